@@ -1,0 +1,42 @@
+// Small services used everywhere instead of the raw library calls: allocation that never
+// returns without memory (fatal 18), file opening that never returns without a stream
+// (fatal 28), the token splitter, the key order of the tables, the machine epsilon and a
+// running minimum/maximum. Callers never check these for failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace quavi {
+
+// count × size zero bytes; fatal 18 when there is no memory (or the size overflows).
+void* alloc_zeroed(std::size_t count, std::size_t size);
+// Block of `size` bytes keeping the old contents up to the smaller size; nullptr allocates.
+void* resize_block(void* block, std::size_t size);
+// nullptr is ignored.
+void release_block(void* block);
+
+// Memory accounting: a stack of up to three levels with a "Max" and a "Min" byte counter.
+// Nothing raises the counters, so the usage text reads zero throughout a run.
+void start_memory_accounting(bool on);
+// "(Max:%ld.%03ld Min:%ld.%03ld KByte)" of the current level; closes the level.
+std::string memory_usage_text();
+
+// fopen with a standard mode ("rt", "wt", "rb", ...); fatal 28 "'%s' %s" when it fails.
+std::FILE* open_checked(const std::string& name, const char* mode);
+
+// Splits text in place at any of `delimiters`, returning empty tokens between adjacent
+// delimiters. Pass the text on the first call and nullptr afterwards; nullptr = no more tokens.
+char* next_token(char* text, const char* delimiters);
+
+// Byte-wise order of NUL-terminated keys, bytes unsigned: "%10ld" ids sort numerically.
+int compare_keys(const char* a, const char* b);
+
+// Smallest power of two e with 1 + e > 1 in double arithmetic (2^-52 with IEEE doubles).
+double machine_epsilon();
+
+// Running extremes: the first value (not_first false) sets both.
+void extremes(double& minimum, double& maximum, bool not_first, double value);
+
+}  // namespace quavi
