@@ -1,0 +1,136 @@
+// The small services: token splitter, key order, machine epsilon, extremes, and the checked
+// allocation and file opening that end the run instead of returning failure.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "run/messages.h"
+#include "store/util.h"
+#include "support/files.h"
+
+namespace quavi {
+namespace {
+
+std::vector<std::string> tokens(const char* text, const char* delimiters) {
+  std::vector<char> buffer(text, text + std::strlen(text) + 1);
+  std::vector<std::string> result;
+  for (char* token = next_token(buffer.data(), delimiters); token; token = next_token(nullptr, delimiters))
+    result.emplace_back(token);
+  return result;
+}
+
+TEST(NextToken, SplitsAtEveryDelimiterKeepingEmptyTokens) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"a|b", {"a", "b"}}, {"a||b", {"a", "", "b"}}, {"a|", {"a"}}, {"", {}}, {"|a", {"", "a"}},
+      {"hpgl|HPGL", {"hpgl", "HPGL"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tokens(c.text, "|"), c.expected) << c.text;
+  EXPECT_EQ(tokens("a b,c", " ,"), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(NextToken, NothingSavedMeansNoMoreTokens) {
+  char text[] = "x";
+  EXPECT_STREQ(next_token(text, ","), "x");
+  EXPECT_EQ(next_token(nullptr, ","), nullptr);
+  EXPECT_EQ(next_token(nullptr, ","), nullptr);
+}
+
+TEST(CompareKeys, FixedWidthIdsSortNumericallyTextsByBytes) {
+  char nine[16], ten[16];
+  std::snprintf(nine, sizeof nine, "%10ld", 9L);
+  std::snprintf(ten, sizeof ten, "%10ld", 10L);
+  EXPECT_LT(compare_keys(nine, ten), 0);
+  EXPECT_LT(compare_keys("10", "9"), 0);
+  EXPECT_LT(compare_keys("P10", "P9"), 0);
+  EXPECT_EQ(compare_keys("P1", "P1"), 0);
+  EXPECT_GT(compare_keys("\xFC", "z"), 0) << "bytes compare unsigned";
+}
+
+TEST(MachineEpsilon, IsThePowerOfTwoOfDoubles) {
+  volatile double e = machine_epsilon();
+  EXPECT_EQ(e, 0x1p-52);
+  volatile double one_plus = 1.0 + e;
+  volatile double one_plus_half = 1.0 + e / 2.0;
+  EXPECT_GT(one_plus, 1.0);
+  EXPECT_EQ(one_plus_half, 1.0);
+}
+
+TEST(Extremes, FirstValueSetsBoth) {
+  double low = 0.0, high = 0.0;
+  const double values[] = {3.0, -1.0, 7.0, 7.0, -1.0};
+  bool not_first = false;
+  for (double v : values) {
+    extremes(low, high, not_first, v);
+    not_first = true;
+  }
+  EXPECT_EQ(low, -1.0);
+  EXPECT_EQ(high, 7.0);
+}
+
+TEST(Memory, ZeroedResizedAndReleased) {
+  auto* block = static_cast<unsigned char*>(alloc_zeroed(16, 4));
+  for (int k = 0; k < 64; ++k) EXPECT_EQ(block[k], 0);
+  block[0] = 42;
+  block = static_cast<unsigned char*>(resize_block(block, 1024));
+  EXPECT_EQ(block[0], 42);
+  release_block(block);
+  release_block(nullptr);
+  void* fresh = resize_block(nullptr, 8);
+  EXPECT_NE(fresh, nullptr);
+  release_block(fresh);
+}
+
+class FailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_messages();
+    error_file = std::tmpfile();
+    set_error_stream(error_file);
+    set_quiet(true);
+  }
+  void TearDown() override {
+    set_error_stream(nullptr);
+    reset_messages();
+    std::fclose(error_file);
+  }
+  std::FILE* error_file = nullptr;
+};
+
+TEST_F(FailureTest, AllocationThatCannotBeMetEndsWith18) {
+  int code = -1;
+  start_memory_accounting(true);
+  try {
+    alloc_zeroed(static_cast<std::size_t>(1) << 40, static_cast<std::size_t>(1) << 40);
+  } catch (const RunEnd& end) {
+    code = end.exit_code;
+  }
+  EXPECT_EQ(code, 18);
+  EXPECT_EQ(testing::read_stream(error_file), "E0018 : (Max:0.000 Min:0.000 KByte) No Memory.  \n");
+}
+
+TEST_F(FailureTest, FileThatCannotBeOpenedEndsWith28) {
+  int code = -1;
+  try {
+    open_checked("/nonexistent/dir/report.erg", "wt");
+  } catch (const RunEnd& end) {
+    code = end.exit_code;
+  }
+  EXPECT_EQ(code, 28);
+  EXPECT_EQ(testing::read_stream(error_file), "E0028 : '/nonexistent/dir/report.erg' .  \n");
+}
+
+TEST_F(FailureTest, CheckedOpenInTextModeWorks) {
+  std::string path = testing::scratch_dir("open") + "/f.txt";
+  std::FILE* file = open_checked(path, "wt");
+  ASSERT_NE(file, nullptr);
+  std::fputs("x\n", file);
+  std::fclose(file);
+  EXPECT_EQ(testing::read_file(path), "x\n");
+}
+
+}  // namespace
+}  // namespace quavi
