@@ -1,0 +1,206 @@
+// The observation type table and the tables of unknown kinds, parameter kinds and
+// condition-function types. The order of every table is the program's numbering: other stages
+// store and compare these indices.
+#include "model/observation_types.h"
+
+#include <cstring>
+#include <string>
+
+namespace quavi {
+
+namespace {
+
+// clang-format off
+constexpr ObservationType kTypes[kObservationTypeCount] = {
+    {"s0", "%-2s", "", "", "", nullptr, 0, nullptr, false, 0, "", 0, {kNoKey, kNoKey}},  // 0
+    {"H", "%-2s", "HorizDirection", "Horizontalrichtung", "%13.5lf", nullptr, 0x1, "---------     ", true, 2, "00", 0, {kNoKey, kNoKey}},  // 1
+    {"H2", "%-2s", "HorizDirection2", "Horizontalrichtung2", "%13.5lf", nullptr, 0x1, "---------     ", true, 2, "00", 0, {kNoKey, kNoKey}},  // 2
+    {"S", "%-2s", "HorizDistance", "Horizontalstrecke", "%12.4lf ", nullptr, 0x2, "    |         ", true, 2, "00", 1, {kScaleKey, kNoKey}},  // 3
+    {"V", "%-2s", "VerticalAngle", "Vertikalwinkel", "%13.5lf", nullptr, 0x20, "    >         ", true, 2, "00", 1, {kTargetHeightKey, kNoKey}},  // 4
+    {"D", "%-2s", "Distance", "Raumstrecke", "%12.4lf ", nullptr, 0x40, "    =         ", true, 2, "00", 2, {kTargetHeightKey, kScaleKey}},  // 5
+    {"h", "%-2s", "Height", "Hoehenunterschied", "%12.4lf ", nullptr, 0x10, "    o         ", true, 2, "00", 1, {kTargetHeightKey, kNoKey}},  // 6
+    {"dX", "%-2s", "deltaX", "", "%12.4lf ", nullptr, 0x80, nullptr, true, 2, "00", 0, {kNoKey, kNoKey}},  // 7
+    {"dY", "%-2s", "deltaY", "", "%12.4lf ", nullptr, 0x100, nullptr, true, 2, "00", 0, {kNoKey, kNoKey}},  // 8
+    {"dZ", "%-2s", "deltaZ", "", "%12.4lf ", nullptr, 0x200, nullptr, true, 2, "00", 0, {kNoKey, kNoKey}},  // 9
+    {"dT", "%-3s", "deltaAzimut", "", "%13.5lf", nullptr, 0x400, nullptr, false, 4, "0000", 0, {kNoKey, kNoKey}},  // 10
+    {"Lot", "%-3s", "ortho", "", "%12.4lf ", nullptr, 0x800, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 11
+    {"Re", "%-4s", "East", "", "%12.4lf ", nullptr, 0x4, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 12
+    {"Ho", "%-4s", "North", "", "%12.4lf ", nullptr, 0x8, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 13
+    {"hoe", "%-4s", "Up", "", "%12.4lf ", nullptr, 0x1000, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 14
+    {"dRe", "%-4s", "deltaEast", "", "%12.4lf ", nullptr, 0x10100000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 15
+    {"dHo", "%-4s", "deltaNorth", "", "%12.4lf ", nullptr, 0x20100000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 16
+    {"dhoe", "%-4s", "deltaUP", "", "%12.4lf ", nullptr, 0x40100000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 17
+    {"X", "%-2s", "X", "", "%13.4lf ", nullptr, 0x2000, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 18
+    {"Y", "%-2s", "Y", "", "%13.4lf ", nullptr, 0x4000, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 19
+    {"Z", "%-2s", "Z", "", "%13.4lf ", nullptr, 0x8000, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 20
+    {"X'", "%-2s", "Xt", "", "%13.4lf ", nullptr, 0x10000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 21
+    {"Y'", "%-2s", "Yt", "", "%13.4lf ", nullptr, 0x20000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 22
+    {"Z'", "%-2s", "Zt", "", "%13.4lf ", nullptr, 0x40000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 23
+    {"Xg", "%-3s", "Xg", "", "%13.4lf ", nullptr, 0x100000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 24
+    {"Yg", "%-3s", "Yg", "", "%13.4lf ", nullptr, 0x120000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 25
+    {"Zg", "%-3s", "Zg", "", "%13.4lf ", nullptr, 0x110000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 26
+    {"dXg", "%-3s", "deltaXg", "", "%12.4lf ", nullptr, 0x200000, "          ----->", false, 4, "0000", 0, {kNoKey, kNoKey}},  // 27
+    {"dYg", "%-3s", "deltaYg", "", "%12.4lf ", nullptr, 0x220000, "     -----    > ", false, 4, "0000", 0, {kNoKey, kNoKey}},  // 28
+    {"dZg", "%-3s", "deltaZg", "", "%12.4lf ", nullptr, 0x210000, "-----        >  ", false, 4, "0000", 0, {kNoKey, kNoKey}},  // 29
+    {"dX'", "%-3s", "deltaXt", "", "%13.4lf ", nullptr, 0x300000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 30
+    {"dY'", "%-3s", "deltaYt", "", "%13.4lf ", nullptr, 0x320000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 31
+    {"dZ'", "%-3s", "deltaZt", "", "%13.4lf ", nullptr, 0x310000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 32
+    {"pr", "%-1s", "pseudorange", "PseudoRange", "%12.4lf ", nullptr, 0x1020000, nullptr, false, 4, "0011", 0, {kNoKey, kNoKey}},  // 33
+    {"trp", "%-1s", "triple", "triple", "%12.4lf ", nullptr, 0x2020000, nullptr, false, 6, "", 0, {kNoKey, kNoKey}},  // 34
+    {"F", "%-1s", "Area", "", "%12.4lf ", nullptr, 0x40200000, nullptr, false, -1, "", 0, {kNoKey, kNoKey}},  // 35
+    {"Reg", "%-3s", "Eeastg", "", "%12.4lf ", nullptr, 0x400000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 36
+    {"Hog", "%-3s", "Northg", "", "%12.4lf ", nullptr, 0x410000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 37
+    {"hog", "%-3s", "Upg", "", "%12.4lf ", nullptr, 0x420000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 38
+    {"Kreis", "%-8s", "Circle", "", "%12.4lf ", nullptr, 0x1000000, nullptr, false, 3, "100", 0, {kNoKey, kNoKey}},  // 39
+    {"Kreis3D", "%-8s", "Circle3D", "", "%12.4lf ", nullptr, 0x2000000, nullptr, false, 4, "1100", 0, {kNoKey, kNoKey}},  // 40
+    {"Ebene", "%-8s", "Plane", "", "%12.4lf ", nullptr, 0x3000000, nullptr, false, 2, "10", 0, {kNoKey, kNoKey}},  // 41
+    {"Ellipse", "%-8s", "Ellipse", "", "%12.4lf ", nullptr, 0xc000000, nullptr, false, 3, "100", 0, {kNoKey, kNoKey}},  // 42
+    {"Kugel", "%-8s", "Sphere", "", "%12.4lf ", nullptr, 0x4000000, nullptr, false, 3, "100", 0, {kNoKey, kNoKey}},  // 43
+    {"XKugel", "%-8s", "SphereX", "", "%12.4lf ", nullptr, 0x5000000, nullptr, false, 3, "101", 0, {kNoKey, kNoKey}},  // 44
+    {"YKugel", "%-8s", "SphereY", "", "%12.4lf ", nullptr, 0x6000000, nullptr, false, 3, "101", 0, {kNoKey, kNoKey}},  // 45
+    {"ZKugel", "%-8s", "SphereZ", "", "%12.4lf ", nullptr, 0x7000000, nullptr, false, 3, "101", 0, {kNoKey, kNoKey}},  // 46
+    {"Gerade", "%-8s", "Line", "", "%12.4lf ", nullptr, 0x8000000, nullptr, false, 3, "100", 0, {kNoKey, kNoKey}},  // 47
+    {"Zylinder", "%-8s", "Cylinder", "", "%12.4lf ", nullptr, 0x9000000, nullptr, false, 2, "10", 0, {kNoKey, kNoKey}},  // 48
+    {"Superellipsoid", "%1s", "Superquadric", "", "%12.4lf ", nullptr, 0xd000000, nullptr, false, 2, "10", 0, {kNoKey, kNoKey}},  // 49
+    {"dNormale", "%-8s", "dNormale", "", "%12.5lf ", nullptr, 0xa000000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 50
+    {"dEbene", "%-8s", "dPlane", "", "%12.4lf ", nullptr, 0xb000000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 51
+    {"px", "%-2s", "PixelX", "", "%12.6lf ", nullptr, 0x510000, nullptr, false, 2, "20", 0, {kNoKey, kNoKey}},  // 52
+    {"py", "%-2s", "PixelY", "", "%12.6lf ", nullptr, 0x520000, nullptr, false, 2, "20", 0, {kNoKey, kNoKey}},  // 53
+    {"dAzimuth", "%-1s", "deltaAzimuth", "", "%12.6lf ", nullptr, 0x530000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 54
+    {"dTilt", "%-1s", "deltaTilt", "", "%12.6lf ", nullptr, 0x540000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 55
+    {"dSwing", "%-1s", "deltaSwing", "", "%12.6lf ", nullptr, 0x550000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 56
+    {"Hexz", "%-3s", "HorizDirectionOffset", "Horizontalrichtung exzentrisch", "%13.5lf", nullptr, 0x1, "---------     ", false, 4, "3001", 0, {kNoKey, kNoKey}},  // 57
+    {"Vexz", "%-3s", "VerticalAngleOffset", "Vertikalwinkel exzentrisch", "%13.5lf", nullptr, 0x20, "    >         ", false, 4, "3001", 1, {kTargetHeightKey, kNoKey}},  // 58
+    {"Dexz", "%-3s", "DistanceOffset", "Raumstrecke exzentrisch", "%12.4lf ", nullptr, 0x40, "    =         ", false, 4, "3001", 1, {kTargetHeightKey, kNoKey}},  // 59
+    {"b", "%-1s", "ObservedUnknown", "Beobachtete Unbekannte", "%12.4lf ", nullptr, 0x10000000, nullptr, false, 1, "4", 1, {kNoKey, kNoKey}},  // 60
+    {"Re'", "%-4s", "Eastt", "", "%12.4lf ", nullptr, 0x610000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 61
+    {"Ho'", "%-4s", "Northt", "", "%12.4lf ", nullptr, 0x620000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 62
+    {"hoe'", "%-4s", "Upt", "", "%12.4lf ", nullptr, 0x630000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 63
+    {"dRe'", "%-4s", "deltaEastt", "", "%12.4lf ", nullptr, 0x640000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 64
+    {"dHo'", "%-4s", "deltaNortht", "", "%12.4lf ", nullptr, 0x650000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 65
+    {"dhoe'", "%-4s", "deltaUpt", "", "%12.4lf ", nullptr, 0x660000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 66
+    {"dCollimationAxisError", "%-1s", "deltaCollimationAxisError", "", "%12.6lf ", nullptr, 0x710000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 67
+    {"dTrunnionAxisError", "%-1s", "deltaTrunnionAxisError", "", "%12.6lf ", nullptr, 0x720000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 68
+    {"dVerticalEccentricityError", "%-1s", "deltaVerticalEccentricityError", "", "%12.6lf ", nullptr, 0x730000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 69
+    {"dCircleScaleEccentricityMax", "%-1s", "dCircleScaleEccentricityMax", "", "%12.6lf ", nullptr, 0x740000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 70
+    {"dCircleScaleEccentricityDir", "%-1s", "dCircleScaleEccentricityDir", "", "%12.6lf ", nullptr, 0x750000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 71
+    {"Abszisse", "%-11s", "Abscissa", "Abzisse", "%12.4lf ", nullptr, 0x810000, nullptr, false, 2, "67", 2, {kFootPointKey, kScaleKey}},  // 72
+    {"Fluchtung", "%-11s", "Alignment", "Fluchtung", "%12.4lf ", nullptr, 0x820000, nullptr, false, 2, "67", 1, {kFootPointKey, kNoKey}},  // 73
+    {"Ordinate", "%-11s", "Ordinate", "Ordinate", "%12.4lf ", nullptr, 0x830000, nullptr, false, 3, "670", 2, {kFootPointKey, kScaleKey}},  // 74
+    {"Aufwinkeln", "%-11s", "AngleUp", "Aufwinkeln", "%12.4lf ", nullptr, 0x840000, nullptr, false, 3, "670", 1, {kFootPointKey, kNoKey}},  // 75
+    {"Strebe", "%-11s", "Bar", "Strebe", "%12.4lf ", nullptr, 0x850000, nullptr, false, 3, "600", 1, {kScaleKey, kNoKey}},  // 76
+    {"StrebePythagoras", "%-11s", "BarP", "StrebePythagoras", "%12.4lf ", nullptr, 0x860000, nullptr, false, 3, "670", 2, {kFootPointKey, kScaleKey}},  // 77
+    {"Messband", "%-11s", "Tape", "Messband", "%12.4lf ", nullptr, 0x870000, nullptr, false, 2, "00", 1, {kScaleKey, kNoKey}},  // 78
+    {"Parallele", "%-11s", "Parallel", "Parallele", "%12.4lf ", nullptr, 0x880000, nullptr, false, 4, "0000", 0, {kNoKey, kNoKey}},  // 79
+};
+
+constexpr UnitClass L = UnitClass::length;
+constexpr UnitClass A = UnitClass::angle;
+constexpr UnitClass M = UnitClass::scale;
+constexpr UnitClass I = UnitClass::image_length;
+
+constexpr UnknownKind kUnknownKinds[kUnknownKindCount] = {
+    {'P', NameSpace::point, ObjectTable::PUNKT, 2, {{"ho", L}, {"re", L}}},
+    {'H', NameSpace::point, ObjectTable::HOEHEN, 1, {{"hoe", L}}},
+    {'K', NameSpace::point, ObjectTable::PKTXY, 3, {{"x", L}, {"y", L}, {"z", L}}},
+    {'T', NameSpace::point, ObjectTable::TRANS, 7,
+     {{"tx", L}, {"ty", L}, {"tz", L}, {"rx", A}, {"ry", A}, {"rz", A}, {"m", M}}},
+    {'A', NameSpace::point, ObjectTable::TRANS, 12,
+     {{"tx", L}, {"ty", L}, {"tz", L}, {"rya", A}, {"rza", A}, {"rxb", A}, {"ryb", A}, {"rxg", A},
+      {"ryg", A}, {"mx", M}, {"my", M}, {"mz", M}}},
+    {'S', NameSpace::point, ObjectTable::STDPKTE, 2, {{"ori", A}, {"i", L}}},
+    {'C', NameSpace::point, ObjectTable::CAM, 12,
+     {{"cx", I}, {"cy", I}, {"px0", I}, {"py0", I}, {"K1", L}, {"K2", L}, {"K3", L}, {"K4", L},
+      {"P1", L}, {"P2", L}, {"C1", L}, {"C2", L}}},
+    {'p', NameSpace::parameter, ObjectTable::PARAM, 3,
+     {{"p1", UnitClass::dimensionless}, {"p2", UnitClass::dimensionless}, {"p3", UnitClass::dimensionless}}},
+    {'a', NameSpace::parameter, ObjectTable::PAPPROX, 3, {{"km", M}, {"k0", L}, {"refrak", UnitClass::refraction}}},
+    {'c', NameSpace::parameter, ObjectTable::ACHSFEHLER, 5,
+     {{"zf", A}, {"kf", A}, {"hidx", A}, {"TKmax", L}, {"TKdir", A}}},
+    {'z', NameSpace::parameter, ObjectTable::ZYKLAP, 7,
+     {{"f", UnitClass::wavelength}, {"a1", L}, {"b1", L}, {"a2", L}, {"b2", L}, {"a3", L}, {"b3", L}}},
+};
+
+constexpr const char* kParameterKindNames[kParameterKindCount] = {
+    "default", "EDM", "radius", "plane", "uv", "camerarot", "cricle3d", "line", "cylinder", "ellipse",
+    "superellipsoid", "scale factor"};
+
+constexpr ConditionType kConditionTypes[kConditionTypeCount] = {
+    {"?", "", nullptr},      {"X", "10", nullptr},    {"Y", "10", nullptr},
+    {"Z", "10", nullptr},    {"E", "100", nullptr},   {"A", "1000", nullptr},
+    {"W", "10000", nullptr}, {"w", "000", nullptr},   {"m", "000", nullptr},
+    {"Raumstrecke", "100", nullptr},
+};
+// clang-format on
+
+int use_counts[kObservationTypeCount];
+
+int find_type(std::string_view code, bool station_based) {
+  for (int index = 1; index < kObservationTypeCount; ++index)
+    if (kTypes[index].station_based == station_based && code == kTypes[index].code) return index;
+  return -1;
+}
+
+}  // namespace
+
+const ObservationType& observation_type(int index) { return kTypes[index]; }
+
+int& type_use_count(int index) { return use_counts[index]; }
+
+void reset_type_use_counts() {
+  for (int& count : use_counts) count = 0;
+}
+
+std::string_view type_code_token(std::string_view word) { return word.substr(0, word.find_first_of(":(")); }
+
+int find_station_type(std::string_view code) { return find_type(code, true); }
+int find_free_type(std::string_view code) { return find_type(code, false); }
+
+int find_observation_type(std::string_view code) {
+  int index = find_station_type(code);
+  return index >= 0 ? index : find_free_type(code);
+}
+
+std::string type_code_list() {
+  std::string list;
+  for (int index = 1; index < kObservationTypeCount; ++index) {
+    list += kTypes[index].code;
+    list += ' ';
+  }
+  return list;
+}
+
+const UnknownKind& unknown_kind(int index) { return kUnknownKinds[index]; }
+
+int find_unknown_kind(std::string_view key) {
+  if (key.size() != 1) return -1;
+  for (int index = 0; index < kUnknownKindCount; ++index)
+    if (kUnknownKinds[index].key == key[0]) return index;
+  return -1;
+}
+
+int find_unknown_component(const UnknownKind& kind, std::string_view component) {
+  if (!component.empty() && component.find_first_not_of("0123456789") == std::string_view::npos) {
+    // A number counts from 1; one outside the kind's components names nothing.
+    if (component.size() > 3) return -1;
+    int number = std::stoi(std::string(component));
+    return number >= 1 && number <= kind.component_count ? number - 1 : -1;
+  }
+  for (int index = 0; index < kind.component_count; ++index)
+    if (component == kind.components[index].name) return index;
+  return -1;
+}
+
+const char* parameter_kind_name(int kind) {
+  return kind >= 0 && kind < kParameterKindCount ? kParameterKindNames[kind] : "";
+}
+
+const ConditionType& condition_type(int index) { return kConditionTypes[index]; }
+
+int find_condition_type(std::string_view code) {
+  for (int index = 1; index < kConditionTypeCount; ++index)
+    if (code == kConditionTypes[index].code) return index;
+  return -1;
+}
+
+}  // namespace quavi
