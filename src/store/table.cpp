@@ -1,0 +1,281 @@
+// Keyed tables over the two storage modes. Memory mode keeps {key copy, record copy} entries in
+// an arena owned by the table, indexed by an AVL tree whose cursor steps to the next key without
+// searching from the root again. Disk mode keeps the records in a record file and the keys in a
+// paged index whose current entry supplies the record number and the key.
+#include "store/table.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "run/messages.h"
+#include "run/options.h"
+#include "run/run_state.h"
+#include "store/ndx/record.h"
+#include "store/util.h"
+
+namespace quavi {
+
+// Entries of a memory-mode table, carved from chunks that are released together at Close.
+struct EntryArena {
+  struct Chunk {
+    Chunk* next;
+    std::size_t size;
+    std::size_t used;
+  };
+  Chunk* chunks = nullptr;
+};
+
+namespace {
+
+constexpr std::size_t kChunkBytes = 256 * 1024;
+constexpr std::size_t kAlign = alignof(double);
+
+std::string current_name_text;
+
+std::size_t aligned(std::size_t bytes) { return (bytes + kAlign - 1) / kAlign * kAlign; }
+
+void* arena_take(EntryArena* arena, std::size_t bytes) {
+  using Chunk = EntryArena::Chunk;
+  constexpr std::size_t head = (sizeof(Chunk) + kAlign - 1) / kAlign * kAlign;
+  bytes = aligned(bytes);
+  Chunk* chunk = arena->chunks;
+  if (!chunk || chunk->used + bytes > chunk->size) {
+    std::size_t size = bytes > kChunkBytes ? bytes : kChunkBytes;
+    // Small tables are the common case: their first chunk is small.
+    if (!chunk && bytes * 16 < kChunkBytes) size = bytes * 16;
+    else if (chunk && chunk->size * 2 < size) size = chunk->size * 2 > bytes ? chunk->size * 2 : bytes;
+    chunk = static_cast<Chunk*>(alloc_zeroed(1, head + size));
+    chunk->next = arena->chunks;
+    chunk->size = size;
+    chunk->used = 0;
+    arena->chunks = chunk;
+  }
+  void* block = reinterpret_cast<char*>(chunk) + head + chunk->used;
+  chunk->used += bytes;
+  return block;
+}
+
+void arena_release(EntryArena* arena) {
+  if (!arena) return;
+  for (EntryArena::Chunk* chunk = arena->chunks; chunk;) {
+    EntryArena::Chunk* next = chunk->next;
+    release_block(chunk);
+    chunk = next;
+  }
+  delete arena;
+}
+
+bool disk(const Table& table) { return table.mode != kMemoryMode; }
+
+std::string index_file(const std::string& name) { return temp_file_path(name + ".IDX"); }
+std::string record_file(const std::string& name) { return temp_file_path(name + ".DAT"); }
+
+void create_in_memory(Table& table) {
+  if (options().debug) console("%s AVL\n", table.name.c_str());
+  table.tree = avl_create(compare_keys);
+  if (!table.tree) fatal(3, table.name.c_str());
+  table.entries = new EntryArena;
+}
+
+void create_on_disk(Table& table, int index_option) {
+  if (options().debug) console("%s BTREE\n", table.name.c_str());
+  std::string idx = index_file(table.name);
+  table.index = index_create(idx, index_option);
+  if (!table.index) {
+    std::perror(nullptr);
+    fatal(13, idx.c_str());
+  }
+  table.count = 0;
+  std::string dat = record_file(table.name);
+  int cache = options().cache_size > 0 ? options().cache_size : 10;
+  table.record_file = record_create(dat, table.record_size, cache, true);
+  if (table.record_file == -1) {
+    std::perror(nullptr);
+    fatal(14, dat.c_str());
+  }
+}
+
+// Disk mode: an insertion rebuilds the index's position stack for the new key; put the
+// position back on the entry it stood on, as memory mode keeps it.
+void insert_on_disk(Table& table, const char* key, const void* record) {
+  record_advance_generation();
+  long number = record_append(table.record_file, record);
+  if (number == -1) error_unnumbered("Write failure on file %s\n", record_file(table.name).c_str());
+  IndexEntry was = table.index->current;
+  if (index_insert(table.index, key, static_cast<std::uint32_t>(number)) == 0)
+    fatal(16, key, table.index->name.c_str());
+  ++table.count;
+  if (table.positioned) index_find(table.index, was.key);
+}
+
+void insert_in_memory(Table& table, const char* key, const void* record) {
+  std::size_t key_bytes = std::strlen(key) + 1;
+  std::size_t record_bytes = aligned(static_cast<std::size_t>(table.record_size));
+  char* entry = static_cast<char*>(arena_take(table.entries, record_bytes + key_bytes));
+  std::memcpy(entry, record, static_cast<std::size_t>(table.record_size));
+  char* key_copy = entry + record_bytes;
+  std::memcpy(key_copy, key, key_bytes);
+  if (!avl_insert(table.tree, key_copy, entry)) fatal(4, key);
+  ++table.count;
+}
+
+}  // namespace
+
+IdKey::IdKey(long id) { std::snprintf(text, sizeof text, "%10ld", id); }
+
+Table::~Table() {
+  try {
+    table_close(*this);
+  } catch (...) {
+    // A failure while the process ends has nobody left to report to.
+  }
+}
+
+void table_create(Table& table, int record_size, const char* name, int index_option, int mode) {
+  table_close(table);
+  table.record_size = record_size;
+  table.mode = mode;
+  table.name = name;
+  table.count = 0;
+  table.positioned = false;
+  if (disk(table))
+    create_on_disk(table, index_option);
+  else
+    create_in_memory(table);
+}
+
+void table_close(Table& table) {
+  if (!table.created()) return;
+  std::string name = table.name;
+  table.name.clear();
+  table.count = 0;
+  table.positioned = false;
+  table.position.depth = 0;
+  if (table.tree) {
+    avl_destroy(table.tree);
+    table.tree = nullptr;
+  }
+  arena_release(table.entries);
+  table.entries = nullptr;
+  if (table.record_file != -1) {
+    record_close(table.record_file);
+    table.record_file = -1;
+    std::remove(record_file(name).c_str());
+  }
+  if (table.index) {
+    index_close(table.index);
+    table.index = nullptr;
+    std::remove(index_file(name).c_str());
+  }
+}
+
+void table_insert(Table& table, const char* key, const void* record) {
+  if (disk(table))
+    insert_on_disk(table, key, record);
+  else
+    insert_in_memory(table, key, record);
+}
+
+void table_insert_id(Table& table, long id) { table_insert(table, IdKey(id), table.buffer); }
+
+bool table_first(Table& table) {
+  if (table.count == 0) return table.positioned = false;
+  if (disk(table))
+    table.positioned = index_first(table.index) != 0;
+  else
+    table.positioned = avl_cursor_first(table.position, table.tree);
+  return table.positioned;
+}
+
+bool table_next(Table& table) {
+  if (!table.positioned) return false;
+  if (disk(table))
+    table.positioned = index_next(table.index) != 0;
+  else
+    table.positioned = avl_cursor_next(table.position);
+  return table.positioned;
+}
+
+long table_get(Table& table) {
+  if (!table.positioned) return -1;
+  const char* key;
+  if (disk(table)) {
+    long number = table.index->current.record;
+    if (record_read(table.record_file, number, table.buffer) == -1)
+      error_unnumbered("(read pos=%ld %u) Read failure on file %s\n", number,
+                       static_cast<unsigned>(table.record_size), record_file(table.name).c_str());
+    key = table.index->current.key;
+  } else {
+    AvlNode* node = avl_cursor_node(table.position);
+    std::memcpy(table.buffer, node->data, static_cast<std::size_t>(table.record_size));
+    key = node->key;
+  }
+  return std::strtol(key, nullptr, 10);
+}
+
+void table_put(Table& table) {
+  if (!table.positioned) return;
+  if (disk(table)) {
+    long number = table.index->current.record;
+    if (record_write(table.record_file, number, table.buffer) == -1)
+      error_unnumbered("Write failure on file %s\n", record_file(table.name).c_str());
+  } else {
+    std::memcpy(avl_cursor_node(table.position)->data, table.buffer,
+                static_cast<std::size_t>(table.record_size));
+  }
+}
+
+bool table_find_key(Table& table, const char* key) {
+  if (!table.created()) return table.positioned = false;
+  if (disk(table))
+    table.positioned = index_find(table.index, key) != 0;
+  else
+    table.positioned = avl_cursor_find(table.position, table.tree, key);
+  if (table.positioned) table_get(table);
+  return table.positioned;
+}
+
+bool table_find(Table& table, long id) { return table_find_key(table, IdKey(id)); }
+
+void table_find_or_fail(Table& table, long id) {
+  if (!table_find(table, id)) fatal(17, static_cast<int>(id), table.name.c_str());
+}
+
+int intern_name(Table& by_text, Table& by_id, const char* name) {
+  current_name_text = name;
+  if (table_find_key(by_text, name)) return static_cast<int>(std::strtol(static_cast<char*>(by_text.buffer), nullptr, 10));
+  int id = by_text.count;
+  int limit = by_id.record_size - 1;
+  std::snprintf(static_cast<char*>(by_id.buffer), static_cast<std::size_t>(by_id.record_size), "%.*s",
+                limit, name);
+  table_insert_id(by_id, id);
+  std::snprintf(static_cast<char*>(by_text.buffer), static_cast<std::size_t>(by_text.record_size), "%10ld",
+                static_cast<long>(id));
+  table_insert(by_text, name, by_text.buffer);
+  return id;
+}
+
+const char* current_name() { return current_name_text.c_str(); }
+
+void list_append(Table& list, int value, int& head) {
+  auto* element = static_cast<ListRecord*>(list.buffer);
+  if (head == -1) {
+    head = list.count;
+  } else {
+    int at = head;
+    for (;;) {
+      table_find_or_fail(list, at);
+      if (element->next == -1) break;
+      at = element->next;
+    }
+    element->next = list.count;
+    table_put(list);
+  }
+  int id = list.count;
+  *element = ListRecord{value, -1};
+  table_insert_id(list, id);
+}
+
+}  // namespace quavi
