@@ -7,6 +7,10 @@
 // Disk tables store these structs byte for byte, so they hold no pointers.
 #pragma once
 
+#include <type_traits>
+
+#include "refsys/ellipsoid.h"
+#include "refsys/projection.h"
 #include "store/table.h"
 
 namespace quavi {
@@ -138,28 +142,6 @@ struct TransformationRecord {
   int kind;  // 0 similarity (7), 1 affine (12), 2 eight parameters (8)
 };
 
-// Ellipsoid parameters computed from the semi-axes a and b (metres).
-struct EllipsoidParameters {
-  double a, b;
-  double e2;   // first eccentricity squared
-  double ep2;  // second eccentricity squared
-  double c;    // polar radius of curvature
-  double A;    // rectifying radius
-  double n;    // third flattening
-  double beta[3];
-  double alpha[3];
-  double delta[3];
-};
-
-// Map projection of an ellipsoid record; angles in packed degrees (ddd.mmss).
-struct ProjectionParameters {
-  int kind;  // 1 Gauss-Krueger style, 2 UTM style
-  double width;
-  double false_easting;
-  double scale;
-  double offset;
-};
-
 // ELLI: ellipsoid and projection definition (point name space).
 struct EllipsoidRecord {
   int name;
@@ -233,5 +215,13 @@ struct MeasurementLineRecord {
   int scale;       // PARAM id (kind 11)
   double length;   // offset added to every abscissa on the line
 };
+
+// Records travel as bytes between the buffers, the tree entries and the record files.
+static_assert(std::is_trivially_copyable_v<PointRecord> && std::is_trivially_copyable_v<HeightRecord> &&
+              std::is_trivially_copyable_v<Point3dRecord> && std::is_trivially_copyable_v<StationRecord> &&
+              std::is_trivially_copyable_v<ObservationRecord> && std::is_trivially_copyable_v<GroupRecord> &&
+              std::is_trivially_copyable_v<ParameterRecord> && std::is_trivially_copyable_v<TransformationRecord> &&
+              std::is_trivially_copyable_v<EllipsoidRecord> && std::is_trivially_copyable_v<CameraRecord> &&
+              std::is_trivially_copyable_v<CyclicErrorRecord> && std::is_trivially_copyable_v<SystemRecord>);
 
 }  // namespace quavi
