@@ -47,6 +47,8 @@ Cartesian GeographicToCartesian(double phi, double lambda, double h, const Ellip
 // Closed (Bowring) formula: exact to rounding for points on the ellipsoid, a few 1e-7 m off
 // at 3 km height, 1e-6 m at 10 km. Fails (no value) when the distance from the polar axis is
 // not above the zero threshold `options().eps`, where longitude and latitude are undefined.
+// Metres from the axis h = p / cos(phi) - N keeps only millimetres (5.7 mm off at 5 mm from
+// the axis); a kilometre away it is good to micrometres.
 std::optional<Geographic> CartesianToGeographic(double X, double Y, double Z,
                                                 const EllipsoidParameters& ellipsoid);
 
