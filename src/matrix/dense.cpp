@@ -113,7 +113,7 @@ int mat_inv_sym(const DenseMatrix& a, int n, DenseMatrix& result) {
   }
   result.resize(n, n);
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) result[i][j] = -m[i][j];
+    for (int j = i; j < n; ++j) result[i][j] = result[j][i] = -m[i][j];
   return 0;
 }
 

@@ -174,8 +174,8 @@ void normal_sparse_path(const SPARSE& h, const SPARSE* p, const SPARSE* l, SPARS
   }
 }
 
-// Path B: the diagonal of h·p·h' for a general sparse h.
-void normal_diagonal_path(const SPARSE& h, const SPARSE* p, SPARSE& N, bool progress) {
+// Path B: the diagonal of h·p·h' for a general sparse h (and n = h·p·l when asked for).
+void normal_diagonal_path(const SPARSE& h, const SPARSE* p, const SPARSE* l, SPARSE& N, SPARSE* n, bool progress) {
   for (int32_t i = 0; i < h.rows; ++i) {
     const SparseEntry* e = sparse_entries(h, i);
     const int32_t count = h.row_table[i].count;
@@ -186,6 +186,16 @@ void normal_diagonal_path(const SPARSE& h, const SPARSE* p, SPARSE& N, bool prog
         sum += e[a].value * pv * e[b].value;
       }
     if (i < N.cols) N.s_set(N, i, i, sum);
+    if (l && n) {
+      double right = 0.0;
+      for (int32_t c = 0; c < l->rows; ++c) {
+        double hp = 0.0;
+        for (int32_t a = 0; a < count; ++a)
+          hp += e[a].value * (p ? p->s_get(*p, e[a].column, c) : (e[a].column == c ? 1.0 : 0.0));
+        right += hp * l->s_get(*l, c, 0);
+      }
+      dense_row(*n, i)[0] = right;
+    }
     if (progress) progress_step();
   }
 }
@@ -318,7 +328,7 @@ void s_h_p_ht(const SPARSE& h, const SPARSE* p, const SPARSE* l, SPARSE& N, SPAR
   if (h.kind == S_GENERAL && (kind == S_FULL || kind == S_SYMMETRIC || kind == S_SYMSPARSE))
     normal_sparse_path(h, p, l, N, n, kind, progress);
   else if (h.kind == S_GENERAL && kind == S_DIAGONAL)
-    normal_diagonal_path(h, p, N, progress);
+    normal_diagonal_path(h, p, l, N, n, progress);
   else
     normal_dense_path(h, p, l, N, n, kind, progress);
 }
