@@ -71,10 +71,17 @@ void rebalance(AvlNode** link, int side) {
 }
 
 // Returns true when the subtree at `link` grew; sets `duplicate` when the key was present.
-bool insert_at(AvlTree* tree, AvlNode** link, const char* key, void* data, bool& duplicate) {
+// `fresh` is the node to link in, nullptr to take one from the tree's blocks.
+bool insert_at(AvlTree* tree, AvlNode** link, const char* key, void* data, AvlNode* fresh,
+               bool& duplicate) {
   AvlNode* node = *link;
   if (!node) {
-    *link = new_node(tree, key, data);
+    if (fresh) {
+      *fresh = AvlNode{0, key, nullptr, nullptr, data};
+      *link = fresh;
+    } else {
+      *link = new_node(tree, key, data);
+    }
     return true;
   }
   int c = tree->compare(key, node->key);
@@ -83,7 +90,7 @@ bool insert_at(AvlTree* tree, AvlNode** link, const char* key, void* data, bool&
     return false;
   }
   int side = c < 0 ? -1 : 1;
-  bool grew = insert_at(tree, side < 0 ? &node->left : &node->right, key, data, duplicate);
+  bool grew = insert_at(tree, side < 0 ? &node->left : &node->right, key, data, fresh, duplicate);
   if (!grew) return false;
   if (node->balance == 0) {
     node->balance = side;
@@ -159,13 +166,25 @@ AvlTree* avl_create(AvlCompare compare) {
   return tree;
 }
 
-bool avl_insert(AvlTree* tree, const char* key, void* data) {
+namespace {
+
+bool insert_into_tree(AvlTree* tree, const char* key, void* data, AvlNode* fresh) {
   bool duplicate = false;
-  insert_at(tree, &tree->root, key, data, duplicate);
+  insert_at(tree, &tree->root, key, data, fresh, duplicate);
   if (duplicate) return false;
   ++tree->version;
   ++tree->size;
   return true;
+}
+
+}  // namespace
+
+bool avl_insert(AvlTree* tree, const char* key, void* data) {
+  return insert_into_tree(tree, key, data, nullptr);
+}
+
+bool avl_insert_node(AvlTree* tree, AvlNode* node) {
+  return insert_into_tree(tree, node->key, node->data, node);
 }
 
 AvlNode* avl_find_node(const AvlTree* tree, const char* key, int mode) {
@@ -224,6 +243,7 @@ int avl_height(const AvlTree* tree) { return tree ? height_of(tree->root) : 0; }
 
 bool avl_cursor_first(AvlCursor& cursor, const AvlTree* tree) {
   cursor.tree = tree;
+  cursor.path_known = true;
   cursor.version = tree ? tree->version : 0;
   cursor.depth = 0;
   if (tree) push_leftmost(cursor, tree->root);
@@ -232,6 +252,7 @@ bool avl_cursor_first(AvlCursor& cursor, const AvlTree* tree) {
 
 bool avl_cursor_find(AvlCursor& cursor, const AvlTree* tree, const char* key) {
   cursor.tree = tree;
+  cursor.path_known = true;
   cursor.version = tree ? tree->version : 0;
   cursor.depth = 0;
   for (AvlNode* node = tree ? tree->root : nullptr; node;) {
@@ -244,11 +265,21 @@ bool avl_cursor_find(AvlCursor& cursor, const AvlTree* tree, const char* key) {
   return false;
 }
 
+void avl_cursor_at(AvlCursor& cursor, const AvlTree* tree, AvlNode* node) {
+  cursor.tree = tree;
+  cursor.version = tree ? tree->version : 0;
+  cursor.path_known = false;
+  cursor.depth = 0;
+  if (node) cursor.path[cursor.depth++] = node;
+}
+
 bool avl_cursor_next(AvlCursor& cursor) {
   AvlNode* current = avl_cursor_node(cursor);
   if (!current) return false;
-  // An insertion may have rotated nodes on the remembered path; rebuild it from the key.
-  if (cursor.version != cursor.tree->version && !avl_cursor_find(cursor, cursor.tree, current->key))
+  // An insertion may have rotated nodes on the remembered path, or there is no path yet;
+  // rebuild it from the key.
+  if ((!cursor.path_known || cursor.version != cursor.tree->version) &&
+      !avl_cursor_find(cursor, cursor.tree, current->key))
     return false;
   if (current->right) {
     push_leftmost(cursor, current->right);

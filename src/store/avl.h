@@ -46,6 +46,9 @@ enum AvlFindMode {
 AvlTree* avl_create(AvlCompare compare);
 // true when inserted; false when an equal key is present (the tree is then unchanged).
 bool avl_insert(AvlTree* tree, const char* key, void* data);
+// As avl_insert with a node whose storage the caller provides (key and data set, the rest is
+// filled in) and keeps until after avl_destroy; lets a caller keep a node beside its key.
+bool avl_insert_node(AvlTree* tree, AvlNode* node);
 // The node found in `mode`, or nullptr. Next/previous of a key not in the tree is nullptr.
 AvlNode* avl_find_node(const AvlTree* tree, const char* key, int mode);
 // As avl_find_node, giving the node's data through `data` (untouched when not found).
@@ -66,6 +69,7 @@ struct AvlCursor {
   static constexpr int kMaxDepth = 96;  // AVL height stays below 1.45 log2(n + 2)
   const AvlTree* tree = nullptr;
   unsigned long version = 0;
+  bool path_known = true;  // false: only the current node is known (avl_cursor_at)
   int depth = 0;  // path[depth - 1] is the current node; 0 = not positioned
   AvlNode* path[kMaxDepth];
 };
@@ -74,6 +78,9 @@ struct AvlCursor {
 bool avl_cursor_first(AvlCursor& cursor, const AvlTree* tree);
 // Position on the node whose key equals `key`; false (unpositioned) when there is none.
 bool avl_cursor_find(AvlCursor& cursor, const AvlTree* tree, const char* key);
+// Position on a node found by other means (a caller's own exact-key index); the first step
+// then finds the path from the root.
+void avl_cursor_at(AvlCursor& cursor, const AvlTree* tree, AvlNode* node);
 // Step to the successor; false (unpositioned) after the largest key or when unpositioned.
 bool avl_cursor_next(AvlCursor& cursor);
 // The current node, nullptr when unpositioned.

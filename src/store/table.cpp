@@ -1,6 +1,6 @@
-// Keyed tables over the two storage modes. Memory mode keeps {key copy, record copy} entries in
-// an arena owned by the table, indexed by an AVL tree whose cursor steps to the next key without
-// searching from the root again. Disk mode keeps the records in a record file and the keys in a
+// Keyed tables over the two storage modes. Memory mode keeps {node, key copy, record copy}
+// entries in an arena owned by the table, ordered by an AVL tree whose cursor steps to the next
+// key without searching from the root again, and found by exact key through a hash index. Disk mode keeps the records in a record file and the keys in a
 // paged index whose current entry supplies the record number and the key.
 #include "store/table.h"
 
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "run/messages.h"
 #include "run/options.h"
@@ -17,7 +18,10 @@
 
 namespace quavi {
 
-// Entries of a memory-mode table, carved from chunks that are released together at Close.
+// Entries of a memory-mode table, carved from chunks that are released together at Close, and
+// a hash index of their nodes by key. The tree gives the key order; exact finds by key go
+// through the hash, which costs one or two memory accesses instead of a descent through a
+// tree much larger than the processor's caches.
 struct EntryArena {
   struct Chunk {
     Chunk* next;
@@ -25,6 +29,8 @@ struct EntryArena {
     std::size_t used;
   };
   Chunk* chunks = nullptr;
+  std::vector<AvlNode*> slots;  // open addressing, at most half full; size a power of two
+  std::size_t filled = 0;
 };
 
 namespace {
@@ -55,6 +61,43 @@ void* arena_take(EntryArena* arena, std::size_t bytes) {
   void* block = reinterpret_cast<char*>(chunk) + head + chunk->used;
   chunk->used += bytes;
   return block;
+}
+
+std::size_t key_hash(const char* key) {
+  std::size_t h = 1469598103934665603ULL;  // FNV-1a
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(key); *c; ++c)
+    h = (h ^ *c) * 1099511628211ULL;
+  // The product's low bits depend only on the low bits of the bytes, and the slot is taken
+  // from the low bits: fold the high half in so that keys differing in one digit spread out.
+  h ^= h >> 32;
+  h *= 0x9e3779b97f4a7c15ULL;
+  return h ^ (h >> 29);
+}
+
+void hash_place(std::vector<AvlNode*>& slots, AvlNode* node) {
+  std::size_t mask = slots.size() - 1;
+  std::size_t at = key_hash(node->key) & mask;
+  while (slots[at]) at = (at + 1) & mask;
+  slots[at] = node;
+}
+
+void hash_add(EntryArena* arena, AvlNode* node) {
+  if (2 * (arena->filled + 1) > arena->slots.size()) {
+    std::vector<AvlNode*> grown(arena->slots.empty() ? 16 : arena->slots.size() * 2, nullptr);
+    for (AvlNode* held : arena->slots)
+      if (held) hash_place(grown, held);
+    arena->slots.swap(grown);
+  }
+  hash_place(arena->slots, node);
+  ++arena->filled;
+}
+
+AvlNode* hash_find(const EntryArena* arena, const char* key) {
+  if (arena->slots.empty()) return nullptr;
+  std::size_t mask = arena->slots.size() - 1;
+  for (std::size_t at = key_hash(key) & mask; AvlNode* node = arena->slots[at]; at = (at + 1) & mask)
+    if (compare_keys(node->key, key) == 0) return node;
+  return nullptr;
 }
 
 void arena_release(EntryArena* arena) {
@@ -110,20 +153,41 @@ void insert_on_disk(Table& table, const char* key, const void* record) {
   if (table.positioned) index_find(table.index, was.key);
 }
 
+// One arena block per entry: the tree node, the key and the record side by side, so that a
+// search step touches one place in memory for the node and its key.
 void insert_in_memory(Table& table, const char* key, const void* record) {
-  std::size_t key_bytes = std::strlen(key) + 1;
+  std::size_t node_bytes = aligned(sizeof(AvlNode));
   std::size_t record_bytes = aligned(static_cast<std::size_t>(table.record_size));
-  char* entry = static_cast<char*>(arena_take(table.entries, record_bytes + key_bytes));
-  std::memcpy(entry, record, static_cast<std::size_t>(table.record_size));
-  char* key_copy = entry + record_bytes;
+  std::size_t key_bytes = std::strlen(key) + 1;
+  char* entry = static_cast<char*>(arena_take(table.entries, node_bytes + aligned(key_bytes) + record_bytes));
+  auto* node = reinterpret_cast<AvlNode*>(entry);
+  char* key_copy = entry + node_bytes;
+  char* record_copy = key_copy + aligned(key_bytes);
   std::memcpy(key_copy, key, key_bytes);
-  if (!avl_insert(table.tree, key_copy, entry)) fatal(4, key);
+  std::memcpy(record_copy, record, static_cast<std::size_t>(table.record_size));
+  node->key = key_copy;
+  node->data = record_copy;
+  if (!avl_insert_node(table.tree, node)) fatal(4, key);
+  hash_add(table.entries, node);
   ++table.count;
 }
 
 }  // namespace
 
-IdKey::IdKey(long id) { std::snprintf(text, sizeof text, "%10ld", id); }
+IdKey::IdKey(long id) {
+  // The same text as "%10ld", written directly: every Find of an id builds one.
+  if (id < 0 || id > 9999999999L) {
+    std::snprintf(text, sizeof text, "%10ld", id);
+    return;
+  }
+  std::memset(text, ' ', 10);
+  text[10] = '\0';
+  int at = 9;
+  do {
+    text[at--] = static_cast<char>('0' + id % 10);
+    id /= 10;
+  } while (id > 0);
+}
 
 Table::~Table() {
   try {
@@ -229,10 +293,12 @@ void table_put(Table& table) {
 
 bool table_find_key(Table& table, const char* key) {
   if (!table.created()) return table.positioned = false;
-  if (disk(table))
+  if (disk(table)) {
     table.positioned = index_find(table.index, key) != 0;
-  else
-    table.positioned = avl_cursor_find(table.position, table.tree, key);
+  } else {
+    avl_cursor_at(table.position, table.tree, hash_find(table.entries, key));
+    table.positioned = avl_cursor_node(table.position) != nullptr;
+  }
   if (table.positioned) table_get(table);
   return table.positioned;
 }

@@ -196,6 +196,15 @@ TEST_P(TableModes, ListAppendBuildsLinkedLists) {
 INSTANTIATE_TEST_SUITE_P(BothModes, TableModes, ::testing::ValuesIn(kModes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Keys of ids are the "%10ld" texts, built without printf for speed: compare with printf.
+TEST(IdKeys, MatchPrintfWidthTen) {
+  for (long id : {0L, 7L, 9L, 10L, 4711L, 123456789L, 9999999999L, 10000000000L, -1L, -123L}) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%10ld", id);
+    EXPECT_STREQ(IdKey(id), expected) << id;
+  }
+}
+
 class TableFiles : public testing::StoreTest {};
 
 // Only in disk mode: the files live in the temporary directory while the table is open.
