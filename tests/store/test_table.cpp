@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ struct ModeCase {
   int mode;
   int duplicate_code;  // fatal message for an existing key
 };
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr ModeCase kModes[] = {
     {"memory", kMemoryMode, 4},
