@@ -8,6 +8,8 @@
 #include <ctime>
 #include <new>
 
+#include "input/program_patterns.h"
+#include "matrix/eps.h"
 #include "run/messages.h"
 #include "run/run_state.h"
 #include "run/timer.h"
@@ -36,6 +38,10 @@ void end_of_run(double total_microseconds) {
   warning(30, "", total_microseconds * 1e-6, state.inversion_microseconds * 1e-6, state.io_microseconds * 1e-6);
 }
 
+// Releases what a run holds; also called when a run ends early, so that nothing of it leaks
+// into the next run of the same process.
+void release_run() { release_program_patterns(); }
+
 int run(int argc, char** argv) {
   set_current_line(-1);
   RunState& state = run_state();
@@ -46,14 +52,18 @@ int run(int argc, char** argv) {
   const char* time_source = choose_time_source();
   Stopwatch total;
 
-  reset_options(machine_epsilon());
+  set_eps(machine_epsilon());
+  reset_options(eps());
   RunContext context;
   context.status = 0;
+  compile_program_patterns();
 
   if (!scan_options(argc, argv, std::time(nullptr))) fatal(29, "Quavi");
+  if (options().eps_given) set_eps(options().eps);
   if (options().debug) console("use time counter '%s'\n", time_source);
   start_memory_accounting(true);
 
+  release_run();
   end_of_run(total.lap());
   return 0;
 }
@@ -72,6 +82,7 @@ int run_main(int argc, char** argv) {
     print_fatal(18, memory_usage_text().c_str());
     exit_code = 18;
   }
+  release_run();
   reset_messages();
   return exit_code;
 }
