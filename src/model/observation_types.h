@@ -12,11 +12,13 @@
 
 namespace quavi {
 
-struct MWERT;  // the observation record
+struct ObservationRecord;  // MWERT
+struct ConditionEquation;  // one 'B' record
 
 // Writes the partial derivatives of one observation into the design matrix at (unknown, row),
 // and its misclosure (observed - computed) and a-priori standard deviation.
-using ObservationEquation = void (*)(int row, const MWERT& observation, double& misclosure, double& sigma);
+using ObservationEquation = void (*)(int row, const ObservationRecord& observation, double& misclosure,
+                                     double& sigma);
 
 // Indices of the settings keys that observations carry and the report prints with them.
 inline constexpr int kNoKey = -1;
@@ -121,13 +123,13 @@ inline constexpr int kParameterKindCount = 12;
 const char* parameter_kind_name(int kind);  // "default", "EDM", ... ("cricle3d" as always spelled)
 
 // Condition-function types of the ".Funktionen" section.
-struct ConditionRecord;  // one condition equation: group, names, input line
-using ConditionEquation = void (*)(int row, const ConditionRecord& condition, double& misclosure);
+// Writes the partials of one condition into its row of the condition matrix, and its misclosure.
+using ConditionFunction = void (*)(int row, const ConditionEquation& condition, double& misclosure);
 
 struct ConditionType {
   const char* code;
   const char* name_kinds;
-  ConditionEquation equation;  // nullptr until the function exists
+  ConditionFunction function;  // nullptr until the function exists
 };
 
 inline constexpr int kConditionTypeCount = 10;
