@@ -9,14 +9,17 @@
 // subject length, whatever the nesting; the memo is shared by all start positions of a search.
 // Repetitions of "*" and "+" are walked in a loop, not by recursion, and every recursive call
 // moves to a later code position, so the recursion depth is bounded by the code length (at most
-// 4095 bytes) and never by the subject. The memo of one search may hold at most kMemoBudget
-// entries; a search that would need more gives up and reports no match. Lines of the input
-// (4097 characters) stay far below that budget with any pattern that compiles; only subjects of
-// tens of thousands of characters with patterns of hundreds of closures can reach it.
+// 4095 bytes, three frames per closure or alternation) and never by the subject.
+// The memo of one search may hold at most kMemoBudget entries; a search that would need more
+// gives up and reports no match. That is the only place where the bound could change a result,
+// and it cannot for the program: input lines (4097 characters) stay below the budget with any
+// pattern that compiles, and the program's own patterns (at most 26 closures and alternations)
+// stay below it for subjects of up to 300000 characters. Only patterns of hundreds of closures,
+// each visited at every position of a subject of tens of thousands of characters, reach it.
 #include <algorithm>
 #include <climits>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
