@@ -1,0 +1,60 @@
+// The record readers: one reader per record word ("P", "H", "K", "S", "M", "s", "g", "p", "a",
+// "c", "z", "e", "y", "T", "TA", "TH", "C", "I", "L", "B", "q") and the typed observation lines
+// whose first word is an observation type code. Each reader resolves names, assigns unknown
+// indices in input order and inserts the record into its network table; every input error ends
+// the run with its numbered message.
+#pragma once
+
+#include <string>
+
+#include "matrix/sparse.h"
+
+namespace quavi {
+
+// Sections of the input file, numbered as the program numbers them.
+enum Section : int {
+  section_Ausgleichung = 0, section_Funktionen, section_Unbekannte, section_Beobachtungen,
+  section_Bedingungsgleichungen, section_Modell, section_Plot, section_Datumspunkte, section_Kommentar,
+  section_End, section_del, section_VRML, section_Residuen, section_Korrelation, section_Command,
+  section_notdeletable, section_noprint,
+};
+
+// Carried from record to record in input order; never reset by sections.
+struct ReadingContext {
+  int setup = -1;            // current set-up ('S'), STDPKTE id
+  int photo = -1;            // current photo ('I')
+  int system = -1;           // current local system ('y'), point name id; -1 global
+  int measurement_line = -1; // current measurement line ('L')
+  int section = section_Datumspunkte;  // the current section
+  bool deletable = true;     // off inside ".notdeletable"
+  bool noprint = false;      // on inside ".noprint"
+};
+
+ReadingContext& reading_context();
+void reset_reading_context(int initial_section);
+
+// True when `word` is one of the record words.
+bool is_record_word(const std::string& word);
+// Reads one record: `word` is its record word, `rest` the text after it up to a ';'.
+void read_record(const std::string& word, const std::string& rest);
+// Tries `line` as a typed observation line; a line whose first word is no observation type
+// code is ignored without a message.
+void read_typed_observation(const std::string& line);
+// After the last line: the tuples of the outlier groups, in observation order.
+void build_outlier_tuples();
+
+// The observation covariance given by 'q' records (given-covariance mode): the cofactors
+// "qq.mat", the correlations "kll.mat" and the standard deviations "sll.mat", each square of the
+// first-pass observation count. The loader creates them before the first line and completes
+// them after the last; 'q' records fill rows of `qq`.
+struct ObservationCovariance {
+  bool given = false;          // some line begins with "q"
+  int observation_count = 0;   // from the first pass
+  int rows_read = 0;           // 'q' records read so far
+  SPARSE qq{"qq.mat"};
+  SPARSE kll{"kll.mat"};
+  SPARSE sll{"sll.mat"};
+};
+ObservationCovariance& observation_covariance();
+
+}  // namespace quavi
