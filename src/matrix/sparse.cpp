@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstring>
 
 #include "matrix/eps.h"
@@ -68,7 +69,7 @@ double* general_ptr(const SPARSE& m, int32_t i, int32_t j) {
 // costs amortised constant time.
 void reserve_one(SparseRow& row) {
   if (row.count < row.capacity) return;
-  int64_t wanted = std::max<int64_t>(4, 2 * static_cast<int64_t>(row.capacity));
+  int64_t wanted = std::min<int64_t>(std::max<int64_t>(4, 2 * static_cast<int64_t>(row.capacity)), INT32_MAX);
   row.elements = resize_block(row.elements, static_cast<std::size_t>(wanted) * sizeof(SparseEntry));
   row.capacity = static_cast<int32_t>(wanted);
 }

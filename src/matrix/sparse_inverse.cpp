@@ -113,7 +113,8 @@ void sweep_symsparse(SPARSE& m) {
 }
 
 bool invert_diagonal(SPARSE& m) {
-  double* d = m.rows > 0 ? dense_row(m, 0) : nullptr;
+  if (m.rows == 0) return true;
+  double* d = dense_row(m, 0);
   for (int32_t i = 0; i < m.cols; ++i) {
     if (!(std::fabs(d[i]) >= eps())) {
       warning(123, d[i], eps(), i);

@@ -5,10 +5,11 @@
 // space of the design, so its trace is the rank defect and S(i,i) is unknown i's share of it.
 //
 // An observation that is already a combination of earlier ones has S·a = 0 in exact
-// arithmetic, but rounding leaves noise above eps in S·a; dividing that noise by its own
-// square would subtract a spurious rank-one term and lose one rank per redundant observation.
-// Such rows are therefore skipped when a'·S·a is below kDependentShare of a'·a, i.e. when less
-// than a millionth of the row's length lies outside the span of the rows before it.
+// arithmetic; rounding leaves noise in S·a, and a'·S·a is then of the order of that noise and of
+// either sign. The update noise·noise'/d is harmless while d is not much smaller than the
+// noise, but nothing bounds d away from zero, so such rows are skipped: when a'·S·a is below
+// kDependentShare of a'·a, i.e. less than a millionth of the row's length lies outside the
+// span of the rows before it.
 #include <algorithm>
 #include <cmath>
 #include <vector>

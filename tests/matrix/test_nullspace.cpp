@@ -26,14 +26,19 @@ struct DefectCase {
   int32_t points;
   bool free_network;
   double defect;
+  double unit;  // factor on every design element (a change of units)
 };
 
 // A free 2D network of directions and distances lacks two translations and one rotation; two
-// points with observed coordinates fix it. Redundant observations must not disturb the trace.
+// points with observed coordinates fix it. Redundant observations must not disturb the trace,
+// whatever the units: with large design elements the rounding noise of S·a for a dependent
+// observation lies above eps.
 const DefectCase kDefectCases[] = {
-    {"free_12", 12, true, 3.0},
-    {"free_40", 40, true, 3.0},
-    {"fixed_40", 40, false, 0.0},
+    {"free_12", 12, true, 3.0, 1.0},
+    {"free_40", 40, true, 3.0, 1.0},
+    {"fixed_40", 40, false, 0.0, 1.0},
+    {"free_40_large_units", 40, true, 3.0, 1000.0},
+    {"free_40_small_units", 40, true, 3.0, 0.001},
 };
 
 class NullSpaceDefect : public ::testing::TestWithParam<DefectCase> {};
@@ -42,6 +47,8 @@ TEST_P(NullSpaceDefect, TraceIsTheRankDefect) {
   const DefectCase& c = GetParam();
   testing::NetworkDesign net;
   testing::make_network_design(c.points, c.free_network, 23, net);
+  for (int32_t i = 0; i < net.unknowns; ++i)
+    for (int32_t q = 0; q < net.A.row_table[i].count; ++q) sparse_entries(net.A, i)[q].value *= c.unit;
   SPARSE s("S.spr");
   s_define(s, S_SYMSPARSE, net.unknowns, net.unknowns, 1.0);
   double trace = s_nullspace(net.A, s);

@@ -3,7 +3,10 @@
 // solution, the inverse times N is the identity, and singular systems give their warnings.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <algorithm>
 #include <random>
 
 #include "matrix/convert2sparse.h"
@@ -202,6 +205,33 @@ TEST_F(SingularTest, LdlFindsTheDefectOfAFreeNetwork) {
   EXPECT_GE(figures.zero_pivot, 0);
   std::string text = errors();
   EXPECT_LT(text.find("W0130"), text.find("W0129")) << text;
+}
+
+TEST_F(SingularTest, DebugModeWritesThePatternPlots) {
+  // [[4,1,0],[1,5,0],[0,0,6]]: the plots mark the diagonal '#' and the coupling 'X'.
+  char here[4096];
+  std::string old = getcwd(here, sizeof here) ? here : "/tmp";
+  ASSERT_EQ(chdir(testing::scratch_dir("ldl").c_str()), 0);
+  SPARSE N("qxx.mat"), n("kn.mat"), x("xdach.mat");
+  s_define(N, S_SYMSPARSE, 3, 3, 1.0);
+  N.s_set(N, 0, 0, 4.0);
+  N.s_set(N, 0, 1, 1.0);
+  N.s_set(N, 1, 1, 5.0);
+  N.s_set(N, 2, 2, 6.0);
+  s_define(n, S_FULL, 3, 1, 1.0);
+  n.s_set(n, 0, 0, 5.0);
+  n.s_set(n, 1, 0, 6.0);
+  n.s_set(n, 2, 0, 12.0);
+  EXPECT_TRUE(ldl_solve(N, n, x, true));
+  EXPECT_NEAR(x.s_get(x, 2, 0), 2.0, 1e-12);
+  EXPECT_EQ(testing::read_file("a_symbolic.txt"), "\n'a_symbolic.txt'\n             0\n    012\n 0: #X.\n 1: X#.\n 2: ..#\n");
+  EXPECT_EQ(testing::read_file("a_permuted_symbolic").rfind("Plot of (symmetrized) permuted matrix pattern "
+                                                          "'a_permuted_symbolic':\n",
+                                                          0),
+            0u);
+  std::string factor = testing::read_file("L_symbolic");
+  EXPECT_EQ(std::count(factor.begin(), factor.end(), 'X'), 1);
+  ASSERT_EQ(chdir(old.c_str()), 0);
 }
 
 TEST_F(SingularTest, ConversionRefusesOtherKinds) {
