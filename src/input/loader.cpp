@@ -1,0 +1,223 @@
+// The loader's frame: opening the input file, sizing and creating the tables from the first
+// pass, the default groups and condition types, the observation covariance matrices, the
+// reading loop, and what is done after the last line.
+#include "input/loader.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "input/directives.h"
+#include "input/records.h"
+#include "input/settings.h"
+#include "matrix/eps.h"
+#include "model/geometry.h"
+#include "model/observation_types.h"
+#include "run/messages.h"
+#include "run/options.h"
+#include "store/network_tables.h"
+#include "store/util.h"
+
+namespace quavi {
+
+namespace {
+
+DatumSigmas datum_sigmas_object;
+ObservationCovariance covariance_object;
+
+int insert_group(const char* name, int type) {
+  NetworkTables& t = network_tables();
+  int id = intern_parameter_name(name);
+  if (table_find(t.KLASS, id)) return id;
+  GroupRecord& group = t.KLASS.record;
+  group = GroupRecord{};
+  group.name = id;
+  group.type = type;
+  group.sigma[0] = group.sigma0[0] = 1.0;
+  group.index = t.KLASS.count;
+  group.sigma_model = settings().sight_length_model;
+  group.outlier_group = -1;
+  table_insert_id(t.KLASS, id);
+  return id;
+}
+
+// One group per observation type, and two per component of every unknown kind for the
+// observed unknowns ("b:P:1" and "b:P:ho" name the same component).
+void create_default_groups() {
+  for (int index = 1; index < kObservationTypeCount; ++index)
+    if (index != type_b) insert_group(observation_type(index).code, index);
+  char name[64];
+  for (int k = 0; k < kUnknownKindCount; ++k) {
+    const UnknownKind& kind = unknown_kind(k);
+    for (int c = 0; c < kind.component_count; ++c) {
+      std::snprintf(name, sizeof name, "b:%c:%d", kind.key, c + 1);
+      insert_group(name, type_b);
+      std::snprintf(name, sizeof name, "b:%c:%s", kind.key, kind.components[c].name);
+      insert_group(name, type_b);
+    }
+  }
+}
+
+void create_condition_types() {
+  NetworkTables& t = network_tables();
+  for (int index = 1; index < kConditionTypeCount; ++index) {
+    int id = intern_parameter_name(condition_type(index).code);
+    if (table_find(t.BKLASS, id)) continue;
+    t.BKLASS.record = ConditionTypeRecord{id, index};
+    table_insert_id(t.BKLASS, id);
+  }
+}
+
+// The defaults of "Fusspunkt" and "Netzmassstab", and the scale-factor parameter the latter
+// names: one value 1.0 that is no unknown.
+void create_scale_parameter() {
+  apply_general_setting(key_Fusspunkt, "(auto)", 0);
+  apply_general_setting(key_Netzmassstab, "(default)", 0);
+  NetworkTables& t = network_tables();
+  int id = settings().scale_parameter;
+  if (table_find(t.PARAM, id)) return;
+  ParameterRecord& scale = t.PARAM.record;
+  scale = ParameterRecord{};
+  scale.name = id;
+  scale.count = 1;
+  for (int& unknown : scale.unknown) unknown = -1;
+  scale.value[0] = scale.value0[0] = 1.0;
+  scale.kind = param_scale_factor;
+  table_insert_id(t.PARAM, id);
+}
+
+void define_covariance(SPARSE& m, const char* name, int32_t kind, int32_t size) {
+  s_define(m, kind, size, size, 1.0);
+  m.name = name;
+}
+
+void create_covariance(const FirstPass& pass) {
+  ObservationCovariance& c = covariance_object;
+  int32_t size = static_cast<int32_t>(pass.observations);
+  c.given = pass.first_char_counts[static_cast<unsigned char>('q')] > 0;
+  c.observation_count = size;
+  c.rows_read = 0;
+  define_covariance(c.qq, "qq.mat", S_SYMSPARSE, size);
+  define_covariance(c.kll, "kll.mat", S_GENERAL, size);
+  define_covariance(c.sll, "sll.mat", S_DIAGONAL, size);
+}
+
+// Rows without a 'q' record are uncorrelated with unit cofactor. A diagonal that is not
+// positive has no standard deviation: its sll entry stays 0 and its row gets no correlations,
+// instead of the NaN and infinite values a square root and a division would give.
+void complete_covariance() {
+  ObservationCovariance& c = covariance_object;
+  if (!c.given) return;
+  int32_t n = c.observation_count;
+  for (int32_t i = c.rows_read < 0 ? 0 : c.rows_read; i < n; ++i) c.qq.s_set(c.qq, i, i, 1.0);
+  std::vector<double> sigma(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    double q = c.qq.s_get(c.qq, i, i);
+    sigma[i] = q > 0.0 && std::isfinite(q) ? std::sqrt(q) : 0.0;
+    c.sll.s_set(c.sll, i, i, sigma[i]);
+    c.kll.s_set(c.kll, i, i, 1.0);
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    if (sigma[i] == 0.0) continue;
+    SparseIterator it;
+    for (int32_t j = s_first(c.qq, i, it, i + 1); j >= 0; j = s_next(it)) {
+      if (j <= i || j >= n || sigma[j] == 0.0) continue;
+      double correlation = *it.value / (sigma[i] * sigma[j]);
+      c.kll.s_set(c.kll, i, j, correlation);
+      c.kll.s_set(c.kll, j, i, correlation);
+    }
+  }
+  if (options().debug) {
+    s_dump(c.qq, false);
+    s_dump(c.kll, false);
+    s_dump(c.sll, false);
+  }
+}
+
+double group_sigma(const char* name) {
+  NetworkTables& t = network_tables();
+  int id = intern_parameter_name(name);
+  if (!table_find(t.KLASS, id)) return 1.0;
+  return t.KLASS.record.sigma[0];
+}
+
+void copy_datum_sigmas() {
+  DatumSigmas& d = datum_sigmas_object;
+  d.north = group_sigma("Ho");
+  d.east = group_sigma("Re");
+  d.height = group_sigma("hoe");
+  d.x = group_sigma("X");
+  d.y = group_sigma("Y");
+  d.z = group_sigma("Z");
+}
+
+void before_first_line(const FirstPass& pass) {
+  progress_start(pass.lines);
+  FirstPassCounts counts;
+  auto lines = [&pass](char c) { return pass.first_char_counts[static_cast<unsigned char>(c)]; };
+  counts.points = lines('P');
+  counts.heights = lines('H');
+  counts.points3d = lines('K');
+  counts.observations = lines('M');
+  counts.stations = lines('S');
+  open_network_tables(choose_storage_modes(counts, options().memory_limit));
+  if (lines('B') > 0) network_tables().conditions.reserve(kConditionEquationsPlanned);
+  reset_type_use_counts();
+  create_scale_parameter();
+  create_default_groups();
+  create_condition_types();
+  create_covariance(pass);
+  section_stack().reset(pass.initial_section);
+  reset_reading_context(pass.initial_section);
+  set_current_line(0);
+}
+
+void after_last_line() {
+  complete_covariance();
+  centroid_reduction().reset();
+  progress_step();
+  copy_datum_sigmas();
+}
+
+}  // namespace
+
+DatumSigmas& datum_sigmas() { return datum_sigmas_object; }
+ObservationCovariance& observation_covariance() { return covariance_object; }
+
+void load_input(const std::string& file_name) {
+  std::string label = "\n'" + file_name + "'";
+  console("%-25s", label.c_str());
+  std::FILE* file = open_checked(file_name, "rt");
+  struct Closer {
+    std::FILE* file;
+    ~Closer() { std::fclose(file); }
+  } closer{file};
+
+  FirstPass pass = first_pass(file);
+  if (pass.observations == 0) fatal(158);
+  before_first_line(pass);
+
+  std::string line;
+  long number = 0;
+  while (read_input_line(file, line)) {
+    set_current_line(++number);
+    progress_step();
+    read_input_line_content(line);
+  }
+  after_last_line();
+  build_outlier_tuples();
+}
+
+void reset_input_state() {
+  close_network_tables();
+  reset_settings(options().ftest_alpha, options().ttest_alpha);
+  reset_directives();
+  reset_type_use_counts();
+  for (SPARSE* m : {&covariance_object.qq, &covariance_object.kll, &covariance_object.sll}) s_free(*m);
+  covariance_object.given = false;
+  covariance_object.observation_count = 0;
+  covariance_object.rows_read = 0;
+  datum_sigmas_object = DatumSigmas{};
+  section_stack().reset(section_Datumspunkte);
+}
+
+}  // namespace quavi

@@ -1,0 +1,68 @@
+// The input loader: reads the input file twice. The first pass counts lines to size the
+// tables; the second creates the network tables, applies settings lines, hands records and
+// typed observation lines to the record readers, keeps the stack of open sections and collects
+// the output directives. Every input error ends the run with its numbered message.
+//
+// Line model: a line is read into a buffer of kLineBuffer bytes with its line end, so a line
+// of more than kLineBuffer - 1 characters is read as several lines, each counted and cited
+// as a line of its own. A line's text ends at its first NUL byte, and a carriage return right
+// before the line end is dropped, so files with DOS line ends read as they do on DOS.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace quavi {
+
+inline constexpr int kLineBuffer = 4098;
+inline constexpr int kSectionStackDepth = 122;
+
+// Reads the next line as the loader sees it (with its "\n" when it has one); false at the end
+// of the file.
+bool read_input_line(std::FILE* file, std::string& line);
+
+struct FirstPass {
+  long first_char_counts[256] = {};  // lines per raw first byte
+  long lines = 0;
+  long observations = 0;
+  int initial_section = 7;  // 0 when some line's first word is exactly ".Datumspunkte"
+};
+// Counts the lines of `file` and rewinds it.
+FirstPass first_pass(std::FILE* file);
+
+// The a priori accuracies a of the groups "Ho", "Re", "hoe", "X", "Y", "Z", copied after the
+// last line for the datum rows of the assembly.
+struct DatumSigmas {
+  double north = 1.0, east = 1.0, height = 1.0, x = 1.0, y = 1.0, z = 1.0;
+};
+DatumSigmas& datum_sigmas();
+
+// The section stack of the second pass.
+struct SectionStack {
+  std::vector<int> entries;  // the initial section at the bottom; never empty while reading
+  void reset(int initial_section);
+  // Pushes `section`; warning 122 when the stack is full (nothing is pushed then).
+  void push(int section, const std::string& word);
+  // Removes the top entry unless it is the last; returns the new top.
+  int pop();
+};
+SectionStack& section_stack();
+
+// Index of the section keyword `word` starts with (an alternative of the entry is a prefix of
+// the word; entries in id order, the first wins); -1 when none.
+int find_section_keyword(const std::string& word);
+
+// Handles one line of the second pass (the line counter and progress already advanced).
+void read_input_line_content(const std::string& line);
+
+// Loads the input file `file_name`: fatal 28 when it cannot be opened, 158 when it holds no
+// observations. Called once per run by the driver; the network tables stay open until the
+// driver closes them.
+void load_input(const std::string& file_name);
+
+// Returns the process to the state before any load: closes the network tables, settings back
+// to their defaults (test probabilities from the run options), no directives, no covariance.
+void reset_input_state();
+
+}  // namespace quavi

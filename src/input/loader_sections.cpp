@@ -1,0 +1,175 @@
+// The second pass line by line: comments, settings lines, records, the section keywords with
+// their stack, and the lines that belong to a section's own handler (plot, 3D scene, template
+// outputs, residual and correlation lists, commands, relative confidence ellipses).
+#include <optional>
+#include <string_view>
+
+#include "input/directives.h"
+#include "input/loader.h"
+#include "input/pattern_helpers.h"
+#include "input/records.h"
+#include "input/settings.h"
+#include "run/messages.h"
+
+namespace quavi {
+
+namespace {
+
+// Section keywords in id order; an entry's alternatives are joined by "|".
+constexpr const char* kSectionKeywords[] = {
+    ".Ausgleichung", ".Funktionen", ".Unbekannte", ".Beobachtungen", ".Bedingungsgleichungen",
+    ".Modell", ".Plot", ".Datumspunkte", ".Kommentar|.REM|/*", ".End|.end|*/",
+    ".del|.delete", ".VRML", ".Residuen", ".Korrelation", ".Command",
+    ".notdeletable", ".noprint",
+};
+
+SectionStack stack_object;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool has_prefix(std::string_view word, std::string_view prefix) {
+  return word.size() >= prefix.size() && word.substr(0, prefix.size()) == prefix;
+}
+
+// The line without its line end: what the settings and typed-line readers see.
+std::string_view without_line_end(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  return line;
+}
+
+// A settings line needs a "=", so a line without one is answered without the pattern engine.
+std::optional<SettingsLine> settings_line(std::string_view line) {
+  if (line.find('=') == std::string_view::npos) return {};
+  return read_settings_line(line);
+}
+
+// Blanks skipped, then "%s%[^\n;]": the word and the text after it up to ";" or the line end.
+void split_record(std::string_view line, std::string& word, std::string& rest) {
+  std::size_t position = 0;
+  while (position < line.size() && is_blank(line[position])) ++position;
+  std::size_t start = position;
+  while (position < line.size() && !is_blank(line[position])) ++position;
+  word.assign(line.substr(start, position - start));
+  std::size_t end = line.find_first_of("\n;", position);
+  rest.assign(line.substr(position, end == std::string_view::npos ? std::string_view::npos : end - position));
+}
+
+void handle_keyword(const std::string& word) {
+  ReadingContext& context = reading_context();
+  int keyword = find_section_keyword(word);
+  if (keyword < 0) {
+    if (word.front() == '.') warning(58, word.c_str());
+    return;
+  }
+  if (keyword == section_End) {
+    context.section = stack_object.pop();
+    context.deletable = true;
+    context.noprint = false;
+    return;
+  }
+  int before = context.section;
+  context.section = keyword;
+  if (before != section_Kommentar) stack_object.push(keyword, word);
+  if (keyword == section_Korrelation) directives().correlation_lists.emplace_back();
+  if (keyword == section_Command) directives().commands.emplace_back();
+  if (keyword == section_notdeletable) context.deletable = false;
+  if (keyword == section_noprint) context.noprint = true;
+}
+
+// A one-line directive ends its own section, so it needs no ".End".
+void end_one_line_section() { reading_context().section = stack_object.pop(); }
+
+void handle_section_line(std::string_view line, const std::string& rest) {
+  int section = reading_context().section;
+  switch (section) {
+    case section_Kommentar:
+      return;
+    case section_Plot:
+      if (std::optional<SettingsLine> setting = settings_line(line)) apply_plot_setting(setting->key, setting->value);
+      return;
+    case section_Modell:
+      add_template_output(rest);
+      end_one_line_section();
+      return;
+    case section_Residuen:
+      add_residual_list(rest);
+      end_one_line_section();
+      return;
+    case section_VRML:
+      if (std::optional<SettingsLine> setting = settings_line(line)) apply_scene_setting(setting->key, setting->value);
+      return;
+    case section_Korrelation:
+      if (std::optional<SettingsLine> setting = settings_line(line))
+        apply_correlation_setting(setting->key, setting->value);
+      return;
+    case section_Command:
+      if (std::optional<SettingsLine> setting = settings_line(line)) apply_command_setting(setting->key, setting->value);
+      return;
+    default:
+      break;
+  }
+  if (section == section_Funktionen)
+    if (std::optional<SettingsLine> setting = settings_line(line))
+      if (setting->key == "RelativeKonfidenzellipse") add_relative_ellipse(setting->value);
+  read_typed_observation(std::string(line));
+}
+
+}  // namespace
+
+void SectionStack::reset(int initial_section) { entries.assign(1, initial_section); }
+
+void SectionStack::push(int section, const std::string& word) {
+  if (static_cast<int>(entries.size()) >= kSectionStackDepth) {
+    warning(122, kSectionStackDepth, word.c_str());
+    return;
+  }
+  entries.push_back(section);
+}
+
+int SectionStack::pop() {
+  if (entries.empty()) entries.push_back(section_Datumspunkte);
+  if (entries.size() > 1) entries.pop_back();
+  return entries.back();
+}
+
+SectionStack& section_stack() { return stack_object; }
+
+int find_section_keyword(const std::string& word) {
+  constexpr int kCount = static_cast<int>(sizeof kSectionKeywords / sizeof kSectionKeywords[0]);
+  for (int id = 0; id < kCount; ++id) {
+    std::string_view alternatives = kSectionKeywords[id];
+    while (!alternatives.empty()) {
+      std::size_t bar = alternatives.find('|');
+      if (has_prefix(word, alternatives.substr(0, bar))) return id;
+      if (bar == std::string_view::npos) break;
+      alternatives.remove_prefix(bar + 1);
+    }
+  }
+  return -1;
+}
+
+void read_input_line_content(const std::string& raw_line) {
+  std::string_view line = without_line_end(raw_line);
+  std::size_t start = 0;
+  while (start < line.size() && is_blank(line[start])) ++start;
+  if (start < line.size() && line[start] == ';') return;
+
+  ReadingContext& context = reading_context();
+  if (context.section == section_Ausgleichung || context.section == section_Datumspunkte) {
+    if (std::optional<SettingsLine> setting = settings_line(line)) {
+      apply_general_setting(find_general_key(setting->key), setting->value, current_line());
+      return;
+    }
+  }
+
+  std::string word, rest;
+  split_record(line, word, rest);
+  if (context.section == section_Kommentar || word.empty() || !is_record_word(word)) {
+    if (!word.empty()) handle_keyword(word);
+    handle_section_line(line, rest);
+    return;
+  }
+  read_record(word, rest);
+}
+
+}  // namespace quavi

@@ -1,0 +1,231 @@
+// The settings keys of the input file: one table of general keys (type, destination, word
+// list), the plot keys and the 3D-scene scale, and the rules that read a value by its type.
+#include "input/settings.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "input/pattern_helpers.h"
+#include "store/network_tables.h"
+
+namespace quavi {
+
+namespace {
+
+enum class ValueType { number, text, enumeration, flag, point_name, parameter_name };
+
+struct WordList {
+  const char* const* words;
+  int count;
+};
+
+constexpr const char* kAngleUnits[] = {"gon", "deg", "altgrad"};
+constexpr const char* kDistanceUnits[] = {"m"};
+constexpr const char* kRotationTypes[] = {"OmegaPhiKappa", "AzimuthTiltSwing", "AxisAngle"};
+constexpr const char* kSightLengthModels[] = {"Standardabweichung", "km", "m", "Gewicht", "GewichtQuadrat"};
+constexpr const char* kCovarianceModes[] = {"Original", "VarianzenAusBeobachtungsgruppe"};
+constexpr const char* kTrueWords[] = {"1", "true", "t", "wahr", "ja", "j", "yes", "y"};
+constexpr const char* kFalseWords[] = {"0", "false", "f", "falsch", "nein", "n", "no"};
+
+template <std::size_t N>
+constexpr WordList words(const char* const (&list)[N]) {
+  return {list, static_cast<int>(N)};
+}
+
+// One general key. Exactly one destination matches the key's type.
+struct GeneralKeyEntry {
+  const char* name;
+  ValueType type;
+  double Settings::*number;
+  std::string Settings::*text;
+  int Settings::*index;  // enumeration, point name, parameter name
+  bool Settings::*flag;
+  WordList word_list;
+};
+
+constexpr GeneralKeyEntry number(const char* name, double Settings::*destination) {
+  return {name, ValueType::number, destination, nullptr, nullptr, nullptr, {}};
+}
+constexpr GeneralKeyEntry text(const char* name, std::string Settings::*destination) {
+  return {name, ValueType::text, nullptr, destination, nullptr, nullptr, {}};
+}
+constexpr GeneralKeyEntry enumeration(const char* name, int Settings::*destination, WordList list) {
+  return {name, ValueType::enumeration, nullptr, nullptr, destination, nullptr, list};
+}
+constexpr GeneralKeyEntry flag(const char* name, bool Settings::*destination) {
+  return {name, ValueType::flag, nullptr, nullptr, nullptr, destination, {}};
+}
+constexpr GeneralKeyEntry name_key(const char* name, ValueType type, int Settings::*destination) {
+  return {name, type, nullptr, nullptr, destination, nullptr, {}};
+}
+
+// In key-index order: the index is the key's number elsewhere in the program.
+constexpr GeneralKeyEntry kGeneralKeys[kGeneralKeyCount] = {
+    text("Projekt", &Settings::project),
+    text("Bearbeiter", &Settings::editor),
+    text("Quelle", &Settings::source),
+    enumeration("EinheitWinkel", &Settings::angle_unit, words(kAngleUnits)),
+    enumeration("EinheitStrecke", &Settings::distance_unit, words(kDistanceUnits)),
+    number("Erdradius", &Settings::earth_radius),
+    enumeration("RotationsMatrixTyp", &Settings::rotation_matrix_type, words(kRotationTypes)),
+    number("KonfidenzBereichAzimut", &Settings::confidence_azimuth),
+    number("t", &Settings::target_height),
+    number("Traegerwellenlaenge", &Settings::carrier_wavelength),
+    enumeration("ZielweitenTyp", &Settings::sight_length_model, words(kSightLengthModels)),
+    flag("ReduktionAufReststrecke", &Settings::reduce_to_rest),
+    flag("BezugAufSollstrecke", &Settings::refer_to_nominal),
+    name_key("Fusspunkt", ValueType::point_name, &Settings::foot_point),
+    name_key("Netzmassstab", ValueType::parameter_name, &Settings::scale_parameter),
+    text("Bemerkung", &Settings::remark),
+    enumeration("Kovarianzmatrix", &Settings::covariance_matrix, words(kCovarianceModes)),
+    number("FTestAlpha", &Settings::ftest_alpha),
+    number("TTestAlpha", &Settings::ttest_alpha),
+};
+
+Settings settings_object;
+PlotSettings plot_object;
+SceneSettings scene_object;
+
+int word_index(const WordList& list, std::string_view token) {
+  for (int i = 0; i < list.count; ++i)
+    if (token == list.words[i]) return i;
+  return -1;
+}
+
+// 1 true, 0 false, -1 neither.
+int general_flag(std::string_view token) {
+  if (word_index(words(kTrueWords), token) >= 0) return 1;
+  if (word_index(words(kFalseWords), token) >= 0) return 0;
+  return -1;
+}
+
+// Integers of the plot settings are ints; a longer run of digits saturates.
+int clamped_int(long value) { return value > INT_MAX ? INT_MAX : static_cast<int>(value); }
+
+// Returns true when the key's destination received a new value.
+bool apply_by_type(const GeneralKeyEntry& key, const std::string& value) {
+  Settings& s = settings_object;
+  switch (key.type) {
+    case ValueType::number:
+      if (std::optional<double> number = find_number(value)) {
+        s.*key.number = *number;
+        return true;
+      }
+      return false;
+    case ValueType::text:
+      if (std::optional<std::string> quoted = find_quoted(value)) {
+        s.*key.text = *quoted;
+        return true;
+      }
+      return false;
+    case ValueType::enumeration:
+      if (std::optional<std::string> token = find_token(value)) {
+        int index = word_index(key.word_list, *token);
+        if (index < 0) return false;
+        s.*key.index = index;
+        return true;
+      }
+      return false;
+    case ValueType::flag:
+      if (std::optional<std::string> token = find_token(value)) {
+        int truth = general_flag(*token);
+        if (truth < 0) return false;
+        s.*key.flag = truth == 1;
+        return true;
+      }
+      return false;
+    case ValueType::point_name:
+      if (std::optional<std::string> token = find_token(value)) {
+        s.*key.index = intern_point_name(token->c_str());
+        return true;
+      }
+      return false;
+    case ValueType::parameter_name:
+      if (std::optional<std::string> token = find_token(value)) {
+        s.*key.index = intern_parameter_name(token->c_str());
+        return true;
+      }
+      return false;
+  }
+  return false;
+}
+
+// "Selection": the blank-separated pieces of the value, each a point name.
+void read_selection(const std::string& value) {
+  std::vector<int>& selection = plot_object.selection;
+  selection.clear();
+  std::size_t position = 0;
+  constexpr const char* kSeparators = " \t\n\r";
+  while ((position = value.find_first_not_of(kSeparators, position)) != std::string::npos) {
+    std::size_t end = value.find_first_of(kSeparators, position);
+    std::string piece = value.substr(position, end == std::string::npos ? std::string::npos : end - position);
+    selection.push_back(intern_point_name(piece.c_str()));
+    position = end;
+  }
+}
+
+}  // namespace
+
+Settings& settings() { return settings_object; }
+PlotSettings& plot_settings() { return plot_object; }
+SceneSettings& scene_settings() { return scene_object; }
+
+void reset_settings(double ftest_alpha, double ttest_alpha) {
+  settings_object = Settings{};
+  settings_object.ftest_alpha = ftest_alpha;
+  settings_object.ttest_alpha = ttest_alpha;
+  plot_object = PlotSettings{};
+  scene_object = SceneSettings{};
+}
+
+int find_general_key(const std::string& key) {
+  for (int index = 0; index < kGeneralKeyCount; ++index)
+    if (key == kGeneralKeys[index].name) return index;
+  return -1;
+}
+
+void apply_general_setting(int key, const std::string& value, long line) {
+  if (key < 0 || key >= kGeneralKeyCount) return;
+  bool stored = apply_by_type(kGeneralKeys[key], value);
+  // The test keys are given in percent and held as probabilities.
+  if (stored && key == key_FTestAlpha) settings_object.ftest_alpha *= 0.01;
+  if (stored && key == key_TTestAlpha) settings_object.ttest_alpha *= 0.01;
+  // A remark line without a quoted text has nothing new to say, so it appends nothing rather
+  // than repeating the previous remark.
+  if (stored && key == key_Bemerkung) {
+    Remark remark{settings_object.remark.substr(0, kRemarkLength), line};
+    network_tables().remarks.push_back(std::move(remark));
+  }
+}
+
+void apply_plot_setting(const std::string& key, const std::string& value) {
+  PlotSettings& p = plot_object;
+  auto set_int = [&value](int& destination) {
+    if (std::optional<long> number = find_integer(value)) destination = clamped_int(*number);
+  };
+  auto set_float = [&value](float& destination) {
+    if (std::optional<double> number = find_number(value)) destination = static_cast<float>(*number);
+  };
+  if (key == "Selection") read_selection(value);
+  else if (key == "SelectionWithBorder") p.selection_with_border = is_true(value);
+  else if (key == "TextSize") set_int(p.text_size);
+  else if (key == "TextColor") set_int(p.text_color);
+  else if (key == "StrokeWidth") set_float(p.stroke_width);
+  else if (key == "ScaleResiduum") set_float(p.scale_residual);
+  else if (key == "ScaleOutlier") set_float(p.scale_outlier);
+  else if (key == "Symbols") p.symbols = is_true(value);
+  else if (key == "EllipseColor") set_int(p.ellipse_color);
+  else if (key == "RelEllipseColor") set_int(p.rel_ellipse_color);
+  // "PaperSize" and unknown keys: accepted without effect.
+}
+
+void apply_scene_setting(const std::string& key, const std::string& value) {
+  if (key != "Scale") return;
+  double read[3];
+  int count = std::sscanf(value.c_str(), "%lf %lf %lf", &read[0], &read[1], &read[2]);
+  for (int axis = 0; axis < count; ++axis) scene_object.scale[axis] = read[axis];
+}
+
+}  // namespace quavi
