@@ -225,7 +225,10 @@ void apply_scene_setting(const std::string& key, const std::string& value) {
   if (key != "Scale") return;
   double read[3];
   int count = std::sscanf(value.c_str(), "%lf %lf %lf", &read[0], &read[1], &read[2]);
-  for (int axis = 0; axis < count; ++axis) scene_object.scale[axis] = read[axis];
+  // "%lf" also reads "inf", "nan" and overflowing exponents; a scale that is no finite number
+  // would only spoil the scene, so such an axis keeps its scale.
+  for (int axis = 0; axis < count; ++axis)
+    if (std::isfinite(read[axis])) scene_object.scale[axis] = read[axis];
 }
 
 }  // namespace quavi
