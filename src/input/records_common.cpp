@@ -1,0 +1,221 @@
+// Shared pieces of the record readers: field scanning, names, unknown flags and indices, the
+// datum flag, and the observation fields that come from the reading context.
+#include "input/records_common.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "input/records.h"
+#include "input/settings.h"
+#include "model/observation_types.h"
+#include "model/units.h"
+#include "run/messages.h"
+#include "run/options.h"
+#include "store/network_tables.h"
+
+namespace quavi {
+
+namespace {
+
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+int checked_name(const std::string& name, int (*intern)(const char*)) {
+  if (name.size() > static_cast<std::size_t>(kMaxNameLength))
+    error_unnumbered("Name '%.32s...' hat mehr als %d Zeichen", name.c_str(), kMaxNameLength);
+  return intern(name.c_str());
+}
+
+}  // namespace
+
+void FieldScanner::skip_blanks() {
+  while (at_ < text_.size() && is_blank(text_[at_])) ++at_;
+}
+
+bool FieldScanner::at_end() const {
+  std::size_t at = at_;
+  while (at < text_.size() && is_blank(text_[at])) ++at;
+  return at >= text_.size();
+}
+
+bool FieldScanner::word(std::string& out) {
+  skip_blanks();
+  std::size_t start = at_;
+  while (at_ < text_.size() && !is_blank(text_[at_])) ++at_;
+  if (at_ == start) return false;
+  out.assign(text_, start, at_ - start);
+  return true;
+}
+
+bool FieldScanner::number(double& out) {
+  skip_blanks();
+  if (at_ >= text_.size()) return false;
+  const char* start = text_.c_str() + at_;
+  char* end = nullptr;
+  errno = 0;
+  double value = std::strtod(start, &end);
+  if (end == start) return false;
+  // Refused without moving: a non-finite number must not reach the tables or the matrices.
+  if (!std::isfinite(value)) return false;
+  at_ += static_cast<std::size_t>(end - start);
+  out = value;
+  return true;
+}
+
+int FieldScanner::numbers(double* values, int max) {
+  int read = 0;
+  while (read < max && number(values[read])) ++read;
+  return read;
+}
+
+std::string FieldScanner::rest() const {
+  std::size_t at = at_;
+  while (at < text_.size() && is_blank(text_[at])) ++at;
+  return text_.substr(at);
+}
+
+void fields_expected(int count) { fatal(51, count); }
+
+int point_name_id(const std::string& name) { return checked_name(name, intern_point_name); }
+int parameter_name_id(const std::string& name) { return checked_name(name, intern_parameter_name); }
+
+int existing_parameter(Table& table, const std::string& name) {
+  int id = parameter_name_id(name);
+  if (!table_find(table, id)) fatal(9, name.c_str());
+  return id;
+}
+
+UnknownFlags::UnknownFlags(const std::string& field) : text(field) {
+  errno = 0;
+  as_integer = std::strtol(field.c_str(), nullptr, 10);  // saturates on overflow
+}
+
+bool UnknownFlags::marks(int component) const {
+  if (as_integer < 0) {
+    unsigned long mask = as_integer == LONG_MIN ? ULONG_MAX : static_cast<unsigned long>(-as_integer);
+    return component < static_cast<int>(sizeof mask * CHAR_BIT) && ((mask >> component) & 1UL) != 0;
+  }
+  return static_cast<std::size_t>(component) < text.size() && text[static_cast<std::size_t>(component)] == '1';
+}
+
+namespace {
+
+bool free_datum_point(bool point_record) {
+  return options().free_network && point_record && reading_context().section == section_Datumspunkte;
+}
+
+}  // namespace
+
+int assign_unknowns(const UnknownFlags& flags, int n, int* unknown, int* kind_counter, bool point_record) {
+  NetworkCounters& counters = network_tables().counters;
+  bool every = free_datum_point(point_record);
+  int made = 0;
+  for (int component = 0; component < n; ++component) {
+    unknown[component] = -1;
+    if (!every && !flags.marks(component)) continue;
+    unknown[component] = counters.unknowns++;
+    if (kind_counter != nullptr) ++*kind_counter;
+    ++made;
+  }
+  return made;
+}
+
+Flag datum_flag(const UnknownFlags& flags, int made) {
+  bool in_datum_section = reading_context().section == section_Datumspunkte;
+  if (options().free_network && options().partial_trace && in_datum_section) {
+    // With -f every datum point became unknown; partial trace minimisation takes as datum
+    // points those whose flags said "given".
+    if (free_datum_point(true)) return flags.fixed() ? 1 : 0;
+    return made == 0 ? 1 : 0;
+  }
+  return in_datum_section ? 1 : 0;
+}
+
+ObservationRecord new_observation(int group) {
+  const ReadingContext& context = reading_context();
+  ObservationRecord o{};
+  for (int& name : o.names) name = -1;
+  o.deleted = context.section == section_del ? 1 : 0;
+  o.inactive = context.section == section_Funktionen || o.deleted ? 1 : 0;
+  o.deletable = context.deletable ? 1 : 0;
+  o.parameter_set = -1;
+  o.scale = -1;
+  o.group = group;
+  o.system = context.system;
+  long line = current_line();
+  o.line = line > INT_MAX ? INT_MAX : static_cast<int>(line);
+  o.eliminated = 0;
+  o.redundancy = -1.0;
+  o.normalized_residual = -1.0;
+  o.attribute = settings().target_height;
+  o.tuple = -1;
+  return o;
+}
+
+void store_observation(ObservationRecord& observation, int type) {
+  NetworkTables& t = network_tables();
+  if (!observation.inactive) {
+    table_find_or_fail(t.KLASS, observation.group);
+    ++t.KLASS.record.count;
+    table_put(t.KLASS);
+    ++type_use_count(type);
+    ++t.counters.active_observations;
+  } else {
+    ++t.counters.inactive_records;
+    if (observation.deleted) ++t.counters.deleted_observations;
+  }
+  observation.tuple = -1;
+  t.MWERT.record = observation;
+  table_insert_id(t.MWERT, t.MWERT.count);
+}
+
+void set_parameter_kind(int id, int kind) {
+  NetworkTables& t = network_tables();
+  if (!table_find(t.PARAM, id)) fatal(9, parameter_name(id));
+  t.PARAM.record.kind = kind;
+  table_put(t.PARAM);
+}
+
+int network_scale_parameter() {
+  int id = settings().scale_parameter;
+  if (id != -1) set_parameter_kind(id, param_scale_factor);
+  return id;
+}
+
+bool is_angle_type(int type) {
+  int kind = observation_type(type).kind;
+  return kind == observation_type(type_H).kind || kind == observation_type(type_dT).kind ||
+         kind == observation_type(type_V).kind;
+}
+
+bool is_distance_type(int type) {
+  int kind = observation_type(type).kind;
+  return kind == observation_type(type_S).kind || kind == observation_type(type_D).kind ||
+         kind == observation_type(type_Lot).kind;
+}
+
+ObservedUnknown parse_observed_unknown(const std::string& token) {
+  std::string_view text(token);
+  std::size_t first = text.find(':');
+  std::string_view rest = first == std::string_view::npos ? std::string_view() : text.substr(first + 1);
+  std::size_t second = rest.find(':');
+  std::string key(rest.substr(0, second));
+  std::string component(second == std::string_view::npos ? std::string_view() : rest.substr(second + 1));
+  int kind = find_unknown_kind(key);
+  // The axis-error kind has no current value an equation could compare with; axis errors are
+  // observed with their own types.
+  if (kind < 0 || unknown_kind(kind).key == 'c') fatal(126, key.c_str());
+  int index = find_unknown_component(unknown_kind(kind), component);
+  if (index < 0) fatal(127, component.c_str(), key.c_str());
+  return {kind, index};
+}
+
+double observed_unknown_factor(const ObservedUnknown& unknown) {
+  const UnknownComponent& component = unknown_kind(unknown.kind).components[unknown.component];
+  return component.unit == UnitClass::angle ? kRho : 1.0;
+}
+
+}  // namespace quavi

@@ -1,0 +1,121 @@
+// Pieces shared by the record readers: the field scanner that reads a record's text the way
+// the formatted C scan does ("%s" words, "%lf" numbers), name checks and look-ups that end the
+// run with the record's message, the unknown flags with the assignment of unknown indices in
+// input order, and the fields every observation takes from the reading context.
+#pragma once
+
+#include <string>
+
+#include "store/network_records.h"
+
+namespace quavi {
+
+// Longest name of either name space; the name tables hold 32 characters.
+inline constexpr int kMaxNameLength = 32;
+// Longest point code text (the code tables hold 64 characters).
+inline constexpr int kMaxCodeLength = 64;
+
+// Reads the text of one record field by field. `word` skips white space and takes the next run
+// of non-blank characters; `number` skips white space and converts the longest decimal prefix.
+// A number that does not convert, or converts to infinity or NaN (written "inf", "nan" or too
+// large such as 1e999), is refused: it counts as a field that does not convert, which stops
+// the reading of the record's numbers just as a failed "%lf" would.
+class FieldScanner {
+ public:
+  explicit FieldScanner(const std::string& text) : text_(text) {}
+  bool word(std::string& out);
+  bool number(double& out);
+  // Reads up to `max` numbers into `values`; returns how many converted.
+  int numbers(double* values, int max);
+  // The text not yet read, leading white space removed.
+  std::string rest() const;
+  bool at_end() const;
+
+ private:
+  void skip_blanks();
+  const std::string& text_;
+  std::size_t at_ = 0;
+};
+
+// Ends the run with message 51 and the record's expected field count.
+[[noreturn]] void fields_expected(int count);
+
+// A name of the point or the parameter name space, refused when longer than 32 characters
+// (two names that differ only after the 32nd character would otherwise print alike or merge).
+int point_name_id(const std::string& name);
+int parameter_name_id(const std::string& name);
+
+// The id of an existing record of `table` named `name` (parameter name space); otherwise the
+// run ends with message 9 "Parameter %s unbekannt" naming it. The record is in the buffer.
+int existing_parameter(Table& table, const std::string& name);
+
+// The unknown flags field: a digit string ("1" per unknown component, in component order) or
+// a negative bit mask ("-5": first and third component).
+struct UnknownFlags {
+  std::string text;
+  long as_integer = 0;  // the field read as an integer; 0 makes the record `fixed`
+  explicit UnknownFlags(const std::string& field);
+  bool marks(int component) const;
+  bool fixed() const { return as_integer == 0; }
+};
+
+// Gives the components marked by the flags (or, with -f, every component of a point record
+// in ".Datumspunkte") the next unknown indices, in component order; the others get -1.
+// Grows the global count and `kind_counter` (pass nullptr for unknowns counted globally only).
+// Returns the number of unknowns made.
+int assign_unknowns(const UnknownFlags& flags, int n, int* unknown, int* kind_counter, bool point_record);
+
+// Datum flag of a point record read with these flags, `made` unknowns assigned.
+Flag datum_flag(const UnknownFlags& flags, int made);
+
+// An observation record with the fields of the reading context and the settings filled:
+// no names, active unless in ".Funktionen"/".del", the current system and input line.
+ObservationRecord new_observation(int group);
+// Counts the observation (group count and type use when active), sets its tuple to none and
+// inserts it into MWERT under the next observation number.
+void store_observation(ObservationRecord& observation, int type);
+
+// The scale factor parameter named by the current "Netzmassstab" setting, given kind 11;
+// -1 when the setting names none.
+int network_scale_parameter();
+
+// Parameter kind of PARAM record `id` := `kind` (written back); the record must exist.
+void set_parameter_kind(int id, int kind);
+
+// True for types whose values are angles entered in the "EinheitWinkel" unit, and for types
+// whose values are lengths in the "EinheitStrecke" unit.
+bool is_angle_type(int type);
+bool is_distance_type(int type);
+
+// An observed-unknown token "b:<key>:<component>": kind and 0-based component index. Ends the
+// run with 126 (unknown key, or the axis-error kind "c" that no equation observes) or 127.
+struct ObservedUnknown {
+  int kind;
+  int component;
+};
+ObservedUnknown parse_observed_unknown(const std::string& token);
+// Factor from the entered unit of the component to the held one (gon to radians for angles).
+double observed_unknown_factor(const ObservedUnknown& unknown);
+
+// The readers, one per record word; `rest` is the record's text after its word.
+void read_point(const std::string& rest);          // P
+void read_height(const std::string& rest);         // H
+void read_point3d(const std::string& rest);        // K
+void read_setup(const std::string& rest);          // S
+void read_ellipsoid(const std::string& rest);      // e
+void read_system(const std::string& rest);         // y
+void read_station_observation(const std::string& rest);  // M
+void read_group_accuracy(const std::string& rest);       // s
+void read_outlier_group(const std::string& rest);        // g
+void read_covariance_row(const std::string& rest);       // q
+void read_parameter(const std::string& rest);            // p
+void read_distance_meter_set(const std::string& rest);   // a
+void read_axis_error_set(const std::string& rest);       // c
+void read_cyclic_error_set(const std::string& rest);     // z
+void read_transformation(const std::string& word, const std::string& rest);  // T TA TH
+void read_camera(const std::string& rest);               // C
+void read_photo(const std::string& rest);                // I
+void read_measurement_line(const std::string& rest);     // L
+void read_condition(const std::string& rest);            // B
+
+}  // namespace quavi

@@ -1,0 +1,119 @@
+// Readers of the records about groups of observations and conditions: group accuracies 's',
+// outlier groups 'g' and condition equations 'B'.
+#include <cstring>
+
+#include "input/records.h"
+#include "input/records_common.h"
+#include "input/settings.h"
+#include "model/observation_types.h"
+#include "model/units.h"
+#include "run/messages.h"
+#include "store/network_tables.h"
+
+namespace quavi {
+
+namespace {
+
+// The type of a group created by 's': from its text up to the first "(" or ":".
+int group_type(const std::string& group_text) {
+  std::string code(type_code_token(group_text));
+  int type = find_observation_type(code);
+  if (type < 0) {
+    warning(56, type_code_list().c_str());
+    fatal(8, code.c_str());
+  }
+  return type;
+}
+
+GroupRecord new_group(int name, int type) {
+  GroupRecord g{};
+  g.name = name;
+  g.type = type;
+  g.count = 0;
+  g.index = network_tables().KLASS.count;
+  g.sigma_model = settings().sight_length_model;
+  g.outlier_group = -1;
+  return g;
+}
+
+// The accuracy components in the units of the group type's values.
+void convert_accuracy(const std::string& group_text, int type, double* abc) {
+  double factor = 1.0;
+  if (type == type_b) factor = observed_unknown_factor(parse_observed_unknown(group_text));
+  else if (is_distance_type(type)) factor = kDistanceUnitFactor;
+  for (int i = 0; i < 3; ++i)
+    abc[i] = is_angle_type(type) ? angle_in_gon(abc[i], settings().angle_unit) : abc[i] * factor;
+}
+
+}  // namespace
+
+void read_group_accuracy(const std::string& rest) {
+  FieldScanner in(rest);
+  std::string group_text;
+  double abc[3] = {0.0, 0.0, 0.0};
+  int fields = in.word(group_text) ? 1 : 0;
+  if (fields == 1) fields += in.numbers(abc, 3);
+  if (fields < 2) fields_expected(3);
+  NetworkTables& t = network_tables();
+  int name = parameter_name_id(group_text);
+  const bool exists = table_find(t.KLASS, name);
+  GroupRecord g = exists ? t.KLASS.record : new_group(name, group_type(group_text));
+  if (observation_type(g.type).kind == observation_type(type_h).kind) {
+    int model = settings().sight_length_model;
+    // The "Standardabweichung" model takes a alone, the other models scale b with the
+    // sight length; either way the part that carries the accuracy must not be zero.
+    if (model != model_sigma ? abc[1] == 0.0 : abc[0] == 0.0) fatal(121);
+    g.sigma_model = model;
+  } else if (abc[0] == 0.0) {
+    fatal(121);
+  }
+  convert_accuracy(group_text, g.type, abc);
+  for (int i = 0; i < 3; ++i) g.sigma[i] = g.sigma0[i] = abc[i];
+  t.KLASS.record = g;
+  if (exists) table_put(t.KLASS);
+  else table_insert_id(t.KLASS, name);
+}
+
+void read_outlier_group(const std::string& rest) {
+  FieldScanner in(rest);
+  NetworkTables& t = network_tables();
+  OutlierGroup outliers;
+  const int index = static_cast<int>(t.outlier_groups.size());
+  std::string name;
+  while (in.word(name)) {
+    int group = parameter_name_id(name);
+    if (!table_find(t.KLASS, group) || t.KLASS.record.outlier_group != -1) fields_expected(1);
+    t.KLASS.record.outlier_group = index;
+    table_put(t.KLASS);
+    outliers.groups.push_back(group);
+  }
+  if (outliers.groups.empty()) fields_expected(1);
+  outliers.members = static_cast<int>(outliers.groups.size());
+  outliers.slots.assign(outliers.groups.size(), -1);
+  t.outlier_groups.push_back(std::move(outliers));
+}
+
+void read_condition(const std::string& rest) {
+  FieldScanner in(rest);
+  NetworkTables& t = network_tables();
+  std::string code;
+  // Without its type the equation has no function; it is refused instead of counted empty.
+  if (!in.word(code)) fields_expected(1);
+  int id = parameter_name_id(code);
+  if (!table_find(t.BKLASS, id)) fatal(9, code.c_str());
+  const char* kinds = condition_type(t.BKLASS.record.type).name_kinds;
+  const int wanted = static_cast<int>(std::strlen(kinds));
+  ConditionEquation condition{id, {}, current_line()};
+  std::string word;
+  for (int i = 0; i < wanted; ++i) {
+    // A condition function reads every name its kinds promise; a short line is refused.
+    if (!in.word(word)) fields_expected(1 + wanted);
+    condition.names.push_back(kinds[i] == name_parameter ? parameter_name_id(word) : point_name_id(word));
+  }
+  if (static_cast<int>(t.conditions.size()) >= kConditionEquationsPlanned)
+    error_unnumbered("mehr als %d Bedingungsgleichungen", kConditionEquationsPlanned);
+  t.conditions.push_back(std::move(condition));
+  ++t.counters.condition_equations;
+}
+
+}  // namespace quavi

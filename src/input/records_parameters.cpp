@@ -1,0 +1,210 @@
+// Readers of the parameter-like records: general parameters 'p', distance-meter sets 'a',
+// axis-error sets 'c', cyclic-error sets 'z', transformations 'T'/'TA'/'TH', cameras 'C',
+// photos 'I' and measurement lines 'L'.
+#include "input/records.h"
+#include "input/records_common.h"
+#include "input/settings.h"
+#include "model/observation_types.h"
+#include "model/units.h"
+#include "run/messages.h"
+#include "store/network_tables.h"
+
+namespace quavi {
+
+namespace {
+
+// "name flags v1 [v2 ...]": at least one number, else fatal 51 with `expected`.
+struct ValueFields {
+  std::string name, flags;
+  int count = 0;  // numbers read
+};
+ValueFields read_values(FieldScanner& in, double* values, int max, int expected) {
+  ValueFields f;
+  int fields = 0;
+  if (in.word(f.name)) ++fields;
+  if (fields == 1 && in.word(f.flags)) ++fields;
+  if (fields == 2) f.count = in.numbers(values, max);
+  if (fields + f.count < 3) fields_expected(expected);
+  return f;
+}
+
+void copy_values(const double* from, double* to, int n) {
+  for (int i = 0; i < n; ++i) to[i] = from[i];
+}
+
+}  // namespace
+
+void read_parameter(const std::string& rest) {
+  FieldScanner in(rest);
+  NetworkTables& t = network_tables();
+  ParameterRecord r{};
+  ValueFields f = read_values(in, r.value, 5, 4);
+  r.name = parameter_name_id(f.name);
+  r.count = f.count;
+  copy_values(r.value, r.value0, 5);
+  UnknownFlags flags(f.flags);
+  r.fixed = flags.fixed() ? 1 : 0;
+  assign_unknowns(flags, f.count, r.unknown, &t.counters.parameter_unknowns, false);
+  for (int i = f.count; i < 5; ++i) r.unknown[i] = -1;
+  r.kind = param_default;
+  t.PARAM.record = r;
+  table_insert_id(t.PARAM, r.name);
+}
+
+void read_distance_meter_set(const std::string& rest) {
+  FieldScanner in(rest);
+  NetworkTables& t = network_tables();
+  DistanceMeterRecord r{};
+  double values[3] = {1.0, 0.0, 0.0};
+  ValueFields f = read_values(in, values, 3, 4);
+  r.name = parameter_name_id(f.name);
+  r.cyclic = -1;
+  std::string cyclic;
+  if (f.count == 3 && in.word(cyclic)) r.cyclic = existing_parameter(t.ZYKLAP, cyclic);
+  if (values[0] == 0.0) fatal(120, f.name.c_str());
+  copy_values(values, r.value, 3);
+  copy_values(values, r.value0, 3);
+  r.count = f.count;
+  UnknownFlags flags(f.flags);
+  r.fixed = flags.fixed() ? 1 : 0;
+  assign_unknowns(flags, f.count, r.unknown, &t.counters.distance_meter_unknowns, false);
+  for (int i = f.count; i < 5; ++i) r.unknown[i] = -1;
+  r.use = 0;
+  t.PAPPROX.record = r;
+  table_insert_id(t.PAPPROX, r.name);
+}
+
+void read_axis_error_set(const std::string& rest) {
+  FieldScanner in(rest);
+  NetworkTables& t = network_tables();
+  AxisErrorRecord r{};
+  ValueFields f = read_values(in, r.value, 5, 4);
+  r.name = parameter_name_id(f.name);
+  copy_values(r.value, r.value0, 5);
+  r.count = f.count;
+  UnknownFlags flags(f.flags);
+  r.fixed = flags.fixed() ? 1 : 0;
+  assign_unknowns(flags, f.count, r.unknown, &t.counters.axis_cyclic_unknowns, false);
+  for (int i = f.count; i < 5; ++i) r.unknown[i] = -1;
+  r.use = 0;
+  t.ACHSFEHLER.record = r;
+  table_insert_id(t.ACHSFEHLER, r.name);
+}
+
+void read_cyclic_error_set(const std::string& rest) {
+  FieldScanner in(rest);
+  NetworkTables& t = network_tables();
+  CyclicErrorRecord r{};
+  ValueFields f = read_values(in, r.value, 7, 4);
+  r.name = parameter_name_id(f.name);
+  copy_values(r.value, r.value0, 10);
+  r.count = f.count;
+  r.next = -1;
+  r.reduce = settings().reduce_to_rest ? 1 : 0;
+  r.nominal = settings().refer_to_nominal ? 1 : 0;
+  r.use = 1;
+  UnknownFlags flags(f.flags);
+  r.fixed = flags.fixed() ? 1 : 0;
+  assign_unknowns(flags, f.count, r.unknown, &t.counters.axis_cyclic_unknowns, false);
+  for (int i = f.count; i < 10; ++i) r.unknown[i] = -1;
+  t.ZYKLAP.record = r;
+  table_insert_id(t.ZYKLAP, r.name);
+  // The chained set may be this one itself, so it is looked up after the insertion.
+  std::string next;
+  if (f.count == 7 && in.word(next)) {
+    int id = existing_parameter(t.ZYKLAP, next);
+    table_find_or_fail(t.ZYKLAP, r.name);
+    t.ZYKLAP.record.next = id;
+    table_put(t.ZYKLAP);
+  }
+}
+
+void read_transformation(const std::string& word, const std::string& rest) {
+  // Kinds: "T" similarity, "TA" affine, "TH" eight plain values.
+  const int kind = word == "T" ? 0 : word == "TA" ? 1 : 2;
+  constexpr int kCounts[3] = {7, 12, 8};
+  const int count = kCounts[kind];
+  FieldScanner in(rest);
+  NetworkTables& t = network_tables();
+  TransformationRecord r{};
+  std::string name, flags_text;
+  int fields = in.word(name) ? 1 : 0;
+  if (fields == 1 && in.word(flags_text)) ++fields;
+  if (fields == 2) fields += in.numbers(r.value, 12);
+  // A transformation missing some of its values (a zero scale) is refused, not adjusted.
+  if (fields < 2 + count) fields_expected(2 + count);
+  for (int i = count; i < 12; ++i) r.value[i] = 0.0;
+  if (kind != 2) {
+    const UnknownKind& components = unknown_kind(find_unknown_kind(kind == 0 ? "T" : "A"));
+    for (int i = 0; i < count; ++i)
+      if (components.components[i].unit == UnitClass::angle) r.value[i] /= kRhoInverse;
+  }
+  copy_values(r.value, r.value0, 12);
+  r.name = point_name_id(name);
+  r.kind = kind;
+  UnknownFlags flags(flags_text);
+  assign_unknowns(flags, count, r.unknown, &t.counters.transformation_unknowns, false);
+  for (int i = count; i < 12; ++i) r.unknown[i] = -1;
+  t.TRANS.record = r;
+  table_insert_id(t.TRANS, r.name);
+}
+
+void read_camera(const std::string& rest) {
+  FieldScanner in(rest);
+  NetworkTables& t = network_tables();
+  CameraRecord r{};
+  std::string name, flags_text;
+  int fields = in.word(name) ? 1 : 0;
+  if (fields == 1 && in.word(flags_text)) ++fields;
+  if (fields == 2) fields += in.numbers(r.value, 12);
+  if (fields < 14) fields_expected(14);
+  copy_values(r.value, r.value0, 12);
+  r.name = parameter_name_id(name);
+  UnknownFlags flags(flags_text);
+  assign_unknowns(flags, 12, r.unknown, &t.counters.camera_unknowns, false);
+  t.CAM.record = r;
+  table_insert_id(t.CAM, r.name);
+}
+
+void read_photo(const std::string& rest) {
+  FieldScanner in(rest);
+  std::string name, camera, rotation;
+  if (!(in.word(name) && in.word(camera) && in.word(rotation))) fields_expected(3);
+  NetworkTables& t = network_tables();
+  PhotoRecord r{point_name_id(name), parameter_name_id(camera), parameter_name_id(rotation)};
+  table_find_or_fail(t.PARAM, r.rotation);
+  ParameterRecord& p = t.PARAM.record;
+  // The angles are entered in gon; a rotation shared by several photos is converted once.
+  if (p.kind != param_camerarot) {
+    for (int i = 0; i < 3; ++i) {
+      p.value[i] /= kRhoInverse;
+      p.value0[i] /= kRhoInverse;
+    }
+  }
+  p.kind = param_camerarot;
+  table_put(t.PARAM);
+  int number = t.FOTO.count;
+  t.FOTO.record = r;
+  table_insert_id(t.FOTO, number);
+  reading_context().photo = number;
+}
+
+void read_measurement_line(const std::string& rest) {
+  FieldScanner in(rest);
+  std::string name, start, end, scale;
+  if (!(in.word(name) && in.word(start) && in.word(end) && in.word(scale))) fields_expected(3);
+  double length = 0.0;
+  in.number(length);
+  NetworkTables& t = network_tables();
+  MeasurementLineRecord r{parameter_name_id(name), point_name_id(start), point_name_id(end),
+                          parameter_name_id(scale), length};
+  table_find_or_fail(t.PARAM, r.scale);
+  t.PARAM.record.kind = param_scale_factor;
+  table_put(t.PARAM);
+  int number = t.MESSLINIE.count;
+  t.MESSLINIE.record = r;
+  table_insert_id(t.MESSLINIE, number);
+  reading_context().measurement_line = number;
+}
+
+}  // namespace quavi
