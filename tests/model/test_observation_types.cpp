@@ -8,7 +8,7 @@
 #include "model/observation_types.h"
 #include "model/units.h"
 #include "run/messages.h"
-#include "support/files.h"
+#include "support/captured_messages.h"
 
 namespace quavi {
 namespace {
@@ -119,21 +119,9 @@ TEST(AngleUnits, EnteredAnglesInGon) {
   EXPECT_DOUBLE_EQ(kRhoInverse, 63.66197723675813);
 }
 
-class NormalisationTest : public ::testing::Test {
+class NormalisationTest : public testing::CapturedMessagesTest {
  protected:
-  void SetUp() override {
-    reset_messages();
-    error_file = std::tmpfile();
-    set_error_stream(error_file);
-    set_quiet(true);
-  }
-  void TearDown() override {
-    set_error_stream(nullptr);
-    reset_messages();
-    std::fclose(error_file);
-  }
-  std::string warnings() { return testing::read_stream(error_file); }
-  std::FILE* error_file = nullptr;
+  std::string warnings() { return error_text(); }
 };
 
 TEST_F(NormalisationTest, Directions) {

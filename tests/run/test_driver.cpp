@@ -5,6 +5,7 @@
 #include "run/driver.h"
 #include "run/messages.h"
 #include "run/run_state.h"
+#include "support/captured_messages.h"
 #include "support/files.h"
 #include "support/process.h"
 
@@ -109,19 +110,8 @@ TEST(Driver, InProcessRunsAreIndependent) {
 }
 
 // The iteration control with a step whose increments shrink by a factor 10 per iteration.
-class IterationTest : public ::testing::Test {
+class IterationTest : public testing::CapturedMessagesTest {
  protected:
-  void SetUp() override {
-    reset_messages();
-    error_file = std::tmpfile();
-    set_error_stream(error_file);
-    set_quiet(true);
-  }
-  void TearDown() override {
-    set_error_stream(nullptr);
-    reset_messages();
-    std::fclose(error_file);
-  }
   std::function<IterationStep(bool)> shrinking_step(double first_mean_square) {
     return [this, first_mean_square](bool first) {
       if (first) mean_square = first_mean_square;
@@ -130,14 +120,13 @@ class IterationTest : public ::testing::Test {
       return IterationStep{mean_square * 4.0, 4, 1.0};
     };
   }
-  std::string lines() { return testing::read_stream(error_file); }
+  std::string lines() { return error_text(); }
   static int count(const std::string& text, const std::string& what) {
     int n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   }
 
-  std::FILE* error_file = nullptr;
   double mean_square = 0.0;
   int firsts = 0;
 };

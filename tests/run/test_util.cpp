@@ -7,7 +7,7 @@
 
 #include "run/messages.h"
 #include "store/util.h"
-#include "support/files.h"
+#include "support/captured_messages.h"
 
 namespace quavi {
 namespace {
@@ -84,43 +84,20 @@ TEST(Memory, ZeroedResizedAndReleased) {
   release_block(fresh);
 }
 
-class FailureTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    reset_messages();
-    error_file = std::tmpfile();
-    set_error_stream(error_file);
-    set_quiet(true);
-  }
-  void TearDown() override {
-    set_error_stream(nullptr);
-    reset_messages();
-    std::fclose(error_file);
-  }
-  std::FILE* error_file = nullptr;
-};
+using FailureTest = testing::CapturedMessagesTest;
 
 TEST_F(FailureTest, AllocationThatCannotBeMetEndsWith18) {
-  int code = -1;
   start_memory_accounting(true);
-  try {
-    alloc_zeroed(static_cast<std::size_t>(1) << 40, static_cast<std::size_t>(1) << 40);
-  } catch (const RunEnd& end) {
-    code = end.exit_code;
-  }
-  EXPECT_EQ(code, 18);
-  EXPECT_EQ(testing::read_stream(error_file), "E0018 : (Max:0.000 Min:0.000 KByte) No Memory.  \n");
+  EXPECT_EQ(exit_code_of([] {
+              alloc_zeroed(static_cast<std::size_t>(1) << 40, static_cast<std::size_t>(1) << 40);
+            }),
+            18);
+  EXPECT_EQ(error_text(), "E0018 : (Max:0.000 Min:0.000 KByte) No Memory.  \n");
 }
 
 TEST_F(FailureTest, FileThatCannotBeOpenedEndsWith28) {
-  int code = -1;
-  try {
-    open_checked("/nonexistent/dir/report.erg", "wt");
-  } catch (const RunEnd& end) {
-    code = end.exit_code;
-  }
-  EXPECT_EQ(code, 28);
-  EXPECT_EQ(testing::read_stream(error_file), "E0028 : '/nonexistent/dir/report.erg' .  \n");
+  EXPECT_EQ(exit_code_of([] { open_checked("/nonexistent/dir/report.erg", "wt"); }), 28);
+  EXPECT_EQ(error_text(), "E0028 : '/nonexistent/dir/report.erg' .  \n");
 }
 
 TEST_F(FailureTest, CheckedOpenInTextModeWorks) {
