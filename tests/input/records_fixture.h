@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "input/records.h"
 #include "input/settings.h"
@@ -44,6 +46,8 @@ class RecordsTest : public ::testing::Test {
 
   void TearDown() override {
     close_network_tables();
+    std::error_code ignored;
+    std::filesystem::remove_all(run_state().temp_dir, ignored);
     set_error_stream(nullptr);
     std::fclose(errors_);
     reset_messages();
@@ -60,16 +64,19 @@ class RecordsTest : public ::testing::Test {
     read_record(word, rest);
   }
 
-  // Runs `lines` (records, or typed lines when `typed`) numbered from 1 and reports how the
-  // run ended.
-  RunResult run_lines(const std::vector<std::string>& lines, bool typed = false) {
+  // Runs `lines` numbered from 1, as the loader hands them on: a line whose first word is a
+  // record word to its reader, any other to the typed observation lines. Reports how the run
+  // ended.
+  RunResult run_lines(const std::vector<std::string>& lines) {
     RunResult result;
     try {
       long number = 0;
       for (const std::string& line : lines) {
         set_current_line(++number);
-        if (typed) read_typed_observation(line);
-        else record(line);
+        std::size_t start = line.find_first_not_of(" \t");
+        std::string word = line.substr(start, line.find_first_of(" \t", start) - start);
+        if (is_record_word(word)) record(line);
+        else read_typed_observation(line);
       }
     } catch (const RunEnd& end) {
       result.exit_code = end.exit_code;
@@ -79,6 +86,18 @@ class RecordsTest : public ::testing::Test {
   }
 
   std::string error_file() { return read_stream(errors_); }
+
+  // True when `line` is one whole line of `text`.
+  static bool has_line(const std::string& text, const std::string& line) {
+    std::size_t at = 0;
+    while (at <= text.size()) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      if (text.compare(at, end - at, line) == 0) return true;
+      at = end + 1;
+    }
+    return false;
+  }
 
   // The observation with number `n` (input order).
   static ObservationRecord observation(int n) {

@@ -85,7 +85,9 @@ TEST_P(UnknownFlagsTest, AssignsIndicesDatumAndFixed) {
   }
   EXPECT_EQ(unknown, c.unknown);
   EXPECT_EQ(datum, c.datum);
-  if (c.fixed >= 0) EXPECT_EQ(fixed, c.fixed);
+  if (c.fixed >= 0) {
+    EXPECT_EQ(fixed, c.fixed);
+  }
   int expected_made = 0;
   for (int u : c.unknown) expected_made += u >= 0;
   EXPECT_EQ(made, expected_made);
