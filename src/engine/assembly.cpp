@@ -1,0 +1,367 @@
+// Assembly of the linearised system: design matrix, misclosures, observation cofactors and
+// weights, constraint rows, and the update of the unknowns after a solve.
+#include "engine/assembly.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/datum.h"
+#include "engine/matrix_set.h"
+#include "input/records.h"
+#include "input/settings.h"
+#include "matrix/eps.h"
+#include "run/messages.h"
+#include "run/options.h"
+#include "run/timer.h"
+#include "store/network_tables.h"
+
+namespace quavi {
+
+namespace {
+
+EngineState g_state;
+
+ObservationEquation table_equation(int type_index) { return observation_type(type_index).equation; }
+ConditionFunction table_condition(int index) { return condition_type(index).function; }
+
+EquationLookup g_equation_lookup = table_equation;
+ConditionLookup g_condition_lookup = table_condition;
+
+bool is_active(const ObservationRecord& r) { return !r.inactive && r.eliminated == 0; }
+bool is_function(const ObservationRecord& r) { return r.inactive && !r.deleted; }
+
+double value_of(const SPARSE& m, int32_t i, int32_t j) { return m.s_get(m, i, j) * m.scale; }
+
+// The smallest nonzero first sigma component of the groups with an active observation, else
+// the smallest nonzero second component, else 1.0; then the power of ten that brings it into
+// [1, 10). Scaling keeps the cofactors near 1 whatever unit the observations carry.
+double choose_sigma_scale(const std::vector<int>& active_groups) {
+  NetworkTables& t = network_tables();
+  double first = 0.0, second = 0.0;
+  for (int group : active_groups) {
+    if (!table_find(t.KLASS, group)) continue;
+    const GroupRecord& g = t.KLASS.record;
+    if (g.sigma[0] != 0.0 && (first == 0.0 || std::fabs(g.sigma[0]) < first)) first = std::fabs(g.sigma[0]);
+    if (g.sigma[1] != 0.0 && (second == 0.0 || std::fabs(g.sigma[1]) < second)) second = std::fabs(g.sigma[1]);
+  }
+  const double sigma_min = first != 0.0 ? first : (second != 0.0 ? second : 1.0);
+  double scaled = sigma_min;
+  while (scaled > 1.0) scaled *= 0.1;
+  while (scaled < 1.0) scaled *= 10.0;
+  return scaled / sigma_min;
+}
+
+// A distance fixes the scale unless its distance-meter set or its network-scale parameter
+// carries a scale unknown.
+bool fixes_scale(const ObservationRecord& r) {
+  NetworkTables& t = network_tables();
+  if (r.parameter_set >= 0 && table_find(t.PAPPROX, r.parameter_set) && t.PAPPROX.record.unknown[0] >= 0)
+    return false;
+  if (r.scale >= 0 && table_find(t.PARAM, r.scale) && t.PARAM.record.unknown[0] >= 0) return false;
+  return true;
+}
+
+void note_datum_facts(int type, const ObservationRecord& r, DatumFacts& facts) {
+  if ((type == type_S || type == type_Lot) && !facts.horizontal_scale_known)
+    facts.horizontal_scale_known = fixes_scale(r);
+  if (type == type_D && !facts.spatial_scale_known) facts.spatial_scale_known = fixes_scale(r);
+  if (type == type_H && !facts.orientation_known) {
+    NetworkTables& t = network_tables();
+    facts.orientation_known = table_find(t.STDPKTE, r.names[0]) && t.STDPKTE.record.unknown[0] < 0;
+  }
+}
+
+// Qll := S·K_LL·S over the active observations. K_LL is indexed by the record's walk position;
+// S is the given one ("Original") or the scaled a priori sigmas of the groups.
+void apply_correlations(SPARSE& qll, const std::vector<int>& record_rows) {
+  console("%-25s", "\nSigma_LL = S * K_LL * S");
+  ObservationCovariance& cov = observation_covariance();
+  const int size = cov.kll.rows;
+  std::vector<double> s(static_cast<std::size_t>(size), 0.0);
+  const bool from_groups = settings().covariance_matrix == 1;
+  for (int k = 0; k < size; ++k) {
+    const int row = k < static_cast<int>(record_rows.size()) ? record_rows[static_cast<std::size_t>(k)] : -1;
+    if (from_groups)
+      s[static_cast<std::size_t>(k)] = row >= 0 ? std::sqrt(value_of(qll, row, row)) : 0.0;
+    else
+      s[static_cast<std::size_t>(k)] = value_of(cov.sll, k, k);
+  }
+  SPARSE sigmall("sigmall.mat");
+  s_define(sigmall, S_SYMMETRIC, size, size, 1.0);
+  for (int i = 0; i < size; ++i)
+    for (int j = i; j < size; ++j) {
+      const double kij = value_of(cov.kll, i, j);
+      if (kij != 0.0) sigmall.s_set(sigmall, i, j, s[static_cast<std::size_t>(i)] * kij * s[static_cast<std::size_t>(j)]);
+    }
+  if (options().debug) s_dump(sigmall, false);
+  const double to_stored = 1.0 / qll.scale;
+  for (int i = 0; i < size && i < static_cast<int>(record_rows.size()); ++i) {
+    const int ri = record_rows[static_cast<std::size_t>(i)];
+    if (ri < 0) continue;
+    for (int j = i; j < size && j < static_cast<int>(record_rows.size()); ++j) {
+      const int rj = record_rows[static_cast<std::size_t>(j)];
+      if (rj < 0) continue;
+      const double q = sigmall.s_get(sigmall, i, j);
+      if (q != 0.0 || ri == rj) qll.s_set(qll, std::min(ri, rj), std::max(ri, rj), q * to_stored);
+    }
+  }
+}
+
+void build_condition_rows(bool final_check, int u) {
+  NetworkTables& t = network_tables();
+  MatrixSet& m = matrix_set();
+  const int c = static_cast<int>(t.conditions.size());
+  s_define(m.a2, S_GENERAL, c, u, 1.0);
+  s_define(m.w2, S_FULL, c, 1, 1.0);
+  if (final_check) return;
+  for (int k = 0; k < c; ++k) {
+    const ConditionEquation& equation = t.conditions[static_cast<std::size_t>(k)];
+    set_current_line(equation.line);
+    table_find_or_fail(t.BKLASS, equation.type);
+    ConditionFunction function = g_condition_lookup(t.BKLASS.record.type);
+    if (function == nullptr)
+      error_unnumbered("Bedingungstyp '%s' hat keine Funktion", condition_type(t.BKLASS.record.type).code);
+    double misclosure = 0.0;
+    function(k, equation, misclosure);
+    m.w2.s_set(m.w2, k, 0, misclosure / m.w2.scale);
+  }
+  set_current_line(-1);
+}
+
+void dump_unsolvable_system() {
+  MatrixSet& m = matrix_set();
+  s_dump(m.a, true);
+  s_dump(m.kl, false);
+  if (m.B.kind != S_UNDEFINED) s_dump(m.B, false);
+  if (m.a2.kind != S_UNDEFINED) {
+    s_dump(m.a2, false);
+    s_dump(m.w2, false);
+  }
+}
+
+template <int N, class Record>
+void correct_components(KeyedTable<Record>& table, int (Record::*unknown)[N], double (Record::*value)[N],
+                        const SPARSE& x, double factor) {
+  table_for_each(table, [&] {
+    Record& r = table.record;
+    for (int k = 0; k < N; ++k) {
+      const int index = (r.*unknown)[k];
+      if (index >= 0 && index < x.rows) (r.*value)[k] += value_of(x, index, 0) * factor;
+    }
+    table_put(table);
+  });
+}
+
+void correct_point3d(Table& table, Point3dRecord& r, const SPARSE& x, double factor) {
+  table_for_each(table, [&] {
+    double* values[3] = {&r.x, &r.y, &r.z};
+    for (int k = 0; k < 3; ++k)
+      if (r.unknown[k] >= 0 && r.unknown[k] < x.rows) *values[k] += value_of(x, r.unknown[k], 0) * factor;
+    table_put(table);
+  });
+}
+
+}  // namespace
+
+EngineState& engine_state() { return g_state; }
+void reset_engine_state() { g_state = EngineState{}; }
+
+void set_equation_lookup(EquationLookup lookup) { g_equation_lookup = lookup ? lookup : table_equation; }
+void set_condition_lookup(ConditionLookup lookup) { g_condition_lookup = lookup ? lookup : table_condition; }
+
+void build_a_matrix(bool final_check, bool build_weights) {
+  NetworkTables& t = network_tables();
+  MatrixSet& m = matrix_set();
+  EngineState& state = g_state;
+  const int u = t.counters.unknowns;
+
+  // One walk first: the count of rows and the groups still in use.
+  int n = 0;
+  std::vector<int> active_groups;
+  table_for_each(t.MWERT, [&] {
+    if (!is_active(t.MWERT.record)) return;
+    ++n;
+    const int group = t.MWERT.record.group;
+    bool known = false;
+    for (int g : active_groups) known = known || g == group;
+    if (!known) active_groups.push_back(group);
+  });
+  if (!final_check && u == 0) fatal(54);
+  if (!final_check && n == 0) fatal(55);
+
+  console("%-25s", "\nA-Matrix");
+  const bool weights = build_weights && (!state.weights_built || state.sigma_depends_on_coordinates);
+  const bool correlated = observation_covariance().given;
+  if (weights) {
+    s_define(m.qll, correlated ? S_SYMSPARSE : S_DIAGONAL, n, n, 1.0);
+    state.sigma_scale = choose_sigma_scale(active_groups);
+  }
+  s_define(m.a, S_GENERAL, u, n, 1.0);
+  s_define(m.kl, S_FULL, n, 1, 1.0);
+  state.record_rows.clear();
+  state.datum_facts = DatumFacts{};
+
+  progress_start(t.MWERT.count);
+  int row = 0;
+  table_for_each(t.MWERT, [&] {
+    progress_step();
+    const ObservationRecord record = t.MWERT.record;
+    if (!is_active(record)) {
+      state.record_rows.push_back(-1);
+      return;
+    }
+    set_current_line(record.line);
+    table_find_or_fail(t.KLASS, record.group);
+    const int type = t.KLASS.record.type;
+    ObservationEquation equation = g_equation_lookup(type);
+    if (equation == nullptr) error_unnumbered("Messwerttyp %s hat keine Beobachtungsgleichung", observation_type(type).code);
+    double misclosure = 0.0, sigma = 0.0;
+    equation(row, record, misclosure, sigma);
+    if (weights) {
+      const double scaled = sigma * state.sigma_scale;
+      m.qll.s_set(m.qll, row, row, scaled * scaled);
+    }
+    if (final_check) misclosure += record.residual;
+    m.kl.s_set(m.kl, row, 0, misclosure);
+    state.record_rows.push_back(row);
+    if (options().free_network) note_datum_facts(type, record, state.datum_facts);
+    ++row;
+  });
+  set_current_line(-1);
+  console(" %.3lf%% belegt", s_fill(m.a));
+
+  if (weights && correlated) apply_correlations(m.qll, state.record_rows);
+  if (weights) {
+    invert_weights();
+    state.weights_built = true;
+  }
+  state.datum_conditions = 0;
+  if (options().free_network && !final_check) build_datum();
+  const int c = static_cast<int>(t.conditions.size());
+  if (c > 0) build_condition_rows(final_check, u);
+
+  if (final_check) {
+    s_dump(m.kl, false);
+    return;
+  }
+  if (n + c < u - state.datum_conditions) {
+    if (options().debug) dump_unsolvable_system();
+    fatal(32);
+  }
+}
+
+void invert_weights() {
+  MatrixSet& m = matrix_set();
+  console("%-25s", "\nP = Qll^");
+  Stopwatch watch;
+  s_copy(m.qll, m.p);
+  if (options().debug) s_dump(m.qll, false);
+  if (!s_inv(m.p)) fatal(135);
+  if (options().debug) s_dump(m.p, false);
+  console("(%.3lf s)", watch.lap_seconds());
+}
+
+void apply_corrections() {
+  NetworkTables& t = network_tables();
+  const SPARSE& x = matrix_set().xdach;
+  if (x.kind == S_UNDEFINED) return;
+  const double f = options().step_factor;
+  table_for_each(t.PARAM, [&] {
+    ParameterRecord& r = t.PARAM.record;
+    for (int k = 0; k < 5; ++k)
+      if (r.unknown[k] >= 0 && r.unknown[k] < x.rows) r.value[k] += value_of(x, r.unknown[k], 0) * f;
+    table_put(t.PARAM);
+  });
+  table_for_each(t.PUNKT, [&] {
+    PointRecord& r = t.PUNKT.record;
+    if (r.unknown[0] >= 0 && r.unknown[0] < x.rows) r.north += value_of(x, r.unknown[0], 0) * f;
+    if (r.unknown[1] >= 0 && r.unknown[1] < x.rows) r.east += value_of(x, r.unknown[1], 0) * f;
+    table_put(t.PUNKT);
+  });
+  table_for_each(t.HOEHEN, [&] {
+    HeightRecord& r = t.HOEHEN.record;
+    if (r.unknown[0] >= 0 && r.unknown[0] < x.rows) r.height += value_of(x, r.unknown[0], 0) * f;
+    table_put(t.HOEHEN);
+  });
+  correct_point3d(t.PKTXY, t.PKTXY.record, x, f);
+  for (auto& table : t.system_points)
+    if (table) correct_point3d(*table, t.PKTXY.record, x, f);
+  table_for_each(t.STDPKTE, [&] {
+    StationRecord& r = t.STDPKTE.record;
+    if (r.unknown[0] >= 0 && r.unknown[0] < x.rows) r.orientation += value_of(x, r.unknown[0], 0) * f;
+    if (r.unknown[1] >= 0 && r.unknown[1] < x.rows) r.instrument_height += value_of(x, r.unknown[1], 0) * f;
+    table_put(t.STDPKTE);
+  });
+  correct_components(t.TRANS, &TransformationRecord::unknown, &TransformationRecord::value, x, f);
+  correct_components(t.CAM, &CameraRecord::unknown, &CameraRecord::value, x, f);
+  correct_components(t.PAPPROX, &DistanceMeterRecord::unknown, &DistanceMeterRecord::value, x, f);
+  correct_components(t.ACHSFEHLER, &AxisErrorRecord::unknown, &AxisErrorRecord::value, x, f);
+  // ZYKLAP holds ten unknown slots but its values past the seventh are never unknowns.
+  correct_components(t.ZYKLAP, &CyclicErrorRecord::unknown, &CyclicErrorRecord::value, x, f);
+}
+
+void build_functions(bool after_adjustment) {
+  NetworkTables& t = network_tables();
+  MatrixSet& m = matrix_set();
+  EngineState& state = g_state;
+  const int u = t.counters.unknowns;
+  console("%-25s", "\nF-Matrix");
+  int f = 0;
+  table_for_each(t.MWERT, [&] { f += is_function(t.MWERT.record) ? 1 : 0; });
+  s_define(m.a, S_GENERAL, u, f, 1.0);
+  s_define(m.qff, S_SYMMETRIC, f, f, 1.0);
+  std::vector<double> values;
+  progress_start(t.MWERT.count);
+  int k = 0;
+  for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
+    table_get(t.MWERT);
+    progress_step();
+    ObservationRecord record = t.MWERT.record;
+    if (!is_function(record)) continue;
+    set_current_line(record.line);
+    table_find_or_fail(t.KLASS, record.group);
+    ObservationEquation equation = g_equation_lookup(t.KLASS.record.type);
+    if (equation == nullptr)
+      error_unnumbered("Messwerttyp %s hat keine Beobachtungsgleichung", observation_type(t.KLASS.record.type).code);
+    double value = 0.0, sigma = 0.0;
+    equation(k, record, value, sigma);
+    values.push_back(value);
+    t.MWERT.record.residual = value;
+    table_put(t.MWERT);
+    ++k;
+  }
+  set_current_line(-1);
+  if (!after_adjustment) {
+    // Without an adjustment every coordinate unknown counts with the default accuracy 1 m.
+    s_define(m.qxx, S_DIAGONAL, u, u, 1.0);
+    for (int i = 0; i < u; ++i) m.qxx.s_set(m.qxx, i, i, 1.0);
+    state.s0_squared = 1.0;
+    state.redundancy = 10000;
+    if (options().debug) s_dump(m.qxx, false);
+  }
+  console("%-25s", "\nQff = F * Qxx * F'");
+  SPARSE ft("ft.mat");
+  s_transpose(m.a, ft);
+  s_h_p_ht(ft, &m.qxx, nullptr, m.qff, nullptr, S_SYMMETRIC, true);
+  if (options().debug) {
+    s_dump(ft, false);
+    s_dump(m.qff, false);
+  }
+  k = 0;
+  for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
+    table_get(t.MWERT);
+    if (!is_function(t.MWERT.record)) continue;
+    double q = std::fabs(value_of(m.qff, k, k));
+    if (q < eps()) q = 0.0;
+    double sigma = std::sqrt(q * state.s0_squared);
+    if (sigma < eps()) sigma = 0.0;
+    ObservationRecord& r = t.MWERT.record;
+    r.residual_sigma = sigma;
+    r.normalized_residual = sigma != 0.0 ? std::fabs(values[static_cast<std::size_t>(k)]) / sigma : 0.0;
+    table_put(t.MWERT);
+    ++k;
+  }
+}
+
+}  // namespace quavi

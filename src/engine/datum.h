@@ -1,0 +1,26 @@
+// The datum of a free network (-f): the matrix B (u × d) of the datum conditions over the
+// datum points, chosen by total ('g') or partial ('t') trace minimisation, and the report of a
+// rank defect when the normal equations stay singular.
+#pragma once
+
+#include <string>
+
+#include "matrix/sparse.h"
+
+namespace quavi {
+
+// Builds "B.mat" in `matrix_set()` from the datum points and the facts of the last observation
+// pass (engine_state().datum_facts), giving warnings 145-152 with the running count d and 154-157
+// with the datum points. Sets engine_state().datum_conditions = d. Only datum points whose
+// components are unknowns enter B. Columns are normalised: translations by 1/sqrt(count),
+// rotations and scale by the spread R2 of the 2D datum points around their mean.
+void build_datum();
+
+// The text of fatal 125: header and one line per unknown whose share S(i,i) of the null-space
+// projector exceeds 1e-6, ascending. `trace` receives the defect.
+std::string rank_defect_text(const SPARSE& a, double& trace);
+
+// Ends the run with fatal 125 for the design `a` (u × n, one row per unknown).
+[[noreturn]] void report_rank_defect(const SPARSE& a);
+
+}  // namespace quavi
