@@ -1,0 +1,279 @@
+#!/usr/bin/python3
+"""An independent least-squares adjustment of the example networks, for checking the program.
+
+It reads the small part of the input language the example networks use (points "P", heights
+"H", set-ups "S", group accuracies "s", parameters "p", observations "M" of the types H, S, V,
+D, h, condition "B E", the settings "t" and "ZielweitenTyp", the sections .Unbekannte,
+.Datumspunkte, .Beobachtungen, .Bedingungsgleichungen, .End), builds the observation equations
+from their textbook definitions with numerically differentiated Jacobians, and iterates
+Gauss-Newton to convergence with numpy. Nothing of the program's code is used.
+
+Free networks (-f) get their datum by the usual minimum-trace conditions B' dx = 0 over the
+datum points (translations, rotation when no orientation is fixed, scale when no distance was
+observed), solved as a bordered (KKT) system; conditions are added the same way.
+
+Output (stdout), one item per line:
+  sigma_scale <power of ten that makes the smallest group sigma lie in [1, 10)>
+  s0 <a posteriori standard deviation of unit weight>
+  redundancy <n - u + d + c>
+  unknown <index> <table> <name> <component> <adjusted value>
+  residual <row> <v = computed - observed, observation units>
+  qxx <i> <j> <cofactor with weights 1/sigma^2>      (i <= j)
+
+Usage: /usr/bin/python3 tools/independent_adjustment.py examples/netz2d.mka [-f]
+"""
+import math
+import sys
+
+import numpy as np
+
+RHO = math.pi / 200.0
+
+
+class Network:
+    def __init__(self):
+        self.unknowns = []  # (table, name, component)
+        self.values = []  # current values of the unknowns
+        self.points = {}  # name -> [north, east] as (value or unknown index)
+        self.heights = {}
+        self.setups = []  # {"point", "orientation", "instrument"}
+        self.groups = {"H": [1.0, 0.0, 0.0], "S": [1.0, 0.0, 0.0], "V": [1.0, 0.0, 0.0],
+                       "D": [1.0, 0.0, 0.0], "h": [1.0, 0.0, 0.0]}
+        self.parameters = {}
+        self.observations = []  # dict(type, setup, target, value, sigma, t)
+        self.conditions = []
+        self.datum_points = []  # 2D datum point names
+        self.reference = {}  # name -> (north, east) as read
+        self.target_height = 0.0
+
+    def component(self, table, name, k, value, unknown):
+        if not unknown:
+            return ("given", value)
+        self.unknowns.append((table, name, k))
+        self.values.append(value)
+        return ("unknown", len(self.values) - 1)
+
+
+def read(path, free):
+    net = Network()
+    section = 7
+    for raw in open(path, encoding="latin-1"):
+        line = raw.split(";")[0].strip()
+        if not line:
+            continue
+        words = line.split()
+        word = words[0]
+        if "=" in line and section in (0, 7) and not word.startswith("."):
+            key, value = [x.strip() for x in line.split("=", 1)]
+            if key == "t":
+                net.target_height = float(value)
+            continue
+        if word.startswith(".Datumspunkte"):
+            section = 7
+        elif word.startswith(".End"):
+            section = 0
+        elif word.startswith("."):
+            section = 2
+        elif word == "P":
+            name, flags, north, east = words[1], words[2], float(words[3]), float(words[4])
+            all_unknown = free and section == 7
+            net.points[name] = [
+                net.component("P", name, 0, north, all_unknown or flags[0:1] == "1"),
+                net.component("P", name, 1, east, all_unknown or flags[1:2] == "1"),
+            ]
+            net.reference[name] = (north, east)
+            if section == 7:
+                net.datum_points.append(name)
+        elif word == "H":
+            name, flags, height = words[1], words[2], float(words[3])
+            all_unknown = free and section == 7
+            net.heights[name] = net.component("H", name, 0, height, all_unknown or flags[0:1] == "1")
+        elif word == "S":
+            point, flags, orientation = words[1], words[2], float(words[3])
+            instrument = float(words[4]) if len(words) > 4 else 0.0
+            net.setups.append({
+                "point": point,
+                "orientation": net.component("S", point, 0, orientation, flags[0:1] == "1"),
+                "instrument": net.component("S", point, 1, instrument, flags[1:2] == "1"),
+            })
+        elif word == "s":
+            sigma = [float(x) for x in words[2:5]] + [0.0] * (5 - len(words))
+            net.groups[words[1]] = sigma[:3]
+        elif word == "p":
+            name, flags = words[1], words[2]
+            net.parameters[name] = net.component("p", name, 0, float(words[3]), flags[0:1] == "1")
+        elif word == "M":
+            net.observations.append({
+                "type": words[2], "setup": len(net.setups) - 1, "target": words[1],
+                "value": float(words[3]), "sigma": float(words[4]) if len(words) > 4 else 0.0,
+                "t": net.target_height,
+            })
+        elif word == "B" and words[1] == "E":
+            net.conditions.append((words[2], words[3], words[4]))
+    return net
+
+
+def value_of(item, x):
+    kind, v = item
+    return x[v] if kind == "unknown" else v
+
+
+def computed(net, obs, x):
+    setup = net.setups[obs["setup"]]
+    station, target = setup["point"], obs["target"]
+    i = value_of(setup["instrument"], x)
+    if obs["type"] == "h":
+        return value_of(net.heights[target], x) - value_of(net.heights[station], x) + obs["t"] - i
+    dx = value_of(net.points[target][0], x) - value_of(net.points[station][0], x)
+    dy = value_of(net.points[target][1], x) - value_of(net.points[station][1], x)
+    s = math.hypot(dx, dy)
+    if obs["type"] == "H":
+        t = math.atan2(dy, dx) % (2 * math.pi)
+        return t / RHO - value_of(setup["orientation"], x)
+    if obs["type"] == "S":
+        return s
+    dh = value_of(net.heights[target], x) - value_of(net.heights[station], x) + obs["t"] - i
+    if obs["type"] == "V":
+        return math.atan2(s, dh) / RHO
+    if obs["type"] == "D":
+        return math.hypot(s, dh)
+    raise ValueError(obs["type"])
+
+
+def sigma(net, obs, x):
+    a, b, c = net.groups[obs["type"]]
+    if obs["sigma"] != 0.0 and obs["type"] != "h":
+        return obs["sigma"]
+    if obs["type"] in ("S", "D"):
+        return a + b * computed(net, obs, x)
+    if obs["type"] == "h":  # the "km" model: the individual field is the length in km
+        return a + b * math.sqrt(obs["sigma"])
+    return a
+
+
+def misclosure(net, obs, x):
+    l = obs["value"] - computed(net, obs, x)
+    if obs["type"] == "H":
+        l = (l + 200.0) % 400.0 - 200.0
+    return l
+
+
+def jacobian(function, x, step=1e-6):
+    x = np.array(x, dtype=float)
+    f0 = np.atleast_1d(function(x))
+    jac = np.zeros((len(f0), len(x)))
+    for k in range(len(x)):
+        up, down = x.copy(), x.copy()
+        up[k] += step
+        down[k] -= step
+        jac[:, k] = (np.atleast_1d(function(up)) - np.atleast_1d(function(down))) / (2 * step)
+    return jac
+
+
+def datum_matrix(net):
+    """Minimum-trace conditions over the 2D datum points, built from the coordinates as read."""
+    names = [p for p in net.datum_points if p in net.points]
+    if not names:
+        return np.zeros((len(net.values), 0))
+    x0 = np.mean([net.reference[p][0] for p in names])
+    y0 = np.mean([net.reference[p][1] for p in names])
+    orientation_known = any(s["orientation"][0] == "given" for s in net.setups
+                            if any(o["setup"] == net.setups.index(s) and o["type"] == "H" for o in net.observations))
+    scale_known = any(o["type"] == "S" for o in net.observations)
+    columns = []
+    u = len(net.values)
+    tx, ty = np.zeros(u), np.zeros(u)
+    rot, scale = np.zeros(u), np.zeros(u)
+    for p in names:
+        ix, iy = net.points[p][0][1], net.points[p][1][1]
+        dx, dy = net.reference[p][0] - x0, net.reference[p][1] - y0
+        tx[ix], ty[iy] = 1.0, 1.0
+        rot[ix], rot[iy] = -dy, dx
+        scale[ix], scale[iy] = dx, dy
+    columns += [tx, ty]
+    if not orientation_known:
+        columns.append(rot)
+    if not scale_known:
+        columns.append(scale)
+    return np.array(columns).T
+
+
+def adjust(net, free, iterations=30):
+    x = np.array(net.values, dtype=float)
+    n_obs, u = len(net.observations), len(x)
+    B = datum_matrix(net) if free else np.zeros((u, 0))
+    d = B.shape[1]
+    c = len(net.conditions)
+
+    def all_computed(x):
+        return np.array([computed(net, o, x) for o in net.observations])
+
+    def condition_values(x):
+        return np.array([math.hypot(value_of(net.points[q][0], x) - value_of(net.points[p][0], x),
+                                    value_of(net.points[q][1], x) - value_of(net.points[p][1], x))
+                         - value_of(net.parameters[par], x) for par, p, q in net.conditions])
+
+    for _ in range(iterations):
+        A = jacobian(all_computed, x)
+        l = np.array([misclosure(net, o, x) for o in net.observations])
+        P = np.diag([1.0 / sigma(net, o, x) ** 2 for o in net.observations])
+        N = A.T @ P @ A
+        rhs = A.T @ P @ l
+        border = B
+        border_rhs = np.zeros(d)
+        if c:
+            G = jacobian(condition_values, x)
+            border = np.hstack([B, G.T])
+            border_rhs = np.concatenate([border_rhs, -condition_values(x)])
+        k = border.shape[1]
+        K = np.block([[N, border], [border.T, np.zeros((k, k))]])
+        solution = np.linalg.solve(K, np.concatenate([rhs, border_rhs]))
+        dx = solution[:u]
+        x = x + dx
+        if np.sum(dx ** 2) / u < 1e-14:
+            break
+    A = jacobian(all_computed, x)
+    l = np.array([misclosure(net, o, x) for o in net.observations])
+    P = np.diag([1.0 / sigma(net, o, x) ** 2 for o in net.observations])
+    N = A.T @ P @ A
+    border = B if not c else np.hstack([B, jacobian(condition_values, x).T])
+    k = border.shape[1]
+    K = np.block([[N, border], [border.T, np.zeros((k, k))]])
+    Qxx = np.linalg.inv(K)[:u, :u]
+    v = -l  # residuals at convergence: computed - observed
+    r = n_obs - u + d + c
+    s0 = math.sqrt(v @ P @ v / r) if r > 0 else 0.0
+    return x, v, Qxx, s0, r
+
+
+def sigma_scale(net):
+    used = {o["type"] for o in net.observations}
+    smallest = min((net.groups[t][0] for t in used if net.groups[t][0] != 0.0), default=1.0)
+    t = smallest
+    while t > 1.0:
+        t *= 0.1
+    while t < 1.0:
+        t *= 10.0
+    return t / smallest
+
+
+def main():
+    path = sys.argv[1]
+    free = "-f" in sys.argv[2:]
+    net = read(path, free)
+    x, v, Qxx, s0, r = adjust(net, free)
+    print("# /usr/bin/python3 tools/independent_adjustment.py %s%s" % (path, " -f" if free else ""))
+    print("sigma_scale %.17g" % sigma_scale(net))
+    print("s0 %.17g" % s0)
+    print("redundancy %d" % r)
+    for index, (table, name, k) in enumerate(net.unknowns):
+        print("unknown %d %s %s %d %.17g" % (index, table, name, k, x[index]))
+    for row, value in enumerate(v):
+        print("residual %d %.17g" % (row, value))
+    for i in range(len(x)):
+        for j in range(i, len(x)):
+            print("qxx %d %d %.17g" % (i, j, Qxx[i, j]))
+
+
+if __name__ == "__main__":
+    main()
