@@ -205,6 +205,8 @@ void load_input(const std::string& file_name) {
   }
   after_last_line();
   build_outlier_tuples();
+  // Later stages' messages belong to no input line.
+  set_current_line(-1);
 }
 
 void reset_input_state() {

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <new>
 
+#include "input/loader.h"
 #include "input/program_patterns.h"
 #include "matrix/eps.h"
 #include "run/messages.h"
@@ -40,7 +41,17 @@ void end_of_run(double total_microseconds) {
 
 // Releases what a run holds; also called when a run ends early, so that nothing of it leaks
 // into the next run of the same process.
-void release_run() { release_program_patterns(); }
+void release_run() {
+  // Closes the network tables, which also removes the files of disk tables.
+  reset_input_state();
+  release_program_patterns();
+}
+
+void load_stage(RunState& state) {
+  Stopwatch io;
+  load_input(identity().input_name);
+  state.io_microseconds += io.lap();
+}
 
 int run(int argc, char** argv) {
   set_current_line(-1);
@@ -62,6 +73,7 @@ int run(int argc, char** argv) {
   if (options().eps_given) set_eps(options().eps);
   if (options().debug) console("use time counter '%s'\n", time_source);
   start_memory_accounting(true);
+  load_stage(state);
 
   release_run();
   end_of_run(total.lap());

@@ -23,6 +23,9 @@ struct InProcessRun {
   std::string error_file;
 };
 
+// A run loads its input file, so runs that go past loading name this small one.
+const std::string kInput = std::string(QUAVI_TEST_DATA) + "/net.mka";
+
 InProcessRun run_with(std::vector<std::string> arguments) {
   std::string dir = scratch_dir("cmdline");
   std::string error_name = dir + "/quavi.err";
@@ -36,7 +39,7 @@ InProcessRun run_with(std::vector<std::string> arguments) {
 }
 
 TEST(CommandLine, LongRunHeaderIsKeptWholeAndPrintedCut) {
-  std::vector<std::string> arguments{"quavi", "net.mka", "-v"};
+  std::vector<std::string> arguments{"quavi", kInput, "-v"};
   for (int k = 0; k < 150; ++k) arguments.push_back("-Y" + std::to_string(k) + ".5");
   InProcessRun run = run_with(arguments);
   EXPECT_EQ(run.exit_code, 0);
@@ -61,7 +64,7 @@ TEST(CommandLine, LongInputFileNameIsKeptWhole) {
 }
 
 TEST(CommandLine, TenThousandArguments) {
-  std::vector<std::string> arguments{"quavi", "net.mka", "-v"};
+  std::vector<std::string> arguments{"quavi", kInput, "-v"};
   for (int k = 0; k < 10000; ++k) arguments.push_back(k % 2 ? "-a" : "skipped");
   InProcessRun run = run_with(arguments);
   EXPECT_EQ(run.exit_code, 0);

@@ -20,6 +20,9 @@ using testing::scratch_dir;
 // documented usage lines (not from the program's own table).
 std::string usage_text() { return read_file(std::string(QUAVI_TEST_DATA) + "/usage.txt"); }
 
+// A run loads its input file, so runs that go past loading name this small one.
+const std::string kInput = std::string(QUAVI_TEST_DATA) + "/net.mka";
+
 TEST(Driver, NoArgumentsPrintsTheUsageAsMessage29) {
   std::string dir = scratch_dir("usage");
   testing::ProcessResult run = run_quavi(dir, "", "");
@@ -46,7 +49,7 @@ TEST(Driver, ErrorFileNamedByTheEnvironment) {
 
 TEST(Driver, RunEndsWithTheSummaryWarning) {
   std::string dir = scratch_dir("summary");
-  testing::ProcessResult run = run_quavi(dir, "", "net.mka -x");
+  testing::ProcessResult run = run_quavi(dir, "", kInput + " -x");
   EXPECT_EQ(run.exit_code, 0);
   std::string err = read_file(dir + "/quavi.err");
   // Unknown option first, then banner and run header, then the summary with three times.
@@ -60,13 +63,14 @@ TEST(Driver, RunEndsWithTheSummaryWarning) {
   EXPECT_LT(banner, summary);
   std::string line = err.substr(summary, err.find('\n', summary) - summary);
   EXPECT_NE(line.find("s Total)("), std::string::npos) << line;
-  EXPECT_NE(line.find("s Inversionen)(0.000s IO) ok.."), std::string::npos) << line;
+  EXPECT_NE(line.find("s Inversionen)("), std::string::npos) << line;
+  EXPECT_NE(line.find("s IO) ok.."), std::string::npos) << line;
   EXPECT_NE(run.err.find("\nW0030 : ("), std::string::npos);
 }
 
 TEST(Driver, QuietRunWritesTheErrorFileOnly) {
   std::string dir = scratch_dir("quiet");
-  testing::ProcessResult run = run_quavi(dir, "", "net.mka -v");
+  testing::ProcessResult run = run_quavi(dir, "", kInput + " -v");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_NE(read_file(dir + "/quavi.err").find("W0030 : ("), std::string::npos);
@@ -81,14 +85,14 @@ TEST(Driver, ReducedErrorFileHoldsNoWarnings) {
 
 TEST(Driver, DebugNamesTheTimeSource) {
   std::string dir = scratch_dir("debug");
-  testing::ProcessResult run = run_quavi(dir, "", "net.mka -D");
+  testing::ProcessResult run = run_quavi(dir, "", kInput + " -D");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_NE(run.err.find("use time counter 'QueryPerformanceCounter'\n"), std::string::npos);
 }
 
 TEST(Driver, LogFileOfOptionO) {
   std::string dir = scratch_dir("log");
-  testing::ProcessResult run = run_quavi(dir, "", "net.mka -oout.txt,,run.log");
+  testing::ProcessResult run = run_quavi(dir, "", kInput + " -oout.txt,,run.log");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(read_file(dir + "/run.log"), "");
   EXPECT_EQ(run.out, "");
@@ -98,7 +102,9 @@ TEST(Driver, InProcessRunsAreIndependent) {
   std::string dir = scratch_dir("inprocess");
   std::string err_name = dir + "/run.err";
   setenv("QUAVIERR", err_name.c_str(), 1);
-  char a0[] = "quavi", a1[] = "net.mka", a2[] = "-Pgif", a3[] = "-v";
+  std::string input = kInput;
+  char a0[] = "quavi", a2[] = "-Pgif", a3[] = "-v";
+  char* a1 = input.data();
   char* failing[] = {a0, a1, a2, a3};
   EXPECT_EQ(run_main(4, failing), 66);
   char* fine[] = {a0, a1, a3};
