@@ -1,0 +1,107 @@
+// Weights from a given observation covariance ('q' records): Qll = S·K_LL·S over the active
+// observations, compacted past inactive records, and P = Qll^-1, checked densely.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/assembly.h"
+#include "engine/matrix_set.h"
+#include "input/records.h"
+#include "input/settings.h"
+#include "network_fixture.h"
+
+namespace quavi::testing {
+namespace {
+
+constexpr Variant kFixed = {"fixed", {{false, false}, {true, false}, {true, true}, {true, true}}, {0, 0, 0, 0}};
+
+class GivenCovariance : public NetworkTest {
+ protected:
+  // Records 0..m-1 in walk order; record 3 is a function record (inactive), so active row
+  // k is record k for k < 3 and record k+1 after it.
+  void load_with_covariance() {
+    std::vector<Obs> obs = network_observations(true);
+    load(kFixed, obs);
+    add_observation(static_cast<int>(obs.size()) + 1, obs[0], false);
+    const int records = static_cast<int>(obs.size()) + 1;
+    NetworkTables& t = network_tables();
+    table_find_or_fail(t.MWERT, 4);
+    t.MWERT.record.inactive = 1;
+    table_put(t.MWERT);
+    // qq: sigma² on the diagonal with correlations 0.3 between neighbours (diagonally
+    // dominant, so positive definite).
+    ObservationCovariance& cov = observation_covariance();
+    cov.given = true;
+    cov.observation_count = records;
+    q_.assign(records, std::vector<double>(records, 0.0));
+    for (int i = 0; i < records; ++i) q_[i][i] = std::pow(0.001 * (1 + i % 3), 2);
+    for (int i = 0; i + 1 < records; ++i) q_[i][i + 1] = q_[i + 1][i] = 0.3 * std::sqrt(q_[i][i] * q_[i + 1][i + 1]);
+    s_define(cov.qq, S_SYMMETRIC, records, records, 1.0);
+    s_define(cov.kll, S_SYMMETRIC, records, records, 1.0);
+    s_define(cov.sll, S_DIAGONAL, records, records, 1.0);
+    for (int i = 0; i < records; ++i) {
+      cov.sll.s_set(cov.sll, i, i, std::sqrt(q_[i][i]));
+      for (int j = i; j < records; ++j) {
+        cov.qq.s_set(cov.qq, i, j, q_[i][j]);
+        cov.kll.s_set(cov.kll, i, j, q_[i][j] / std::sqrt(q_[i][i] * q_[j][j]));
+      }
+    }
+    for (int i = 0; i < records; ++i)
+      if (i != 3) rows_.push_back(i);
+  }
+  void TearDown() override {
+    ObservationCovariance& cov = observation_covariance();
+    cov.given = false;
+    s_free(cov.qq);
+    s_free(cov.kll);
+    s_free(cov.sll);
+    NetworkTest::TearDown();
+  }
+  static double symmetric_at(const SPARSE& m, int i, int j) { return i <= j ? value_at(m, i, j) : value_at(m, j, i); }
+  std::vector<std::vector<double>> q_;
+  std::vector<int> rows_;  // record of each active row
+};
+
+TEST_F(GivenCovariance, OriginalKeepsTheGivenCofactorsAndPInvertsThem) {
+  load_with_covariance();
+  settings().covariance_matrix = 0;
+  build_a_matrix(false, true);
+  const MatrixSet& m = matrix_set();
+  const int n = static_cast<int>(rows_.size());
+  ASSERT_EQ(m.qll.rows, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      EXPECT_NEAR(symmetric_at(m.qll, i, j), q_[rows_[i]][rows_[j]], 1e-15) << i << "," << j;
+  // P·Qll = I, row by row in dense arithmetic.
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      double sum = 0.0;
+      for (int k = 0; k < n; ++k) sum += symmetric_at(m.p, i, k) * symmetric_at(m.qll, k, j);
+      EXPECT_NEAR(sum, i == j ? 1.0 : 0.0, 1e-9) << i << "," << j;
+    }
+}
+
+TEST_F(GivenCovariance, GroupVariancesScaleTheCorrelations) {
+  load_with_covariance();
+  settings().covariance_matrix = 1;
+  build_a_matrix(false, true);
+  const MatrixSet& m = matrix_set();
+  const double scale = engine_state().sigma_scale;
+  NetworkTables& t = network_tables();
+  std::vector<double> sigma;
+  table_for_each(t.MWERT, [&] {
+    if (t.MWERT.record.inactive) return;
+    const int group = t.MWERT.record.group;
+    sigma.push_back((group == groups_[type_S] ? kSigmaDistance : kSigmaDirection) * scale);
+  });
+  const int n = static_cast<int>(rows_.size());
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j) {
+      const double k = q_[rows_[i]][rows_[j]] / std::sqrt(q_[rows_[i]][rows_[i]] * q_[rows_[j]][rows_[j]]);
+      EXPECT_NEAR(symmetric_at(m.qll, i, j), sigma[i] * k * sigma[j], 1e-12) << i << "," << j;
+    }
+}
+
+}  // namespace
+}  // namespace quavi::testing
