@@ -3,6 +3,10 @@
 // store and compare these indices.
 #include "model/observation_types.h"
 
+#include "model/conditions.h"
+#include "model/equations_coordinates.h"
+#include "model/equations_terrestrial.h"
+
 #include <cstring>
 #include <string>
 
@@ -13,23 +17,23 @@ namespace {
 // clang-format off
 constexpr ObservationType kTypes[kObservationTypeCount] = {
     {"s0", "%-2s", "", "", "", nullptr, 0, nullptr, false, 0, "", 0, {kNoKey, kNoKey}},  // 0
-    {"H", "%-2s", "HorizDirection", "Horizontalrichtung", "%13.5lf", nullptr, 0x1, "---------     ", true, 2, "00", 0, {kNoKey, kNoKey}},  // 1
-    {"H2", "%-2s", "HorizDirection2", "Horizontalrichtung2", "%13.5lf", nullptr, 0x1, "---------     ", true, 2, "00", 0, {kNoKey, kNoKey}},  // 2
-    {"S", "%-2s", "HorizDistance", "Horizontalstrecke", "%12.4lf ", nullptr, 0x2, "    |         ", true, 2, "00", 1, {kScaleKey, kNoKey}},  // 3
-    {"V", "%-2s", "VerticalAngle", "Vertikalwinkel", "%13.5lf", nullptr, 0x20, "    >         ", true, 2, "00", 1, {kTargetHeightKey, kNoKey}},  // 4
-    {"D", "%-2s", "Distance", "Raumstrecke", "%12.4lf ", nullptr, 0x40, "    =         ", true, 2, "00", 2, {kTargetHeightKey, kScaleKey}},  // 5
-    {"h", "%-2s", "Height", "Hoehenunterschied", "%12.4lf ", nullptr, 0x10, "    o         ", true, 2, "00", 1, {kTargetHeightKey, kNoKey}},  // 6
-    {"dX", "%-2s", "deltaX", "", "%12.4lf ", nullptr, 0x80, nullptr, true, 2, "00", 0, {kNoKey, kNoKey}},  // 7
-    {"dY", "%-2s", "deltaY", "", "%12.4lf ", nullptr, 0x100, nullptr, true, 2, "00", 0, {kNoKey, kNoKey}},  // 8
-    {"dZ", "%-2s", "deltaZ", "", "%12.4lf ", nullptr, 0x200, nullptr, true, 2, "00", 0, {kNoKey, kNoKey}},  // 9
-    {"dT", "%-3s", "deltaAzimut", "", "%13.5lf", nullptr, 0x400, nullptr, false, 4, "0000", 0, {kNoKey, kNoKey}},  // 10
-    {"Lot", "%-3s", "ortho", "", "%12.4lf ", nullptr, 0x800, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 11
-    {"Re", "%-4s", "East", "", "%12.4lf ", nullptr, 0x4, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 12
-    {"Ho", "%-4s", "North", "", "%12.4lf ", nullptr, 0x8, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 13
-    {"hoe", "%-4s", "Up", "", "%12.4lf ", nullptr, 0x1000, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 14
-    {"dRe", "%-4s", "deltaEast", "", "%12.4lf ", nullptr, 0x10100000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 15
-    {"dHo", "%-4s", "deltaNorth", "", "%12.4lf ", nullptr, 0x20100000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 16
-    {"dhoe", "%-4s", "deltaUP", "", "%12.4lf ", nullptr, 0x40100000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 17
+    {"H", "%-2s", "HorizDirection", "Horizontalrichtung", "%13.5lf", direction_equation, 0x1, "---------     ", true, 2, "00", 0, {kNoKey, kNoKey}},  // 1
+    {"H2", "%-2s", "HorizDirection2", "Horizontalrichtung2", "%13.5lf", direction_equation, 0x1, "---------     ", true, 2, "00", 0, {kNoKey, kNoKey}},  // 2
+    {"S", "%-2s", "HorizDistance", "Horizontalstrecke", "%12.4lf ", horizontal_distance_equation, 0x2, "    |         ", true, 2, "00", 1, {kScaleKey, kNoKey}},  // 3
+    {"V", "%-2s", "VerticalAngle", "Vertikalwinkel", "%13.5lf", zenith_angle_equation, 0x20, "    >         ", true, 2, "00", 1, {kTargetHeightKey, kNoKey}},  // 4
+    {"D", "%-2s", "Distance", "Raumstrecke", "%12.4lf ", slope_distance_equation, 0x40, "    =         ", true, 2, "00", 2, {kTargetHeightKey, kScaleKey}},  // 5
+    {"h", "%-2s", "Height", "Hoehenunterschied", "%12.4lf ", height_difference_equation, 0x10, "    o         ", true, 2, "00", 1, {kTargetHeightKey, kNoKey}},  // 6
+    {"dX", "%-2s", "deltaX", "", "%12.4lf ", delta_x_equation, 0x80, nullptr, true, 2, "00", 0, {kNoKey, kNoKey}},  // 7
+    {"dY", "%-2s", "deltaY", "", "%12.4lf ", delta_y_equation, 0x100, nullptr, true, 2, "00", 0, {kNoKey, kNoKey}},  // 8
+    {"dZ", "%-2s", "deltaZ", "", "%12.4lf ", delta_z_equation, 0x200, nullptr, true, 2, "00", 0, {kNoKey, kNoKey}},  // 9
+    {"dT", "%-3s", "deltaAzimut", "", "%13.5lf", angle_between_lines_equation, 0x400, nullptr, false, 4, "0000", 0, {kNoKey, kNoKey}},  // 10
+    {"Lot", "%-3s", "ortho", "", "%12.4lf ", perpendicular_offset_equation, 0x800, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 11
+    {"Re", "%-4s", "East", "", "%12.4lf ", east_equation, 0x4, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 12
+    {"Ho", "%-4s", "North", "", "%12.4lf ", north_equation, 0x8, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 13
+    {"hoe", "%-4s", "Up", "", "%12.4lf ", height_equation, 0x1000, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 14
+    {"dRe", "%-4s", "deltaEast", "", "%12.4lf ", delta_east_equation, 0x10100000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 15
+    {"dHo", "%-4s", "deltaNorth", "", "%12.4lf ", delta_north_equation, 0x20100000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 16
+    {"dhoe", "%-4s", "deltaUP", "", "%12.4lf ", delta_height_equation, 0x40100000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 17
     {"X", "%-2s", "X", "", "%13.4lf ", nullptr, 0x2000, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 18
     {"Y", "%-2s", "Y", "", "%13.4lf ", nullptr, 0x4000, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 19
     {"Z", "%-2s", "Z", "", "%13.4lf ", nullptr, 0x8000, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 20
@@ -45,9 +49,9 @@ constexpr ObservationType kTypes[kObservationTypeCount] = {
     {"dX'", "%-3s", "deltaXt", "", "%13.4lf ", nullptr, 0x300000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 30
     {"dY'", "%-3s", "deltaYt", "", "%13.4lf ", nullptr, 0x320000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 31
     {"dZ'", "%-3s", "deltaZt", "", "%13.4lf ", nullptr, 0x310000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 32
-    {"pr", "%-1s", "pseudorange", "PseudoRange", "%12.4lf ", nullptr, 0x1020000, nullptr, false, 4, "0011", 0, {kNoKey, kNoKey}},  // 33
-    {"trp", "%-1s", "triple", "triple", "%12.4lf ", nullptr, 0x2020000, nullptr, false, 6, "", 0, {kNoKey, kNoKey}},  // 34
-    {"F", "%-1s", "Area", "", "%12.4lf ", nullptr, 0x40200000, nullptr, false, -1, "", 0, {kNoKey, kNoKey}},  // 35
+    {"pr", "%-1s", "pseudorange", "PseudoRange", "%12.4lf ", pseudorange_equation, 0x1020000, nullptr, false, 4, "0011", 0, {kNoKey, kNoKey}},  // 33
+    {"trp", "%-1s", "triple", "triple", "%12.4lf ", triple_difference_equation, 0x2020000, nullptr, false, 6, "", 0, {kNoKey, kNoKey}},  // 34
+    {"F", "%-1s", "Area", "", "%12.4lf ", area_equation, 0x40200000, nullptr, false, -1, "", 0, {kNoKey, kNoKey}},  // 35
     {"Reg", "%-3s", "Eeastg", "", "%12.4lf ", nullptr, 0x400000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 36
     {"Hog", "%-3s", "Northg", "", "%12.4lf ", nullptr, 0x410000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 37
     {"hog", "%-3s", "Upg", "", "%12.4lf ", nullptr, 0x420000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 38
@@ -69,10 +73,10 @@ constexpr ObservationType kTypes[kObservationTypeCount] = {
     {"dAzimuth", "%-1s", "deltaAzimuth", "", "%12.6lf ", nullptr, 0x530000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 54
     {"dTilt", "%-1s", "deltaTilt", "", "%12.6lf ", nullptr, 0x540000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 55
     {"dSwing", "%-1s", "deltaSwing", "", "%12.6lf ", nullptr, 0x550000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 56
-    {"Hexz", "%-3s", "HorizDirectionOffset", "Horizontalrichtung exzentrisch", "%13.5lf", nullptr, 0x1, "---------     ", false, 4, "3001", 0, {kNoKey, kNoKey}},  // 57
-    {"Vexz", "%-3s", "VerticalAngleOffset", "Vertikalwinkel exzentrisch", "%13.5lf", nullptr, 0x20, "    >         ", false, 4, "3001", 1, {kTargetHeightKey, kNoKey}},  // 58
-    {"Dexz", "%-3s", "DistanceOffset", "Raumstrecke exzentrisch", "%12.4lf ", nullptr, 0x40, "    =         ", false, 4, "3001", 1, {kTargetHeightKey, kNoKey}},  // 59
-    {"b", "%-1s", "ObservedUnknown", "Beobachtete Unbekannte", "%12.4lf ", nullptr, 0x10000000, nullptr, false, 1, "4", 1, {kNoKey, kNoKey}},  // 60
+    {"Hexz", "%-3s", "HorizDirectionOffset", "Horizontalrichtung exzentrisch", "%13.5lf", eccentric_direction_equation, 0x1, "---------     ", false, 4, "3001", 0, {kNoKey, kNoKey}},  // 57
+    {"Vexz", "%-3s", "VerticalAngleOffset", "Vertikalwinkel exzentrisch", "%13.5lf", eccentric_zenith_equation, 0x20, "    >         ", false, 4, "3001", 1, {kTargetHeightKey, kNoKey}},  // 58
+    {"Dexz", "%-3s", "DistanceOffset", "Raumstrecke exzentrisch", "%12.4lf ", eccentric_distance_equation, 0x40, "    =         ", false, 4, "3001", 1, {kTargetHeightKey, kNoKey}},  // 59
+    {"b", "%-1s", "ObservedUnknown", "Beobachtete Unbekannte", "%12.4lf ", observed_unknown_equation, 0x10000000, nullptr, false, 1, "4", 1, {kNoKey, kNoKey}},  // 60
     {"Re'", "%-4s", "Eastt", "", "%12.4lf ", nullptr, 0x610000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 61
     {"Ho'", "%-4s", "Northt", "", "%12.4lf ", nullptr, 0x620000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 62
     {"hoe'", "%-4s", "Upt", "", "%12.4lf ", nullptr, 0x630000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 63
@@ -126,10 +130,16 @@ constexpr const char* kParameterKindNames[kParameterKindCount] = {
     "superellipsoid", "scale factor"};
 
 constexpr ConditionType kConditionTypes[kConditionTypeCount] = {
-    {"?", "", nullptr},      {"X", "10", nullptr},    {"Y", "10", nullptr},
-    {"Z", "10", nullptr},    {"E", "100", nullptr},   {"A", "1000", nullptr},
-    {"W", "10000", nullptr}, {"w", "000", nullptr},   {"m", "000", nullptr},
-    {"Raumstrecke", "100", nullptr},
+    {"?", "", nullptr},
+    {"X", "10", condition_north},
+    {"Y", "10", condition_east},
+    {"Z", "10", condition_height},
+    {"E", "100", condition_distance},
+    {"A", "1000", condition_offset},
+    {"W", "10000", condition_angle},
+    {"w", "000", nullptr},  // transformation parameters: not computed yet
+    {"m", "000", nullptr},
+    {"Raumstrecke", "100", condition_slope_distance},
 };
 // clang-format on
 

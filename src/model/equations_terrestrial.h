@@ -1,0 +1,98 @@
+// Observation equations of the classical surveying types measured from an instrument set-up:
+// horizontal directions ("H", "H2"), horizontal and slope distances ("S", "D"), zenith angles
+// ("V"), height differences ("h") and 3D coordinate differences ("dX", "dY", "dZ"); and the
+// record look-ups and small services that every equation of the observation model shares.
+//
+// Every equation follows the contract of `ObservationEquation` (observation_types.h): it
+// stores ∂(computed)/∂(unknown) into the design matrix at (unknown, row) for every unknown
+// index that is not -1, and writes misclosure = observed − computed and the a-priori standard
+// deviation. Angles are in gon, lengths in metres; x is the Hochwert (north), y the Rechtswert
+// (east). The partials are the exact derivatives of the computed value.
+#pragma once
+
+#include <vector>
+
+#include "store/network_records.h"
+
+namespace quavi {
+
+// --- the equations -------------------------------------------------------------------------
+
+void direction_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);            // H, H2
+void horizontal_distance_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);  // S
+void zenith_angle_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);         // V
+void slope_distance_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);       // D
+void height_difference_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);    // h
+void delta_x_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);              // dX
+void delta_y_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);              // dY
+void delta_z_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);              // dZ
+
+// --- shared by the equations of the observation model ---------------------------------------
+
+// Record look-ups that copy the record out of the table's buffer. A missing 2D point, height
+// or 3D point ends the run with message 11, 12 or 53; a missing set-up or parameter with 17.
+PointRecord find_point(int id);
+HeightRecord find_height(int id);
+Point3dRecord find_point3d(int id);
+StationRecord find_station(int id);
+ParameterRecord find_parameter(int id);
+
+// The distance-meter and refraction set of an observation; without one (id -1 or no such
+// set) km = 1, k0 = 0, k = 0 and nothing is an unknown.
+struct DistanceMeter {
+  double km = 1.0, k0 = 0.0, k = 0.0;
+  int unknown_km = -1, unknown_k0 = -1, unknown_k = -1;
+  int cyclic = -1;  // first ZYKLAP set, -1 none
+};
+DistanceMeter distance_meter(int id);
+
+// The scale-factor parameter m of an observation: its first value, 1 without one.
+struct ScaleFactor {
+  double m = 1.0;
+  int unknown = -1;
+};
+ScaleFactor scale_factor(int id);
+
+// Sum of the cyclic distance errors of a chain of ZYKLAP sets evaluated at the length L, and
+// its derivative by L. Each set's partials (∂c/∂coefficient, and ∂c/∂λ when `wavelength` is
+// set) times `factor` are stored at `row`.
+struct CyclicTerm {
+  double c = 0.0;
+  double dc_dL = 0.0;
+};
+CyclicTerm cyclic_errors(int first_set, double L, int row, double factor, bool wavelength);
+// Whether the chain starting at this set evaluates the series at the computed distance.
+bool cyclic_uses_nominal(int first_set);
+
+// Stores one partial into the design matrix at (unknown, row); nothing when unknown is -1.
+void store_partial(int unknown, int row, double value);
+
+// The partials of one row collected first, for equations whose names may repeat a point (the
+// vertex shared by the two lines of an angle, a corner listed twice): the entries of one
+// unknown are summed and each unknown is stored once.
+class PartialRow {
+ public:
+  void add(int unknown, double value);
+  void store_design(int row) const;     // design matrix at (unknown, row)
+  void store_condition(int row) const;  // condition matrix at (row, unknown)
+  double value(int unknown) const;      // the summed entry, 0 when none
+
+ private:
+  struct Entry {
+    int unknown;
+    double value;
+  };
+  std::vector<Entry> entries_;
+};
+// A direction-like misclosure into [−200, 200] gon.
+double reduce_gon(double misclosure);
+// Bearing atan2(Δy, Δx) in [0, 2π).
+double bearing_radians(double dx, double dy);
+// The earth radius of the "Erdradius" setting.
+double earth_radius();
+
+// Ends the run for an observation whose variant belongs to a model this program does not
+// compute yet (local systems, axis errors): an unnumbered error naming the type.
+[[noreturn]] void variant_not_supported(const ObservationRecord& o, const char* variant);
+
+}  // namespace quavi
