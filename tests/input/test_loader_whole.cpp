@@ -1,0 +1,122 @@
+// A whole input file through the loader: what lands in the tables. Expected values are
+// derived by hand in the comments: unknown indices in input order, datum flags by section and
+// by -f / -ft, angles converted from degrees (x 400/360), group accuracies, settings.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "input/directives.h"
+#include "input/loader.h"
+#include "input/records.h"
+#include "input/settings.h"
+#include "loader_support.h"
+#include "model/observation_types.h"
+
+namespace quavi {
+namespace {
+
+using testing::LoadOutcome;
+using testing::load_text;
+using testing::reset_for_load;
+
+const char kWhole[] =
+    "Projekt = \"Ganz\"\nEinheitWinkel = deg\nFTestAlpha = 2.5\n"
+    ".Datumspunkte\nP 1 00 1000.000 2000.000\nP 2 01 1100.000 2050.000\n.End\n"
+    ".Unbekannte\nP 3 11 1050.000 2100.000\nH 3 1 101.000\nK 4 111 1.0 2.0 3.0\n.End\n"
+    ".Beobachtungen\ns H 0.90\ns Ho 0.005\nS 1 0 0.0000\nM 2 H 90.0000\nM 3 H 450.0000\n"
+    "Ho 3 1050.01\nGWDS x y\n. ignored\n.End\n"
+    ".Funktionen\nHo 3 0.0\n.End\n";
+
+const PointRecord& point(const char* name) {
+  table_find_or_fail(network_tables().PUNKT, intern_point_name(name));
+  return network_tables().PUNKT.record;
+}
+
+const ObservationRecord& observation(int n) {
+  table_find_or_fail(network_tables().MWERT, n);
+  return network_tables().MWERT.record;
+}
+
+class LoaderWhole : public ::testing::Test {
+ protected:
+  void TearDown() override { reset_for_load(); }
+};
+
+TEST_F(LoaderWhole, TablesHoldTheFileInInputOrder) {
+  reset_for_load();
+  LoadOutcome outcome = load_text(kWhole, "whole");
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.error_text;
+  const NetworkCounters& c = network_tables().counters;
+  // P 3 (11): unknowns 0, 1; H 3 (1): 2; K 4 (111): 3, 4, 5; P 2 (01) in the datum section: the
+  // flags decide without -f, so its east is unknown first of all: 0.
+  EXPECT_EQ(point("2").unknown[0], -1);
+  EXPECT_EQ(point("2").unknown[1], 0);
+  EXPECT_EQ(point("3").unknown[0], 1);
+  EXPECT_EQ(point("3").unknown[1], 2);
+  EXPECT_EQ(c.point_unknowns, 3);
+  EXPECT_EQ(c.height_unknowns, 1);
+  EXPECT_EQ(c.point3d_unknowns, 3);
+  EXPECT_EQ(point("1").datum, 1);
+  EXPECT_EQ(point("2").datum, 1);
+  EXPECT_EQ(point("3").datum, 0);
+  // Four observation lines in .Beobachtungen, one function record.
+  EXPECT_EQ(network_tables().MWERT.count, 4);
+  EXPECT_EQ(observation(3).inactive, 1);
+  // 90 deg = 100 gon; 450 deg = 500 gon, normalised to 100 gon.
+  EXPECT_NEAR(observation(0).value, 100.0, 1e-9);
+  EXPECT_NEAR(observation(1).value, 100.0, 1e-9);
+  // Group accuracy 0.90 deg = 1.0 gon; "Ho" 0.005 goes to the datum rows.
+  NetworkTables& t = network_tables();
+  table_find_or_fail(t.KLASS, intern_parameter_name("H"));
+  EXPECT_NEAR(t.KLASS.record.sigma[0], 1.0, 1e-12);
+  EXPECT_NEAR(datum_sigmas().north, 0.005, 1e-12);
+  EXPECT_NEAR(datum_sigmas().east, 1.0, 1e-12);
+  EXPECT_EQ(settings().project, "\"Ganz\"");
+  EXPECT_NEAR(settings().ftest_alpha, 0.025, 1e-12);
+  // The defaults created before the first line.
+  table_find_or_fail(t.PARAM, settings().scale_parameter);
+  EXPECT_EQ(t.PARAM.record.kind, param_scale_factor);
+  EXPECT_EQ(t.PARAM.record.value[0], 1.0);
+  EXPECT_STREQ(point_name(settings().foot_point), "(auto)");
+  EXPECT_TRUE(table_find(t.KLASS, intern_parameter_name("b:P:ho")));
+  EXPECT_TRUE(table_find(t.BKLASS, intern_parameter_name("Raumstrecke")));
+}
+
+TEST_F(LoaderWhole, FreeNetworkMakesDatumPointsUnknown) {
+  // -f: both datum points get two unknowns each, in input order: P 1 0, 1; P 2 2, 3; P 3 4, 5.
+  reset_for_load();
+  options().free_network = true;
+  ASSERT_EQ(load_text(kWhole, "whole").exit_code, 0);
+  EXPECT_EQ(point("1").unknown[0], 0);
+  EXPECT_EQ(point("2").unknown[1], 3);
+  EXPECT_EQ(point("3").unknown[0], 4);
+  EXPECT_EQ(point("1").datum, 1);
+  EXPECT_EQ(point("2").datum, 1);
+  // -ft: the datum flag is 1 only for the datum point whose flags were 00.
+  reset_for_load();
+  options().free_network = true;
+  options().partial_trace = true;
+  ASSERT_EQ(load_text(kWhole, "whole").exit_code, 0);
+  EXPECT_EQ(point("1").datum, 1);
+  EXPECT_EQ(point("2").datum, 0);
+}
+
+TEST_F(LoaderWhole, GivenCovarianceIsCompleted) {
+  // Rows: q0 = (4, 2) on (0,0), (0,1); row 1 from 'q' = 9; row 2 has no 'q' record: 1.
+  // sll = (2, 3, 1); kll(0,1) = 2 / (2 * 3) = 1/3.
+  reset_for_load();
+  ASSERT_EQ(load_text("Ho 1 10.00\nHo 1 11.00\nHo 1 12.00\nq 4.0 2.0\nq 9.0\n", "cov").exit_code, 0);
+  ObservationCovariance& c = observation_covariance();
+  ASSERT_TRUE(c.given);
+  ASSERT_EQ(c.observation_count, 3);
+  EXPECT_NEAR(c.sll.s_get(c.sll, 0, 0), 2.0, 1e-12);
+  EXPECT_NEAR(c.sll.s_get(c.sll, 1, 1), 3.0, 1e-12);
+  EXPECT_NEAR(c.sll.s_get(c.sll, 2, 2), 1.0, 1e-12);
+  EXPECT_NEAR(c.kll.s_get(c.kll, 0, 1), 1.0 / 3.0, 1e-12);
+  EXPECT_NEAR(c.kll.s_get(c.kll, 1, 0), 1.0 / 3.0, 1e-12);
+  EXPECT_NEAR(c.kll.s_get(c.kll, 2, 2), 1.0, 1e-12);
+  EXPECT_NEAR(c.kll.s_get(c.kll, 0, 2), 0.0, 1e-12);
+}
+
+}  // namespace
+}  // namespace quavi
