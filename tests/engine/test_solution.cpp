@@ -16,9 +16,9 @@
 namespace quavi::testing {
 namespace {
 
-// Minimal fixing: A in both coordinates, B in its east coordinate (removes translation and
-// rotation; the distances fix the scale), so fixed and free solutions differ only in datum.
-constexpr Variant kFixed = {"fixed", {{false, false}, {true, false}, {true, true}, {true, true}}, {0, 0, 0, 0}};
+// Minimal fixing: A in both coordinates and B, due east of A, in its north coordinate (removes
+// translation and rotation; the distances fix the scale), so fixed and free solutions differ only in datum.
+constexpr Variant kFixed = {"fixed", {{false, false}, {false, true}, {true, true}, {true, true}}, {0, 0, 0, 0}};
 constexpr Variant kTotalTrace = {"total", {{true, true}, {true, true}, {true, true}, {true, true}}, {1, 1, 1, 1}};
 constexpr Variant kPartialTrace = {"partial", {{true, true}, {true, true}, {true, true}, {true, true}}, {1, 0, 1, 1}};
 
@@ -68,7 +68,7 @@ Reference dense_reference(const Variant& variant, const std::vector<Obs>& obs, c
     }
     std::vector<double> x;
     if (c) {
-      // Unknown order of the fixed variant: B north, C north, C east, D north, D east, ...
+      // Unknown order of the fixed variant: B east, C north, C east, D north, D east, ...
       const int ic = 1, id = 3;
       N[u][ic] = N[ic][u] = 1.0;
       N[u][id] = N[id][u] = -1.0;

@@ -14,7 +14,7 @@
 namespace quavi::testing {
 namespace {
 
-constexpr Variant kFixed = {"fixed", {{false, false}, {true, false}, {true, true}, {true, true}}, {0, 0, 0, 0}};
+constexpr Variant kFixed = {"fixed", {{false, false}, {false, true}, {true, true}, {true, true}}, {0, 0, 0, 0}};
 
 class GivenCovariance : public NetworkTest {
  protected:
