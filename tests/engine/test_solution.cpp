@@ -357,3 +357,22 @@ TEST_F(Solution, TooFewObservationsStopWithMessage32) {
 
 }  // namespace
 }  // namespace quavi::testing
+
+namespace quavi::testing {
+namespace {
+
+// The same network through the program's own direction and distance equations: the adjusted
+// coordinates and residuals agree with the dense reference of the test-local model.
+TEST_F(Solution, TerrestrialEquationsReachTheDenseReference) {
+  set_equation_lookup(nullptr);
+  const std::vector<Obs> obs = network_observations(true);
+  load(kFixed, obs);
+  const Reference ref = dense_reference(kFixed, obs, coordinates(), orientations());
+  adjust();
+  const std::vector<double> c = coordinates();
+  for (int k = 0; k < 2 * kPointCount; ++k) EXPECT_NEAR(c[k], ref.coords[k], 1e-5) << k;
+  EXPECT_NEAR(reference_s0_squared(), ref.s0_squared, 1e-6 * ref.s0_squared);
+}
+
+}  // namespace
+}  // namespace quavi::testing
