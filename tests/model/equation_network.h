@@ -1,0 +1,205 @@
+// A small network built in memory for the observation-equation tests: six points with 2D
+// coordinates, heights and 3D coordinates, one set-up, a distance-meter set with a chain of
+// two cyclic-error sets, a scale factor, GNSS parameters, an eccentricity and an area's corner
+// list, every value an unknown. Each unknown is registered with the record field that holds
+// it, so a test can perturb it and call the equation again.
+#pragma once
+
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/matrix_set.h"
+#include "input/settings.h"
+#include "store/network_tables.h"
+
+namespace quavi::testing {
+
+struct UnknownRef {
+  std::string name;
+  Table* table;
+  long id;
+  std::size_t offset;  // of the double in the record
+  double step;         // finite-difference step
+};
+
+class EquationNetwork {
+ public:
+  static constexpr int kStation = 1;
+  static constexpr int kGroup = 1;
+  static constexpr int kDistanceMeter = 1;
+  static constexpr int kScale = 1, kAmbiguity = 2, kClock = 3, kEccAngles = 4;
+  static constexpr int kEccentricity = 7;  // 3D point holding the eccentricity vector
+
+  // `instruments`: distance-meter set and scale attached to the observations that take them.
+  EquationNetwork(unsigned seed, bool nominal_cyclic) {
+    reset_settings(0.05, 0.05);
+    open_network_tables();
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> coord(-400.0, 400.0), height(90.0, 160.0), small(-1e-3, 1e-3);
+    NetworkTables& t = network_tables();
+    for (int id = 1; id <= 6; ++id) {
+      PointRecord& p = t.PUNKT.record;
+      p = PointRecord{};
+      p.id = id;
+      p.north = 5000.0 + coord(rng);
+      p.east = 3000.0 + coord(rng);
+      p.code = -1;
+      p.unknown[0] = add(name("x", id), t.PUNKT, id, offsetof(PointRecord, north), 1e-3);
+      p.unknown[1] = add(name("y", id), t.PUNKT, id, offsetof(PointRecord, east), 1e-3);
+      table_insert_id(t.PUNKT, id);
+      HeightRecord& h = t.HOEHEN.record;
+      h = HeightRecord{};
+      h.id = id;
+      h.height = height(rng);
+      h.unknown[0] = add(name("H", id), t.HOEHEN, id, offsetof(HeightRecord, height), 1e-3);
+      h.unknown[1] = -1;
+      h.code = -1;
+      table_insert_id(t.HOEHEN, id);
+      Point3dRecord& k = t.PKTXY.record;
+      k = Point3dRecord{};
+      k.id = id;
+      k.x = 4.0e6 + 1000.0 * coord(rng);
+      k.y = 1.0e6 + 1000.0 * coord(rng);
+      k.z = 4.8e6 + 1000.0 * coord(rng);
+      k.unknown[0] = add(name("X", id), t.PKTXY, id, offsetof(Point3dRecord, x), 0.1);
+      k.unknown[1] = add(name("Y", id), t.PKTXY, id, offsetof(Point3dRecord, y), 0.1);
+      k.unknown[2] = add(name("Z", id), t.PKTXY, id, offsetof(Point3dRecord, z), 0.1);
+      k.code = -1;
+      table_insert_id(t.PKTXY, id);
+    }
+    // The eccentricity vector: known, no unknowns.
+    Point3dRecord& e = t.PKTXY.record;
+    e = Point3dRecord{};
+    e.id = kEccentricity;
+    e.x = 0.12, e.y = -0.07, e.z = 0.21;
+    e.unknown[0] = e.unknown[1] = e.unknown[2] = -1;
+    table_insert_id(t.PKTXY, kEccentricity);
+
+    StationRecord& s = t.STDPKTE.record;
+    s = StationRecord{};
+    s.point = 1;
+    s.orientation = 137.25;
+    s.instrument_height = 1.55;
+    s.unknown[0] = add("ori", t.STDPKTE, kStation, offsetof(StationRecord, orientation), 1e-4);
+    s.unknown[1] = add("i", t.STDPKTE, kStation, offsetof(StationRecord, instrument_height), 1e-3);
+    s.system = -1;
+    s.axis_errors = -1;
+    table_insert_id(t.STDPKTE, kStation);
+
+    DistanceMeterRecord& dm = t.PAPPROX.record;
+    dm = DistanceMeterRecord{};
+    dm.name = kDistanceMeter;
+    dm.value[0] = 1.00002, dm.value[1] = 0.003, dm.value[2] = 0.13;
+    const char* dm_names[3] = {"km", "k0", "k"};
+    const double dm_steps[3] = {1e-6, 1e-4, 1e-3};
+    for (int i = 0; i < 3; ++i)
+      dm.unknown[i] = add(dm_names[i], t.PAPPROX, kDistanceMeter,
+                          offsetof(DistanceMeterRecord, value) + i * sizeof(double), dm_steps[i]);
+    dm.unknown[3] = dm.unknown[4] = -1;
+    dm.cyclic = 1;
+    table_insert_id(t.PAPPROX, kDistanceMeter);
+
+    // Two cyclic sets; the second names the first again as its successor.
+    const double wavelengths[2] = {10.0, 7.3};
+    for (int id = 1; id <= 2; ++id) {
+      CyclicErrorRecord& z = t.ZYKLAP.record;
+      z = CyclicErrorRecord{};
+      z.name = id;
+      z.value[0] = wavelengths[id - 1];
+      for (int i = 1; i <= 6; ++i) z.value[i] = small(rng);
+      for (int i = 0; i < 10; ++i) z.unknown[i] = -1;
+      z.unknown[0] = add(name("lambda", id), t.ZYKLAP, id, offsetof(CyclicErrorRecord, value), 1e-5);
+      for (int i = 1; i <= 6; ++i)
+        z.unknown[i] = add(name("cyc", id * 10 + i), t.ZYKLAP, id,
+                           offsetof(CyclicErrorRecord, value) + i * sizeof(double), 1e-4);
+      z.next = id == 1 ? 2 : 1;
+      z.reduce = id == 1 ? 1 : 0;
+      z.nominal = nominal_cyclic ? 1 : 0;
+      table_insert_id(t.ZYKLAP, id);
+    }
+
+    add_parameter(kScale, "m", 1.00001, 0.0, 1e-6);
+    add_parameter(kAmbiguity, "N", 3.0, 0.0, 1e-3);
+    add_parameter(kClock, "B", 0.5, 0.0, 1e-3);
+    add_parameter(kEccAngles, "alpha", 37.0, 12.0, 1e-2);
+
+    GroupRecord& g = t.KLASS.record;
+    g = GroupRecord{};
+    g.name = kGroup;
+    g.sigma[0] = 0.001, g.sigma[1] = 0.002, g.sigma[2] = 0.0005;
+    g.sigma_model = 1;
+    table_insert_id(t.KLASS, kGroup);
+
+    // Corner list 2, 3, 4, 5 of an area.
+    area_head = -1;
+    for (int id = 2; id <= 5; ++id) list_append(t.IDX, id, area_head);
+
+    t.counters.unknowns = static_cast<int>(unknowns.size());
+    create_matrix_set();
+    clear_row();
+  }
+  ~EquationNetwork() {
+    release_matrix_set();
+    close_network_tables();
+  }
+
+  // A fresh design matrix with one column.
+  void clear_row() { s_define(matrix_set().a, S_FULL, static_cast<int32_t>(unknowns.size()), 1, 1.0); }
+  double partial(int unknown) const {
+    const SPARSE& a = matrix_set().a;
+    return a.s_get(a, unknown, 0);
+  }
+  double& value_of(const UnknownRef& u) {
+    table_find(*u.table, u.id);
+    return *reinterpret_cast<double*>(static_cast<char*>(u.table->buffer) + u.offset);
+  }
+  void shift(const UnknownRef& u, double delta) {
+    value_of(u) += delta;
+    table_put(*u.table);
+  }
+  int unknown_named(const std::string& n) const {
+    for (std::size_t i = 0; i < unknowns.size(); ++i)
+      if (unknowns[i].name == n) return static_cast<int>(i);
+    return -1;
+  }
+
+  // An observation of the group with the given names.
+  static ObservationRecord observation(std::initializer_list<int> names) {
+    ObservationRecord o{};
+    for (int& n : o.names) n = -1;
+    int i = 0;
+    for (int n : names) o.names[i++] = n;
+    o.parameter_set = -1;
+    o.scale = -1;
+    o.group = kGroup;
+    o.system = -1;
+    o.tuple = -1;
+    return o;
+  }
+
+  std::vector<UnknownRef> unknowns;
+  int area_head = -1;
+
+ private:
+  static std::string name(const char* what, int id) { return std::string(what) + std::to_string(id); }
+  int add(const std::string& n, Table& table, long id, std::size_t offset, double step) {
+    unknowns.push_back({n, &table, id, offset, step});
+    return static_cast<int>(unknowns.size()) - 1;
+  }
+  void add_parameter(int id, const char* n, double v0, double v1, double step) {
+    NetworkTables& t = network_tables();
+    ParameterRecord& p = t.PARAM.record;
+    p = ParameterRecord{};
+    p.name = id;
+    p.count = 2;
+    p.value[0] = v0, p.value[1] = v1;
+    for (int& u : p.unknown) u = -1;
+    p.unknown[0] = add(n, t.PARAM, id, offsetof(ParameterRecord, value), step);
+    p.unknown[1] = add(std::string(n) + "2", t.PARAM, id, offsetof(ParameterRecord, value) + sizeof(double), step);
+    table_insert_id(t.PARAM, id);
+  }
+};
+
+}  // namespace quavi::testing

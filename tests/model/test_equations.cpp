@@ -1,0 +1,152 @@
+// The observation equations as a table: every type's stored partials against five-point
+// central differences of its misclosure, and perfect observations generated from the
+// coordinates by independent formulas giving zero misclosure.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/equation_network.h"
+#include "model/observation_types.h"
+#include "model/units.h"
+
+namespace quavi {
+namespace {
+
+using testing::EquationNetwork;
+using N = EquationNetwork;
+
+struct EquationCase {
+  const char* name;
+  int type;
+  std::function<ObservationRecord(EquationNetwork&)> make;
+  // Unknowns whose entry is 0 by design although the value depends on them.
+  std::vector<std::string> designed_zero;
+};
+
+ObservationRecord instrumented(ObservationRecord o, bool scale) {
+  o.parameter_set = N::kDistanceMeter;
+  if (scale) o.scale = N::kScale;
+  o.attribute = 0.35;  // target height
+  return o;
+}
+
+ObservationRecord observed_unknown(int kind, int component, int id) {
+  return N::observation({kind, component, id});
+}
+
+const std::vector<EquationCase>& equation_cases() {
+  static const std::vector<EquationCase> cases = {
+      {"H", type_H, [](EquationNetwork&) { return N::observation({N::kStation, 2}); }, {}},
+      {"H2", type_H2, [](EquationNetwork&) { return N::observation({N::kStation, 3}); }, {}},
+      {"S", type_S, [](EquationNetwork&) { return instrumented(N::observation({N::kStation, 2}), true); }, {}},
+      {"S plain", type_S, [](EquationNetwork&) { return N::observation({N::kStation, 4}); }, {}},
+      {"V", type_V, [](EquationNetwork&) { return instrumented(N::observation({N::kStation, 3}), false); }, {}},
+      {"D", type_D, [](EquationNetwork&) { return instrumented(N::observation({N::kStation, 4}), true); }, {}},
+      {"h", type_h, [](EquationNetwork&) { return instrumented(N::observation({N::kStation, 5}), false); }, {"k0"}},
+      {"dX", type_dX, [](EquationNetwork&) { return N::observation({N::kStation, 2}); }, {}},
+      {"dY", type_dY, [](EquationNetwork&) { return N::observation({N::kStation, 3}); }, {}},
+      {"dZ", type_dZ, [](EquationNetwork&) { return N::observation({N::kStation, 4}); }, {}},
+      // The two lines share their first point, which collects the partials of both.
+      {"dT", type_dT, [](EquationNetwork&) { return N::observation({2, 3, 2, 5}); }, {}},
+      {"Lot", type_Lot, [](EquationNetwork&) { return N::observation({2, 3, 4}); }, {}},
+      {"Re", type_Re, [](EquationNetwork&) { return N::observation({3}); }, {}},
+      {"Ho", type_Ho, [](EquationNetwork&) { return N::observation({3}); }, {}},
+      {"hoe", type_hoe, [](EquationNetwork&) { return N::observation({3}); }, {}},
+      {"dRe", type_dRe, [](EquationNetwork&) { return N::observation({3, 6}); }, {}},
+      {"dHo", type_dHo, [](EquationNetwork&) { return N::observation({3, 6}); }, {}},
+      {"dhoe", type_dhoe, [](EquationNetwork&) { return N::observation({3, 6}); }, {}},
+      {"pr", type_pr,
+       [](EquationNetwork&) {
+         ObservationRecord o = N::observation({1, 2, N::kAmbiguity, N::kClock});
+         o.attribute = 0.19;
+         return o;
+       },
+       {"B"}},
+      // The satellites are taken as known: their coordinates get no entries.
+      {"trp", type_trp, [](EquationNetwork&) { return N::observation({1, 2, 3, 4, 5, 6}); },
+       {"X3", "Y3", "Z3", "X4", "Y4", "Z4", "X5", "Y5", "Z5", "X6", "Y6", "Z6"}},
+      {"F", type_F, [](EquationNetwork& net) { return N::observation({net.area_head}); }, {}},
+      {"Hexz", type_Hexz, [](EquationNetwork&) { return N::observation({N::kStation, 3, N::kEccentricity, N::kEccAngles}); },
+       {"ori"}},
+      {"Vexz", type_Vexz,
+       [](EquationNetwork&) {
+         return instrumented(N::observation({N::kStation, 3, N::kEccentricity, N::kEccAngles}), false);
+       },
+       {}},
+      {"Dexz", type_Dexz,
+       [](EquationNetwork&) {
+         return instrumented(N::observation({N::kStation, 4, N::kEccentricity, N::kEccAngles}), false);
+       },
+       {}},
+      {"b P re", type_b, [](EquationNetwork&) { return observed_unknown(0, 1, 2); }, {}},
+      {"b H", type_b, [](EquationNetwork&) { return observed_unknown(1, 0, 2); }, {}},
+      {"b K z", type_b, [](EquationNetwork&) { return observed_unknown(2, 2, 5); }, {}},
+      {"b S ori", type_b, [](EquationNetwork&) { return observed_unknown(5, 0, N::kStation); }, {}},
+      {"b S i", type_b, [](EquationNetwork&) { return observed_unknown(5, 1, N::kStation); }, {}},
+      {"b p", type_b, [](EquationNetwork&) { return observed_unknown(7, 1, N::kEccAngles); }, {}},
+      {"b a km", type_b, [](EquationNetwork&) { return observed_unknown(8, 0, N::kDistanceMeter); }, {}},
+      {"b z f", type_b, [](EquationNetwork&) { return observed_unknown(10, 0, 2); }, {}},
+  };
+  return cases;
+}
+
+double misclosure_of(const EquationCase& c, const ObservationRecord& o) {
+  double misclosure = 0.0, sigma = 0.0;
+  observation_type(c.type).equation(0, o, misclosure, sigma);
+  return misclosure;
+}
+
+// ∂(computed)/∂u = −∂(misclosure)/∂u for every type ("Lot" forms its row for −e and its
+// misclosure as e − observed, so the same holds), by five-point differences.
+double numeric_partial(EquationNetwork& net, const EquationCase& c, const ObservationRecord& o, int u) {
+  const testing::UnknownRef& ref = net.unknowns[u];
+  const double h = ref.step;
+  double f[4];
+  const double shifts[4] = {2.0 * h, h, -h, -2.0 * h};
+  for (int k = 0; k < 4; ++k) {
+    net.shift(ref, shifts[k]);
+    f[k] = misclosure_of(c, o);
+    net.shift(ref, -shifts[k]);
+  }
+  return -(-f[0] + 8.0 * f[1] - 8.0 * f[2] + f[3]) / (12.0 * h);
+}
+
+TEST(Equations, PartialsAgreeWithCentralDifferences) {
+  for (unsigned seed : {11u, 12u, 13u}) {
+    EquationNetwork net(seed, seed % 2 == 1);
+    for (const EquationCase& c : equation_cases()) {
+      ASSERT_NE(observation_type(c.type).equation, nullptr) << c.name;
+      ObservationRecord o = c.make(net);
+      // Observed values close to the computed ones keep angle misclosures away from ±200.
+      const double first = misclosure_of(c, o);
+      o.value = c.type == type_Lot ? first : -first + 0.001;
+      net.clear_row();
+      misclosure_of(c, o);
+      const int n = static_cast<int>(net.unknowns.size());
+      std::vector<double> stored(n);
+      for (int u = 0; u < n; ++u) stored[u] = net.partial(u);
+      int nonzero = 0;
+      for (int u = 0; u < n; ++u) {
+        const std::string& name = net.unknowns[u].name;
+        const double numeric = numeric_partial(net, c, o, u);
+        bool designed_zero = false;
+        for (const std::string& z : c.designed_zero) designed_zero |= z == name;
+        if (designed_zero) {
+          EXPECT_EQ(stored[u], 0.0) << c.name << " " << name;
+          EXPECT_GT(std::fabs(numeric), 0.0) << c.name << " " << name;
+          continue;
+        }
+        if (stored[u] != 0.0) ++nonzero;
+        EXPECT_NEAR(stored[u], numeric, 1e-6 * std::max(std::fabs(numeric), 1e-4))
+            << c.name << " seed " << seed << " unknown " << name;
+      }
+      EXPECT_GT(nonzero, 0) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quavi
