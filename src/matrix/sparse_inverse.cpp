@@ -4,7 +4,11 @@
 // The sweep: each step chooses among the indices not yet swept the one with the largest
 // |diagonal| (a later index wins on equal magnitude), and applies the Gauss-Jordan exchange
 // M(i,j) -= M(i,k)·M(k,j)/p, M(i,k) := M(i,k)/p, M(k,k) := -1/p. After all steps the matrix
-// holds -M^-1, so every element is negated at the end. A pivot below eps stops the sweep.
+// holds -M^-1, so every element is negated at the end. A pivot below eps stops the sweep, and
+// so does one below 1e-10 of its own diagonal element before the sweep: the absolute eps alone
+// misses the defect of a normal matrix whose elements are large (weights of 1/sigma^2 give
+// 1e8 and more), where rounding leaves a "zero" pivot far above 2^-52. The same relative
+// threshold guards the LDL factorisation.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -17,6 +21,12 @@
 namespace quavi {
 
 namespace {
+
+// A pivot smaller than this share of its diagonal element before the sweep counts as zero.
+constexpr double kRelativePivot = 1e-10;
+
+// The zero threshold of a pivot whose diagonal element was `original`.
+double pivot_threshold(double original) { return std::max(eps(), kRelativePivot * std::fabs(original)); }
 
 // Index of the largest |d(i)| among those not yet swept; a later index wins on equal magnitude.
 template <typename Diagonal>
@@ -42,13 +52,16 @@ bool sweep_symmetric(SPARSE& m) {
   std::vector<char> swept(static_cast<std::size_t>(n), 0);
   std::vector<double> column(static_cast<std::size_t>(n));
   auto diagonal = [&](int32_t i) { return dense_row(m, i)[0]; };
+  std::vector<double> original(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i < n; ++i) original[static_cast<std::size_t>(i)] = diagonal(i);
   for (int32_t step = 0; step < n; ++step) {
     progress_step();
     const int32_t k = choose_pivot(n, swept, diagonal);
     const double p = diagonal(k);
     swept[static_cast<std::size_t>(k)] = 1;
-    if (!(std::fabs(p) >= eps())) {
-      warning(123, p, eps(), step);
+    const double threshold = pivot_threshold(original[static_cast<std::size_t>(k)]);
+    if (!(std::fabs(p) >= threshold)) {
+      warning(123, p, threshold, step);
       return false;
     }
     double* row_k = dense_row(m, k);
@@ -83,12 +96,15 @@ void sweep_symsparse(SPARSE& m) {
   std::vector<char> swept(static_cast<std::size_t>(n), 0);
   std::vector<SparseEntry> column;
   auto diagonal = [&](int32_t i) { return m.s_get(m, i, i); };
+  std::vector<double> original(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i < n; ++i) original[static_cast<std::size_t>(i)] = diagonal(i);
   for (int32_t step = 0; step < n; ++step) {
     progress_step();
     const int32_t k = choose_pivot(n, swept, diagonal);
     const double p = diagonal(k);
     swept[static_cast<std::size_t>(k)] = 1;
-    if (!(std::fabs(p) >= eps())) fatal(123, p, eps(), step);
+    const double threshold = pivot_threshold(original[static_cast<std::size_t>(k)]);
+    if (!(std::fabs(p) >= threshold)) fatal(123, p, threshold, step);
     column.clear();
     for (int32_t i = 0; i < k; ++i) {
       double v = m.s_get(m, i, k);

@@ -137,7 +137,7 @@ class SingularTest : public MessageCapture {};
 
 TEST_F(SingularTest, SweepReportsTheZeroBasedStep) {
   // N = [[4,2,0],[2,1,0],[0,0,9]]: step 0 takes index 2 (9), step 1 index 0 (4); index 1 is
-  // then 1 - 2·2/4 = 0 at step 2.
+  // then 1 - 2·2/4 = 0 at step 2. Its threshold is 1e-10 of its diagonal element 1.
   SPARSE N("qxx.mat");
   s_define(N, S_SYMMETRIC, 3, 3, 1.0);
   N.s_set(N, 0, 0, 4.0);
@@ -146,10 +146,44 @@ TEST_F(SingularTest, SweepReportsTheZeroBasedStep) {
   N.s_set(N, 2, 2, 9.0);
   EXPECT_FALSE(s_inv(N));
   std::string text = errors();
-  EXPECT_NE(text.find("W0123 : Pivot (0.000000e+00) < eps (2.220446e-16)!!! [i=2] use -e<eps> option to define eps.\n"
+  EXPECT_NE(text.find("W0123 : Pivot (0.000000e+00) < eps (1.000000e-10)!!! [i=2] use -e<eps> option to define eps.\n"
                       "W0124 : Inverse gescheitert.\n"),
             std::string::npos)
       << text;
+}
+
+TEST_F(SingularTest, SweepFindsADefectHiddenByRounding) {
+  // N = A'A·1e8 with A z = 0 for z = (1, 1, 1, 1)/2 up to rounding: exactly singular, but the
+  // last pivot is rounding noise around 1e-8, far above the absolute eps.
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  const int32_t u = 4, n = 9;
+  std::vector<std::vector<double>> a(n, std::vector<double>(u));
+  for (auto& row : a) {
+    double mean = 0.0;
+    for (double& value : row) mean += (value = uniform(rng)) / u;
+    for (double& value : row) value -= mean;  // every row orthogonal to z
+  }
+  SPARSE N("qxx.mat");
+  s_define(N, S_SYMMETRIC, u, u, 1.0);
+  for (int32_t i = 0; i < u; ++i)
+    for (int32_t j = i; j < u; ++j) {
+      double sum = 0.0;
+      for (int32_t k = 0; k < n; ++k) sum += a[k][i] * a[k][j];
+      N.s_set(N, i, j, 1e8 * sum);
+    }
+  EXPECT_FALSE(s_inv(N));
+  EXPECT_NE(errors().find("[i=3] use -e<eps>"), std::string::npos) << errors();
+}
+
+TEST_F(SingularTest, WellConditionedLargeMatrixStillInverts) {
+  SPARSE N("qxx.mat");
+  s_define(N, S_SYMMETRIC, 2, 2, 1.0);
+  N.s_set(N, 0, 0, 4e8);
+  N.s_set(N, 0, 1, 1e8);
+  N.s_set(N, 1, 1, 3e8);
+  ASSERT_TRUE(s_inv(N));
+  EXPECT_NEAR(N.s_get(N, 0, 0), 3e8 / 11e16, 1e-22);
 }
 
 TEST_F(SingularTest, DiagonalReportsTheIndex) {
