@@ -3,6 +3,7 @@
 // component name and by number) and must give the same observations.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "input/loader_support.h"
@@ -31,6 +32,8 @@ class RecordFilesTest : public ::testing::Test {
   void TearDown() override {
     reset_input_state();
     reset_messages();
+    std::error_code ignored;
+    std::filesystem::remove_all(run_state().temp_dir, ignored);
   }
 };
 
