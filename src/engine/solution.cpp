@@ -11,7 +11,7 @@
 #include "engine/datum.h"
 #include "engine/matrix_set.h"
 #include "matrix/normal_solver.h"
-#include "run/driver.h"
+#include "run/iteration.h"
 #include "run/messages.h"
 #include "run/options.h"
 #include "run/timer.h"

@@ -8,12 +8,16 @@
 #include <ctime>
 #include <new>
 
+#include "engine/assembly.h"
+#include "engine/matrix_set.h"
+#include "engine/solution.h"
 #include "input/loader.h"
 #include "input/program_patterns.h"
 #include "matrix/eps.h"
 #include "run/messages.h"
 #include "run/run_state.h"
 #include "run/timer.h"
+#include "store/network_tables.h"
 #include "store/util.h"
 
 namespace quavi {
@@ -44,6 +48,7 @@ void end_of_run(double total_microseconds) {
 void release_run() {
   // Closes the network tables, which also removes the files of disk tables.
   reset_input_state();
+  release_matrix_set();
   release_program_patterns();
 }
 
@@ -52,6 +57,52 @@ void load_stage(RunState& state) {
   load_input(identity().input_name);
   state.io_microseconds += io.lap();
 }
+
+// Stages that this build of the program does not have yet end the run plainly instead of being
+// skipped, so that no result pretends to include them.
+[[noreturn]] void not_available(const char* stage) {
+  error_unnumbered("%s ist in dieser Version nicht verf\xFCgbar.", stage);
+}
+
+void refuse_unavailable_stages(const RunOptions& o) {
+  if (o.simulate) not_available("Netzsimulation (-s)");
+  if (o.approximate) not_available("N\xE4herungswertberechnung (-n)");
+  if (o.l1) not_available("L1-Norm-Sch\xE4tzung (-l)");
+  if (o.linf) not_available("L-unendlich-Sch\xE4tzung (-8)");
+  if (o.snooping) not_available("Data-Snooping (-d)");
+  if (o.variance_components) not_available("Varianzkomponentensch\xE4tzung (-V)");
+}
+
+// Records that are not assembled as observations: function records and deleted observations.
+int not_assembled_records() { return network_tables().counters.inactive_records; }
+int deleted_observations() { return network_tables().counters.deleted_observations; }
+
+}  // namespace
+
+void adjustment_stage() {
+  const RunOptions& o = options();
+  RunState& state = run_state();
+  refuse_unavailable_stages(o);
+  state.final_solution = false;
+  if (!o.adjust) {
+    // Ending without adjustment: function values with the default accuracies when there are
+    // function records.
+    if (not_assembled_records() != deleted_observations()) build_functions(false);
+    return;
+  }
+  if (o.iterate) iterate(kFinalAdjustment);
+  build_a_matrix(false, true);
+  solve_network();
+  apply_corrections();
+  EngineState& engine = engine_state();
+  engine.sigma0_hat = std::sqrt(engine.s0_squared) * engine.sigma_scale;
+
+  if (not_assembled_records() != 0) build_functions(true);
+  state.final_solution = true;
+  if (o.final_check) build_a_matrix(true, false);
+}
+
+namespace {
 
 int run(int argc, char** argv) {
   set_current_line(-1);
@@ -75,6 +126,10 @@ int run(int argc, char** argv) {
   start_memory_accounting(true);
   load_stage(state);
 
+  create_matrix_set();
+  reset_engine_state();
+  adjustment_stage();
+
   release_run();
   end_of_run(total.lap());
   return 0;
@@ -97,26 +152,6 @@ int run_main(int argc, char** argv) {
   release_run();
   reset_messages();
   return exit_code;
-}
-
-void iteration_loop(IterationRecord& record, const char* stage,
-                    const std::function<IterationStep(bool first)>& step) {
-  RunState& state = run_state();
-  record.done = 0;
-  state.iterating = true;
-  double mean_square = 0.0;
-  do {
-    Stopwatch watch;
-    IterationStep result = step(record.done == 0);
-    mean_square = result.unknowns > 0 ? result.sum_squared_increments / static_cast<double>(result.unknowns) : 0.0;
-    ++record.done;
-    double s0 = std::sqrt(result.variance_factor);
-    warning(52, record.done, stage, mean_square, watch.lap_seconds(), s0);
-  } while (record.done < record.max_iterations && mean_square > record.bound);
-  if (record.done == record.max_iterations)
-    warning(1, record.done, stage, mean_square, mean_square <= record.bound ? '<' : '>', record.bound);
-  record.last_mean_square = mean_square;
-  state.iterating = false;
 }
 
 }  // namespace quavi

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "run/options.h"
 
@@ -18,17 +17,9 @@ struct RunContext {
 // run, the message number after a numbered fatal error, 1 after an unnumbered error.
 int run_main(int argc, char** argv);
 
-// What one assemble-solve-apply step of an iteration reports back.
-struct IterationStep {
-  double sum_squared_increments = 0.0;
-  long unknowns = 0;
-  double variance_factor = 0.0;
-};
-
-// Iterates `step` (its argument: is this the first iteration) until the mean square increment
-// is at most the record's bound or the maximum is reached; gives warning 52 per iteration and
-// warning 1 when the maximum is reached. `stage` is "Vor" or "End".
-void iteration_loop(IterationRecord& record, const char* stage,
-                    const std::function<IterationStep(bool first)>& step);
+// The adjustment loop and its ending, on the loaded network tables and the created matrix set:
+// the final adjustment (after the "End" iterations with -i), the functions' cofactors and the
+// final check of -S. Stages this build does not have yet end the run with a plain error.
+void adjustment_stage();
 
 }  // namespace quavi

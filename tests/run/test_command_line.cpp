@@ -65,10 +65,10 @@ TEST(CommandLine, LongInputFileNameIsKeptWhole) {
 
 TEST(CommandLine, TenThousandArguments) {
   std::vector<std::string> arguments{"quavi", kInput, "-v"};
-  for (int k = 0; k < 10000; ++k) arguments.push_back(k % 2 ? "-a" : "skipped");
+  for (int k = 0; k < 10000; ++k) arguments.push_back(k % 2 ? "-gSD" : "skipped");
   InProcessRun run = run_with(arguments);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_TRUE(options().adjust);
+  EXPECT_TRUE(options().group_outliers && options().final_check && options().debug);
 }
 
 TEST(CommandLine, BinaryBytesInArguments) {

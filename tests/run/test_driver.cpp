@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "run/driver.h"
+#include "run/iteration.h"
 #include "run/messages.h"
 #include "run/run_state.h"
 #include "support/captured_messages.h"
