@@ -6,7 +6,9 @@ It reads the small part of the input language the example networks use (points "
 D, h, condition "B E", the settings "t" and "ZielweitenTyp", the sections .Unbekannte,
 .Datumspunkte, .Beobachtungen, .Bedingungsgleichungen, .End), builds the observation equations
 from their textbook definitions with numerically differentiated Jacobians, and iterates
-Gauss-Newton to convergence with numpy. Nothing of the program's code is used.
+Gauss-Newton to convergence with numpy, keeping the weights of the first linearisation during
+the iterations and weighing once more for the final step, as an adjustment with
+length-dependent accuracies does. Nothing of the program's code is used.
 
 Free networks (-f) get their datum by the usual minimum-trace conditions B' dx = 0 over the
 datum points (translations, rotation when no orientation is fixed, scale when no distance was
@@ -158,15 +160,18 @@ def misclosure(net, obs, x):
     return l
 
 
-def jacobian(function, x, step=1e-6):
+def jacobian(function, x, step=1e-2):
+    """Five-point central differences: truncation error of order step^4, rounding error of
+    order 1e-16 * |f| / step, both far below 1e-10 of the derivatives of these networks."""
     x = np.array(x, dtype=float)
     f0 = np.atleast_1d(function(x))
     jac = np.zeros((len(f0), len(x)))
     for k in range(len(x)):
-        up, down = x.copy(), x.copy()
-        up[k] += step
-        down[k] -= step
-        jac[:, k] = (np.atleast_1d(function(up)) - np.atleast_1d(function(down))) / (2 * step)
+        def at(offset):
+            shifted = x.copy()
+            shifted[k] += offset
+            return np.atleast_1d(function(shifted))
+        jac[:, k] = (-at(2 * step) + 8 * at(step) - 8 * at(-step) + at(-2 * step)) / (12 * step)
     return jac
 
 
@@ -213,14 +218,12 @@ def adjust(net, free, iterations=30):
                                     value_of(net.points[q][1], x) - value_of(net.points[p][1], x))
                          - value_of(net.parameters[par], x) for par, p, q in net.conditions])
 
-    for _ in range(iterations):
+    def bordered_solve(x, P):
         A = jacobian(all_computed, x)
         l = np.array([misclosure(net, o, x) for o in net.observations])
-        P = np.diag([1.0 / sigma(net, o, x) ** 2 for o in net.observations])
         N = A.T @ P @ A
         rhs = A.T @ P @ l
-        border = B
-        border_rhs = np.zeros(d)
+        border, border_rhs = B, np.zeros(d)
         if c:
             G = jacobian(condition_values, x)
             border = np.hstack([B, G.T])
@@ -228,19 +231,24 @@ def adjust(net, free, iterations=30):
         k = border.shape[1]
         K = np.block([[N, border], [border.T, np.zeros((k, k))]])
         solution = np.linalg.solve(K, np.concatenate([rhs, border_rhs]))
-        dx = solution[:u]
+        return A, l, solution[:u], np.linalg.inv(K)[:u, :u]
+
+    def weights(x):
+        return np.diag([1.0 / sigma(net, o, x) ** 2 for o in net.observations])
+
+    # The iterations keep the weights of their first linearisation; the final adjustment
+    # weighs again at the iterated coordinates and makes one more step from there, and its
+    # cofactors and residuals belong to that last linearisation.
+    P = weights(x)
+    for _ in range(iterations):
+        _, _, dx, _ = bordered_solve(x, P)
         x = x + dx
-        if np.sum(dx ** 2) / u < 1e-14:
+        if np.sum(dx ** 2) / u < 1e-24:
             break
-    A = jacobian(all_computed, x)
-    l = np.array([misclosure(net, o, x) for o in net.observations])
-    P = np.diag([1.0 / sigma(net, o, x) ** 2 for o in net.observations])
-    N = A.T @ P @ A
-    border = B if not c else np.hstack([B, jacobian(condition_values, x).T])
-    k = border.shape[1]
-    K = np.block([[N, border], [border.T, np.zeros((k, k))]])
-    Qxx = np.linalg.inv(K)[:u, :u]
-    v = -l  # residuals at convergence: computed - observed
+    P = weights(x)
+    A, l, dx, Qxx = bordered_solve(x, P)
+    x = x + dx
+    v = A @ dx - l
     r = n_obs - u + d + c
     s0 = math.sqrt(v @ P @ v / r) if r > 0 else 0.0
     return x, v, Qxx, s0, r

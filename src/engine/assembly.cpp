@@ -11,6 +11,7 @@
 #include "input/records.h"
 #include "input/settings.h"
 #include "matrix/eps.h"
+#include "model/sigma_models.h"
 #include "run/messages.h"
 #include "run/options.h"
 #include "run/timer.h"
@@ -165,7 +166,10 @@ void correct_point3d(Table& table, Point3dRecord& r, const SPARSE& x, double fac
 }  // namespace
 
 EngineState& engine_state() { return g_state; }
-void reset_engine_state() { g_state = EngineState{}; }
+void reset_engine_state() {
+  g_state = EngineState{};
+  clear_sigma_coordinate_dependence();
+}
 
 void set_equation_lookup(EquationLookup lookup) { g_equation_lookup = lookup ? lookup : table_equation; }
 void set_condition_lookup(ConditionLookup lookup) { g_condition_lookup = lookup ? lookup : table_condition; }
@@ -191,6 +195,9 @@ void build_a_matrix(bool final_check, bool build_weights) {
   if (!final_check && n == 0) fatal(55);
 
   console("%-25s", "\nA-Matrix");
+  // The accuracy models raise their flag while the equations run; a flag raised by an earlier
+  // pass means the standard deviations follow the coordinates and the weights must follow too.
+  state.sigma_depends_on_coordinates = state.sigma_depends_on_coordinates || sigmas_depend_on_coordinates();
   const bool weights = build_weights && (!state.weights_built || state.sigma_depends_on_coordinates);
   const bool correlated = observation_covariance().given;
   if (weights) {
