@@ -14,6 +14,7 @@
 #include "input/loader.h"
 #include "input/program_patterns.h"
 #include "matrix/eps.h"
+#include "report/report.h"
 #include "run/messages.h"
 #include "run/run_state.h"
 #include "run/timer.h"
@@ -104,6 +105,22 @@ void adjustment_stage() {
 
 namespace {
 
+// The result report of the ending the run took: every result column after an adjustment; no
+// accuracies after outlier stages alone; the functions' values when only they were computed;
+// otherwise the network as read, in input form. Verbosity 0 writes it only into an -o file.
+void report_stage() {
+  const RunOptions& o = options();
+  if (!(o.verbosity == 1 || (o.verbosity == 0 && o.output))) return;
+  if (o.adjust)
+    WriteResultReport(true, true, true, false);
+  else if (o.l1 || o.linf || o.snooping)
+    WriteResultReport(true, true, true, true);
+  else if (not_assembled_records() != deleted_observations())
+    WriteResultReport(true, false, false, false);
+  else
+    WriteResultReport(false, false, false, false);
+}
+
 int run(int argc, char** argv) {
   set_current_line(-1);
   RunState& state = run_state();
@@ -129,6 +146,7 @@ int run(int argc, char** argv) {
   create_matrix_set();
   reset_engine_state();
   adjustment_stage();
+  report_stage();
 
   release_run();
   end_of_run(total.lap());

@@ -1,0 +1,267 @@
+// The result report's frame: destination, run line, settings, group or statistics block, and
+// the order of the sections; relative ellipses and conditions at the end.
+#include "report/report.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "engine/assembly.h"
+#include "input/directives.h"
+#include "input/settings.h"
+#include "model/observation_types.h"
+#include "report/report_services.h"
+#include "report/report_writer.h"
+#include "run/messages.h"
+#include "run/options.h"
+#include "run/run_state.h"
+#include "run/timer.h"
+#include "store/network_tables.h"
+#include "store/util.h"
+
+namespace quavi {
+
+void ReportWriter::put(const char* format, ...) const {
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(out, format, args);
+  va_end(args);
+}
+
+void ReportWriter::close_datum() {
+  if (!report && datum_open) put(".End\n");
+  datum_open = false;
+}
+
+void ReportWriter::datum_block(bool datum_point) {
+  if (report) return;
+  if (datum_point && !datum_open) put(".Datumspunkte\n");
+  if (!datum_point && datum_open) put(".End\n");
+  datum_open = datum_point;
+}
+
+std::string text(const char* format, ...) {
+  char buffer[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
+}
+
+namespace {
+
+// No L1 estimation exists in this build yet, so no L1 iterations are ever run.
+constexpr int kL1Iterations = 0;
+
+// The choices of the enumerated settings, as the input file spells them.
+constexpr const char* kAngleUnits[] = {"gon", "deg", "altgrad"};
+constexpr const char* kDistanceUnits[] = {"m"};
+constexpr const char* kRotationTypes[] = {"OmegaPhiKappa", "AzimuthTiltSwing", "AxisAngle"};
+constexpr const char* kSightLengthModels[] = {"Standardabweichung", "km", "m", "Gewicht", "GewichtQuadrat"};
+constexpr const char* kCovarianceModes[] = {"Original", "VarianzenAusBeobachtungsgruppe"};
+
+template <std::size_t N>
+void enumeration(const ReportWriter& w, const char* key, const char* const (&words)[N], int choice) {
+  const char* word = choice >= 0 && choice < static_cast<int>(N) ? words[choice] : "";
+  w.put("%s%s=%s", w.prefix, key, word);
+  if (w.report) {
+    w.put(" (");
+    for (std::size_t k = 0; k < N; ++k) w.put("%s%s", k ? ", " : "", words[k]);
+    w.put(")");
+  }
+  w.put("\n");
+}
+
+const char* yes_no(bool flag) { return flag ? "yes" : "no"; }
+const char* true_false(bool flag) { return flag ? "true" : "false"; }
+
+void write_settings(const ReportWriter& w) {
+  const Settings& s = settings();
+  w.put("%s%-20s=%s\n", w.prefix, "Projekt", s.project.c_str());
+  w.put("%s%-20s=%s\n", w.prefix, "Bearbeiter", s.editor.c_str());
+  w.put("%s%-20s=%s\n", w.prefix, "Quelle", s.source.c_str());
+  // Observations are held in gon whatever unit they were read in, so the input form, which
+  // writes the held values, must say gon or a second reading would convert them again.
+  enumeration(w, "EinheitWinkel", kAngleUnits, w.report ? s.angle_unit : 0);
+  enumeration(w, "EinheitStrecke", kDistanceUnits, s.distance_unit);
+  w.put("%s%s=%.4lf\n", w.prefix, "Erdradius", s.earth_radius);
+  enumeration(w, "RotationsMatrixTyp", kRotationTypes, s.rotation_matrix_type);
+  w.put("%s%s=%.4lf\n", w.prefix, "KonfidenzBereichAzimut", s.confidence_azimuth);
+  enumeration(w, "ZielweitenTyp", kSightLengthModels, s.sight_length_model);
+  w.put("%s%s=%s\n", w.prefix, "ReduktionAufReststrecke", yes_no(s.reduce_to_rest));
+  enumeration(w, "Kovarianzmatrix", kCovarianceModes, s.covariance_matrix);
+  w.put("%s%s=%8.4lf", w.prefix, "FTestAlpha", s.ftest_alpha * 100.0);
+  if (w.report) w.put(" (%% Irrtumswahrscheinlichkeit F-Quantil)");
+  w.put("\n");
+  w.put("%s%s=%8.4lf", w.prefix, "TTestAlpha", s.ttest_alpha * 100.0);
+  if (w.report) w.put(" (%% Irrtumswahrscheinlichkeit T-Quantil)");
+  w.put("\n");
+
+  const PlotSettings& p = plot_settings();
+  const char* inner = w.report ? ";\t" : "";
+  w.put("%s.Plot\n", w.prefix);
+  w.put("%s%s = ", inner, "Selection");
+  for (int id : p.selection) w.put("%s ", PointName(id));
+  w.put("\n");
+  w.put("%s%s = %s\n", inner, "SelectionWithBorder", true_false(p.selection_with_border));
+  w.put("%s%s = %d\n", inner, "TextSize", p.text_size);
+  w.put("%s%s = %d\n", inner, "TextColor", p.text_color);
+  w.put("%s%s = %f\n", inner, "StrokeWidth", static_cast<double>(p.stroke_width));
+  w.put("%s%s = %f\n", inner, "ScaleResiduum", static_cast<double>(p.scale_residual));
+  w.put("%s%s = %f\n", inner, "ScaleOutlier", static_cast<double>(p.scale_outlier));
+  w.put("%s%s = %s\n", inner, "Symbols", true_false(p.symbols));
+  w.put("%s%s = %d\n", inner, "EllipseColor", p.ellipse_color);
+  w.put("%s%s = %d\n", inner, "RelEllipseColor", p.rel_ellipse_color);
+  w.put("%s.end\n", w.prefix);
+  w.put("%s.VRML\n", w.prefix);
+  w.put("%s%s = ", inner, "Scale");
+  for (double factor : scene_settings().scale) w.put("%lf ", factor);
+  w.put("\n");
+  w.put("%s.end\n\n", w.prefix);
+}
+
+void write_groups(const ReportWriter& w) {
+  NetworkTables& t = network_tables();
+  table_for_each(t.KLASS, [&] {
+    const GroupRecord& g = t.KLASS.record;
+    if (g.count != 0) w.put("s %s %lf %lf\n", ParameterName(g.name), g.sigma[0], g.sigma[1]);
+  });
+}
+
+void iteration_line(const ReportWriter& w, const IterationRecord& r, const char* stage) {
+  w.put("; %4d/%4d Iterationen fuer L2Norm-%s (%le%c%le)\n", r.done, r.max_iterations, stage, r.last_mean_square,
+        r.last_mean_square <= r.bound ? '<' : '>', r.bound);
+}
+
+void write_statistics(const ReportWriter& w) {
+  w.put("; Beobachtungen -\xDC" "bersicht-\n");
+  for (int index = 0; index < kObservationTypeCount; ++index) {
+    const ObservationType& type = observation_type(index);
+    if (type_use_count(index) == 0 && !options().debug) continue;
+    std::string line = text("%4d %-14s (%s)", type_use_count(index), type.code ? type.code : "",
+                            type.name_en ? type.name_en : "");
+    w.put("; %s\n", line.c_str());
+  }
+  w.put("\n");
+
+  NetworkTables& t = network_tables();
+  int records = t.MWERT.count;
+  int functions = t.counters.inactive_records;
+  int assembled = 0;
+  table_for_each(t.MWERT, [&] {
+    if (!t.MWERT.record.inactive && t.MWERT.record.eliminated == 0) ++assembled;
+  });
+  int outliers = records - assembled - functions;
+  int datum = engine_state().datum_conditions;
+  int conditions = t.counters.condition_equations;
+  w.put(";  %4d Beobachtungen\n", records - functions);
+  if (outliers != 0) w.put("; -%4d Ausreisser\n", outliers);
+  w.put("; -%4d Unbekannte\n", t.counters.unknowns);
+  if (datum != 0) w.put("; +%4d Datumsverf\xFCgungen\n", datum);
+  if (conditions != 0) w.put("; +%4d Bedingungen\n", conditions);
+  w.put("; =%4d Freiheitsgrade\n\n", assembled - t.counters.unknowns + datum + conditions);
+  const RunOptions& o = options();
+  iteration_line(w, o.iterations[kPreAdjustment], "Vorausgleichung");
+  w.put("; %4d %4s Iterationen fuer L1Norm                      \n", kL1Iterations, "");
+  iteration_line(w, o.iterations[kFinalAdjustment], "Endausgleichung");
+  if (outliers != 0)
+    w.put("; %3ld Ausreisser,Testschranke %5.3lf (L1Norm)  %5.3lf (Data-Snooping)\n", static_cast<long>(outliers),
+          o.l1_bound, o.snooping_bound);
+}
+
+}  // namespace
+
+void write_relative_ellipses(ReportWriter& w) {
+  const std::vector<RelativeEllipse>& pairs = directives().relative_ellipses;
+  if (pairs.empty()) return;
+  if (w.adjusted) {
+    w.put("; relative Konfidenzellipsen\n");
+    w.put("                        %-12s %-12s %-12s ", "dRe[mm]", "dHo[mm]", "dhoe[mm]");
+    w.put("%-7s %-8s %-8s ", "|A|[mm]", "Hz [gon]", "V [gon]");
+    w.put("%-7s %-8s %-8s ", "|B|[mm]", "Hz [gon]", "V [gon]");
+    w.put("%-7s %-8s %-8s ", "|C|[mm]", "Hz [gon]", "V [gon]");
+    w.put("\n");
+  }
+  for (const RelativeEllipse& e : pairs) {
+    if (!w.adjusted) {
+      w.put("%s %10s %10s ", "RelativeKonfidenzellipse", e.first_name.c_str(), e.second_name.c_str());
+      w.put("\n");
+      continue;
+    }
+    w.put("%s %10s %10s ", "", e.first_name.c_str(), e.second_name.c_str());
+    w.put("%12.4lf %12.4lf %12.4lf ", e.difference[0] * 1000.0, e.difference[1] * 1000.0, e.difference[2] * 1000.0);
+    for (const double* axis : {e.axis_a, e.axis_b, e.axis_c})
+      w.put("%7.2lf %8.4lf %8.4lf ", axis[0] * 1000.0, axis[1], axis[2]);
+    w.put("\n");
+  }
+}
+
+void write_conditions(ReportWriter& w) {
+  NetworkTables& t = network_tables();
+  if (t.counters.condition_equations <= 0) return;
+  if (w.report) w.put(";Bedingungen\n");
+  for (const ConditionEquation& c : t.conditions) {
+    if (!w.report) w.put("B ");
+    w.put("%8s ", ParameterName(c.type));
+    int kind_index = table_find(t.BKLASS, c.type) ? t.BKLASS.record.type : 0;
+    const char* kinds = condition_type(kind_index).name_kinds;
+    std::size_t kinds_length = kinds ? std::strlen(kinds) : 0;
+    for (std::size_t k = 0; k < c.names.size(); ++k) {
+      bool parameter = k < kinds_length && kinds[k] == '1';
+      w.put("%s ", parameter ? ParameterName(c.names[k]) : PointName(c.names[k]));
+    }
+    w.put("\n");
+  }
+}
+
+void write_report(std::FILE* out, const ReportFlags& flags) {
+  ReportWriter w;
+  w.out = out;
+  w.report = flags.report;
+  w.adjusted = flags.adjusted;
+  w.robust_only = flags.robust_only;
+  w.results = flags.adjusted && !flags.robust_only;
+  w.with_var_comp = flags.with_var_comp;
+  w.prefix = flags.report ? "; " : "";
+
+  w.put("%s\n", identity().run_line.c_str());
+  write_settings(w);
+  if (w.report)
+    write_statistics(w);
+  else
+    write_groups(w);
+  clear_point_effects();
+  if (w.report && w.results) write_largest_point_effects(w);
+  write_points(w);
+  write_heights(w);
+  write_points3d(w);
+  write_parameters(w);
+  write_transformations(w);
+  write_systems(w);
+  write_ellipsoids(w);
+  write_cameras(w);
+  write_observations(w, false);
+  NetworkTables& t = network_tables();
+  bool functions = t.counters.inactive_records != t.counters.deleted_observations;
+  if (w.report || functions) write_observations(w, true);
+  write_relative_ellipses(w);
+  write_conditions(w);
+}
+
+void WriteResultReport(bool report, bool adjusted, bool with_var_comp, bool robust_only) {
+  Stopwatch io;
+  const RunOptions& o = options();
+  std::FILE* out = stdout;
+  if (o.output) {
+    out = open_checked(o.output_name, "wt");
+    console("%-25s'%s'...", "\nOutput on", o.output_name.c_str());
+  }
+  write_report(out, ReportFlags{report, adjusted, with_var_comp, robust_only});
+  if (out != stdout)
+    std::fclose(out);
+  else
+    std::fflush(out);
+  run_state().io_microseconds += io.lap();
+}
+
+}  // namespace quavi

@@ -1,0 +1,26 @@
+// The result report: the settings in force, the observation statistics, every unknown with its
+// adjusted value, standard deviation, change and significance, every observation and function
+// with residual and test values, the conditions and relative ellipses. The same walk writes the
+// input form: the network in the syntax of the input file with the current values, which can
+// be read again.
+#pragma once
+
+#include <cstdio>
+
+namespace quavi {
+
+struct ReportFlags {
+  bool report = true;        // report form; false: input form
+  bool adjusted = false;     // result columns of an adjustment exist
+  bool with_var_comp = false;  // append the variance component table
+  bool robust_only = false;  // L1/L-infinity without a final L2 adjustment: no accuracies
+};
+
+// Writes the report of the current network tables to `out`.
+void write_report(std::FILE* out, const ReportFlags& flags);
+
+// The run's report: to the -o file (printing the console line "\nOutput on") or to standard
+// output; its time is added to the run's IO time. Fatal 28 when the file cannot be created.
+void WriteResultReport(bool report, bool adjusted, bool with_var_comp, bool robust_only);
+
+}  // namespace quavi

@@ -1,0 +1,321 @@
+// The observation listing of the report (observations and deleted observations) and the
+// function listing (functions, deleted observations and outliers): context lines for systems,
+// remarks, scale parameters, set-ups, photos and measurement lines, then one line per record.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/assembly.h"
+#include "input/settings.h"
+#include "model/observation_types.h"
+#include "report/report_services.h"
+#include "report/report_writer.h"
+#include "run/options.h"
+#include "store/network_tables.h"
+
+namespace quavi {
+
+namespace {
+
+constexpr double kFullCircle = 399.9999999999918;
+
+// Remarks stand between records; the observation listing marks each one by what followed it,
+// the function listing repeats only those followed by deleted observations or outliers.
+struct RemarkState {
+  std::vector<bool> deleted_followed;
+  std::vector<bool> outliers_followed;
+};
+RemarkState remark_state;
+
+struct ListingState {
+  int system = -1;
+  int setup = std::numeric_limits<int>::min();
+  int target = std::numeric_limits<int>::min();
+  int photo = std::numeric_limits<int>::min();
+  int line = std::numeric_limits<int>::min();
+  int scale = std::numeric_limits<int>::min();
+  int foot_point = std::numeric_limits<int>::min();
+  double target_height = std::numeric_limits<double>::quiet_NaN();
+  std::size_t remark = 0;
+  int last_remark = -1;  // the remark written last
+  bool delete_open = false;
+};
+
+bool has_attribute(const ObservationType& type, int key) {
+  for (int k = 0; k < type.attribute_count && k < 2; ++k)
+    if (type.attributes[k] == key) return true;
+  return false;
+}
+
+void write_remarks(ReportWriter& w, ListingState& s, bool functions, long before_line) {
+  const std::vector<Remark>& remarks = network_tables().remarks;
+  while (s.remark < remarks.size() && (before_line < 0 || remarks[s.remark].line < before_line)) {
+    std::size_t k = s.remark++;
+    if (functions && !remark_state.deleted_followed[k] && !remark_state.outliers_followed[k]) continue;
+    if (w.report) w.put("%-80s", ";");
+    w.put("%s= %s\n", "Bemerkung", remarks[k].text.c_str());
+    s.last_remark = static_cast<int>(k);
+  }
+}
+
+void write_setup(ReportWriter& w, const ObservationRecord& o, bool functions) {
+  NetworkTables& t = network_tables();
+  if (!table_find(t.STDPKTE, o.names[0])) return;
+  StationRecord st = t.STDPKTE.record;
+  w.put(w.report ? ";Standpunkt " : "S ");
+  w.put("%14s ", PointName(st.point));
+  if (!w.report) {
+    // The instrument height's flag is kept when it is an unknown, so that reading the file
+    // again gives the same unknowns.
+    w.put("%1s ", FixMask(st.unknown[1] != -1 ? 2 : 1, st.unknown));
+  }
+  w.put("%11.5lf ", st.orientation);
+  w.put("%9.5lf ", st.instrument_height);
+  if (st.axis_errors != -1) w.put("%s ", ParameterName(st.axis_errors));
+  if (w.report && w.results && !functions) {
+    for (int k = 0; k < 2; ++k) {
+      if (st.unknown[k] != -1)
+        w.put("%5.1lf ", StdDev(st.unknown[k]) * 1000.0);
+      else
+        w.put("%5s ", "");
+    }
+    if (st.unknown[0] != -1)
+      w.put("%11.5lf ", st.orientation - st.orientation0);
+    else
+      w.put("%11s ", "");
+    if (st.unknown[1] != -1)
+      w.put("%5.1lf ", (st.instrument_height - st.instrument_height0) * 1000.0);
+    else
+      w.put("%5s ", "");
+  }
+  w.put("\n");
+}
+
+void write_photo(ReportWriter& w, int photo) {
+  NetworkTables& t = network_tables();
+  if (!table_find(t.FOTO, photo)) return;
+  PhotoRecord p = t.FOTO.record;
+  w.put(w.report ? "Image " : "I ");
+  w.put("%s ", PointName(p.name));
+  w.put("%s ", ParameterName(p.camera));
+  w.put("%s ", ParameterName(p.rotation));
+  w.put("\n");
+}
+
+void write_measurement_line(ReportWriter& w, int line) {
+  NetworkTables& t = network_tables();
+  if (!table_find(t.MESSLINIE, line)) return;
+  MeasurementLineRecord m = t.MESSLINIE.record;
+  if (w.report) {
+    w.put("%-15s %-14s%10.4lf ", ";Messungslinie", ParameterName(m.name), m.length);
+  } else {
+    w.put("L ");
+    w.put("%14s ", ParameterName(m.name));
+  }
+  w.put("%14s ", PointName(m.start));
+  w.put("%14s ", PointName(m.end));
+  w.put("%14s ", ParameterName(m.scale));
+  if (!w.report) w.put("%.6lf", m.length);
+  w.put("\n");
+}
+
+struct ResultFields {
+  std::string v, s, red, nv, nabla;
+};
+
+ResultFields result_fields(const ReportWriter& w, const ObservationRecord& o, bool functions, double quantile) {
+  ResultFields f;
+  if (functions) {
+    f.v = text("%7.1lf", o.residual * 1000.0);
+    f.s = text("%8.1lf", o.residual_sigma * 1000.0);
+    f.red = text("%5.1lf", o.normalized_residual);
+    f.nv = text("%5.2lf", quantile);
+    f.nabla = o.normalized_residual < quantile ? "==" : "<>";
+    return f;
+  }
+  if (o.deleted) {
+    f.v = text("%7s", "deleted");
+    f.s = text("%8s", "by user");
+    return f;
+  }
+  if (o.eliminated != 0) {
+    f.v = text("%7.1lf", o.residual * 1000.0);
+    f.s = text("%8s", "--------");
+    f.red = text("%5s", "check");
+    f.nv = text("%6.1lf", o.residual_sigma * 1000.0);
+    f.nabla = text("%2s(%d)", o.eliminated < 0 ? "DS" : "L1", std::abs(o.eliminated));
+    return f;
+  }
+  double k = options().snooping_bound;
+  if (w.adjusted) f.s = text("%8.1lf", o.residual_sigma * 1000.0);
+  // Without an adjustment there are no redundancy numbers or tests to show.
+  if (w.adjusted && !w.robust_only) {
+    f.nv = o.normalized_residual == -1.0 ? "." : text("%6.1lf%c", o.normalized_residual, o.normalized_residual > k ? '>' : ' ');
+    f.nabla = o.redundancy <= 0.0 ? "." : text("%6.1lf", k / std::sqrt(o.redundancy) * o.residual_sigma * 1000.0);
+    f.red = text("%5.1lf", o.redundancy * 100.0);
+  }
+  f.v = text("%7.1lf", o.residual * 1000.0);
+  return f;
+}
+
+// The names of a type that is not station-based, as the input line gives them.
+std::string free_names(const ObservationType& type, const ObservationRecord& o) {
+  std::string names;
+  int count = type.name_count;
+  const char* kinds = type.name_kinds ? type.name_kinds : "";
+  NetworkTables& t = network_tables();
+  if (count < 0) {
+    for (int id = o.names[0]; id != -1 && table_find(t.IDX, id);) {
+      ListRecord element = t.IDX.record;
+      names += text("%s ", PointName(element.value));
+      id = element.next;
+    }
+    return names;
+  }
+  for (int k = 0; k < count && k < 6; ++k) {
+    char kind = k < static_cast<int>(std::strlen(kinds)) ? kinds[k] : '0';
+    if (kind == name_point)
+      names += text("%s ", PointName(o.names[k]));
+    else if (kind == name_parameter)
+      names += text("%s ", ParameterName(o.names[k]));
+  }
+  return names;
+}
+
+void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& o, bool functions, double quantile) {
+  NetworkTables& t = network_tables();
+  if (!table_find(t.KLASS, o.group)) return;
+  GroupRecord group = t.KLASS.record;
+  const ObservationType& type = observation_type(group.type);
+  // Name look-ups share one buffer, so the group's name is copied before the next one.
+  const std::string group_text = ParameterName(group.name);
+  const char* group_name = group_text.c_str();
+
+  if (o.system != s.system) {
+    const char* name = o.system == -1 ? "global" : PointName(o.system);
+    w.put(w.report ? ";\n; Beobachtungen im System %s\n;\n" : "y %s\n", name);
+    s.system = o.system;
+  }
+  write_remarks(w, s, functions, o.line);
+  if (!functions && s.last_remark >= 0) {
+    if (o.deleted) remark_state.deleted_followed[static_cast<std::size_t>(s.last_remark)] = true;
+    if (o.eliminated != 0) remark_state.outliers_followed[static_cast<std::size_t>(s.last_remark)] = true;
+  }
+  if (has_attribute(type, kScaleKey) && o.scale != s.scale) {
+    w.put(w.report ? "%-14s = %-14s\n" : "%s = %s\n", "Netzmassstab", ParameterName(o.scale));
+    s.scale = o.scale;
+  }
+  if (type.station_based && o.names[0] != s.setup) {
+    write_setup(w, o, functions);
+    s.setup = o.names[0];
+    s.target = std::numeric_limits<int>::min();
+  }
+  if (has_attribute(type, kTargetHeightKey) && !(o.attribute == s.target_height)) {
+    if (w.report)
+      w.put("%-11s %14s %11.4lf\n", ";", "Tafelh\xF6he", o.attribute);
+    else
+      w.put("t = %.6lf\n", o.attribute);
+    s.target_height = o.attribute;
+  }
+  const char* kinds = type.name_kinds ? type.name_kinds : "";
+  if (kinds[0] == name_current_photo && o.names[0] != s.photo) {
+    write_photo(w, o.names[0]);
+    s.photo = o.names[0];
+  }
+  if (kinds[0] == name_current_line && o.names[0] != s.line) {
+    write_measurement_line(w, o.names[0]);
+    s.line = o.names[0];
+  }
+
+  if (!w.report && !functions) {
+    if (o.deleted && !s.delete_open) w.put(".delete\n");
+    if (!o.deleted && s.delete_open) w.put(".end\n");
+    s.delete_open = o.deleted != 0;
+  }
+
+  if (type.station_based) {
+    if (!w.report) w.put("M ");
+    bool same_target = w.report && o.names[1] == s.target;
+    w.put("%14s ", same_target ? "" : PointName(o.names[1]));
+    s.target = o.names[1];
+    if (w.report) {
+      w.put("%7s ", group_name);
+      w.put("%c ", o.parameter_set != -1 ? '+' : ' ');
+    } else {
+      w.put("%s", group_name);
+      if (o.parameter_set != -1) w.put(".%s", ParameterName(o.parameter_set));
+    }
+  } else {
+    std::string names = free_names(type, o);
+    if (!w.report) {
+      w.put(type.code_format, group_text.c_str());
+      w.put(" %s", names.c_str());
+    } else {
+      if (names.size() > 14)
+        w.put("%s\n%17s", names.c_str(), "");
+      else
+        w.put("%-14s", names.c_str());
+      w.put(type.code_format, group_text.c_str());
+      w.put(" ");
+    }
+  }
+
+  double value = o.value;
+  if (group.type == type_H2) {
+    value += 200.0;
+    while (value >= kFullCircle) value -= kFullCircle;
+    while (value < 0.0) value += kFullCircle;
+  }
+  w.put(type.value_format, value);
+  if (w.report) {
+    ResultFields f = result_fields(w, o, functions, quantile);
+    w.put(" %7s %8s %5s %7s %6s", f.v.c_str(), f.s.c_str(), f.red.c_str(), f.nv.c_str(), f.nabla.c_str());
+    w.put(" %6d", o.tuple);
+  } else if (o.sigma != 0.0) {
+    // A value format without a trailing blank would run the two numbers together.
+    std::size_t length = std::strlen(type.value_format);
+    bool blank = length > 0 && type.value_format[length - 1] == ' ';
+    w.put(blank ? "%.6lf" : " %.6lf", o.sigma);
+  }
+  w.put("\n");
+}
+
+}  // namespace
+
+void write_observations(ReportWriter& w, bool functions) {
+  NetworkTables& t = network_tables();
+  if (!functions) {
+    remark_state.deleted_followed.assign(t.remarks.size(), false);
+    remark_state.outliers_followed.assign(t.remarks.size(), false);
+  }
+  // The input form gives the deleted observations once, in their ".delete" blocks, and leaves
+  // out the function copies of outliers: the run that reads it makes those itself.
+  bool input_functions = !w.report && functions;
+  if (w.report) {
+    w.put(";                   [gon]/[m]          [mgon]/[mm]       ");
+    if (w.robust_only)
+      w.put("\n;Beobachtungen            Wert        v           T\n");
+    else if (functions)
+      w.put("\n;Funktionen u.(Ausrei\xDF" "er) Wert        d           s     T     T-Quantil (%.1lf%%)\n",
+            settings().ttest_alpha * 100.0);
+    else
+      w.put("\n;Beobachtungen            Wert        v           s     Red    nv    Nabla L\n");
+  } else if (functions) {
+    w.put(".Funktionen\n");
+  }
+  double quantile = functions ? TQuantile(engine_state().redundancy, settings().ttest_alpha) : 0.0;
+  ListingState s;
+  for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
+    table_get(t.MWERT);
+    ObservationRecord o = t.MWERT.record;
+    bool listed = functions ? o.inactive != 0 : (!o.inactive || o.deleted);
+    if (input_functions && (o.deleted || o.eliminated != 0)) listed = false;
+    if (!listed) continue;
+    write_record(w, s, o, functions, quantile);
+  }
+  write_remarks(w, s, functions, -1);
+  if (s.delete_open) w.put(".end\n");
+}
+
+}  // namespace quavi
