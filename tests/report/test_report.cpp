@@ -1,0 +1,284 @@
+// The result report of the example networks. Its figures are read back from the printed text
+// and compared with tests/runs/data/<net>.expected, the independent numpy adjustment of
+// tools/independent_adjustment.py (adjusted unknowns, s0 and Qxx with weights 1/sigma^2): a
+// coordinate must agree to the printed 0.1 mm ... 0.0001 m and a standard deviation
+// s0 * sqrt(Qxx(i,i)) to the printed 0.1 mm. The whole-report expected files under data/ were
+// written by the program and accepted only after these checks passed on the same runs; the
+// lines of the run header (date, command line) are left out of the comparison.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/assembly.h"
+#include "engine/matrix_set.h"
+#include "input/loader.h"
+#include "input/program_patterns.h"
+#include "matrix/eps.h"
+#include "report/report.h"
+#include "report/report_services.h"
+#include "run/driver.h"
+#include "run/messages.h"
+#include "run/options.h"
+#include "run/run_state.h"
+#include "store/network_tables.h"
+#include "store/util.h"
+#include "support/files.h"
+
+namespace quavi {
+namespace {
+
+struct Independent {
+  double s0 = 0.0;
+  std::map<std::string, double> value;  // "P 3 0" -> adjusted value
+  std::map<std::string, int> index;     // "P 3 0" -> unknown index
+  std::map<std::pair<int, int>, double> qxx;
+};
+
+Independent read_independent(const std::string& net) {
+  Independent e;
+  std::ifstream in(std::string(QUAVI_INDEPENDENT) + "/" + net + ".expected");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string what;
+    words >> what;
+    if (what == "s0") words >> e.s0;
+    if (what == "unknown") {
+      int index, component;
+      std::string table, point;
+      double value;
+      words >> index >> table >> point >> component >> value;
+      std::string key = table + " " + point + " " + std::to_string(component);
+      e.value[key] = value;
+      e.index[key] = index;
+    }
+    if (what == "qxx") {
+      int i, j;
+      double value;
+      words >> i >> j >> value;
+      e.qxx[{i, j}] = value;
+    }
+  }
+  return e;
+}
+
+struct RunResult {
+  int exit_code = -1;
+  std::string report;  // report form after the run
+  std::string input_form;
+  double sigma0_hat = 0.0;
+};
+
+// Runs the driver's stages in this process and writes both forms before the tables close.
+RunResult run_network(const std::string& path, std::vector<std::string> extra) {
+  std::string dir = testing::scratch_dir("report");
+  std::string error_name = dir + "/quavi.err";
+  std::vector<std::string> words{"quavi", path, "-v"};
+  for (std::string& o : extra) words.push_back(o);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  RunResult r;
+  reset_messages();
+  reset_run_state();
+  run_state().temp_dir = dir;
+  set_error_stream(std::fopen(error_name.c_str(), "w"));
+  set_eps(machine_epsilon());
+  reset_options(eps());
+  compile_program_patterns();
+  try {
+    scan_options(static_cast<int>(argv.size()), argv.data(), 0);
+    load_input(identity().input_name);
+    create_matrix_set();
+    reset_engine_state();
+    adjustment_stage();
+    bool adjusted = options().adjust;
+    std::FILE* out = std::tmpfile();
+    write_report(out, ReportFlags{true, adjusted, false, false});
+    r.report = testing::read_stream(out);
+    std::fclose(out);
+    out = std::tmpfile();
+    write_report(out, ReportFlags{false, adjusted, false, false});
+    r.input_form = testing::read_stream(out);
+    std::fclose(out);
+    r.sigma0_hat = engine_state().sigma0_hat;
+    r.exit_code = 0;
+  } catch (const RunEnd& end) {
+    r.exit_code = end.exit_code;
+  }
+  reset_input_state();
+  release_matrix_set();
+  release_program_patterns();
+  reset_messages();
+  if (r.exit_code != 0) ADD_FAILURE() << testing::read_file(error_name);
+  return r;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// One printed row of a point list: name, values and the sd/change columns as text.
+struct PrintedPoint {
+  double value[2] = {0, 0};
+  std::string sd[2], change[2];
+};
+
+// The columns of the 2D list ("%12s %1s %12.4lf %12.4lf %5s %5s%3s %5s %3d %6s %6s") and of
+// the height list (same widths, height and undulation).
+std::map<std::string, PrintedPoint> printed_points(const std::string& report, const char* header) {
+  std::map<std::string, PrintedPoint> points;
+  std::vector<std::string> lines = lines_of(report);
+  bool in_list = false;
+  for (const std::string& line : lines) {
+    if (line.rfind(header, 0) == 0) {
+      in_list = true;
+      continue;
+    }
+    if (!in_list) continue;
+    if (line.empty() || line[0] == ';') break;
+    PrintedPoint p;
+    std::string name = line.substr(0, 12);
+    name.erase(0, name.find_first_not_of(' '));
+    p.value[0] = std::stod(line.substr(15, 12));
+    p.value[1] = std::stod(line.substr(28, 12));
+    auto field = [&](std::size_t at, std::size_t width) {
+      if (line.size() < at + width) return std::string();
+      std::string f = line.substr(at, width);
+      f.erase(0, f.find_first_not_of(' '));
+      return f;
+    };
+    p.sd[0] = field(41, 5);
+    p.sd[1] = field(47, 5);
+    p.change[0] = field(66, 6);
+    p.change[1] = field(73, 6);
+    points[name] = p;
+  }
+  return points;
+}
+
+std::string fixed4(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%12.4lf", value);
+  return buffer;
+}
+
+struct FigureCase {
+  const char* net;
+  std::vector<std::string> options;
+};
+
+class ReportFigures : public ::testing::TestWithParam<FigureCase> {};
+
+TEST_P(ReportFigures, PrintedCoordinatesAndDeviationsAgreeWithTheIndependentAdjustment) {
+  const FigureCase& c = GetParam();
+  Independent e = read_independent(c.net);
+  RunResult r = run_network(std::string(QUAVI_EXAMPLES) + "/" + c.net + ".mka", c.options);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_NEAR(r.sigma0_hat, e.s0, 1e-6 * e.s0);
+  int checked = 0;
+  auto check = [&](const std::string& table, const std::string& name, int component, double printed,
+                   const std::string& sd) {
+    std::string key = table + " " + name + " " + std::to_string(component);
+    auto found = e.value.find(key);
+    if (found == e.value.end()) {
+      EXPECT_TRUE(sd.empty()) << key << " is fixed but prints a deviation";
+      return;
+    }
+    // Four printed decimals: half a unit of the last digit plus the solutions' 0.01 mm.
+    EXPECT_NEAR(printed, found->second, 0.00005 + 1e-5) << key;
+    int i = e.index[key];
+    double sigma_mm = e.s0 * std::sqrt(e.qxx[{i, i}]) * 1000.0;
+    ASSERT_FALSE(sd.empty()) << key;
+    EXPECT_NEAR(std::stod(sd), sigma_mm, 0.05 + 1e-3) << key;
+    ++checked;
+  };
+  for (const auto& [name, p] : printed_points(r.report, ";Punktnummer         Hoch/X"))
+    for (int k = 0; k < 2; ++k) check("P", name, k, p.value[k], p.sd[k]);
+  for (const auto& [name, p] : printed_points(r.report, ";Punktnummer          Hoehe")) check("H", name, 0, p.value[0], p.sd[0]);
+  int coordinates = 0;
+  for (const auto& [key, value] : e.value)
+    if (key[0] == 'P' || key[0] == 'H') ++coordinates;
+  EXPECT_EQ(checked, coordinates);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ReportFigures,
+                         ::testing::Values(FigureCase{"netz2d", {"-a", "-i10", "-I,1e-20"}},
+                                           FigureCase{"netz2d_frei", {"-a", "-i10", "-I,1e-20", "-f"}},
+                                           FigureCase{"nivellement", {"-a", "-i10", "-I,1e-20"}},
+                                           FigureCase{"netz3d", {"-a", "-i10", "-I,1e-20"}},
+                                           FigureCase{"bedingung", {"-a", "-i10", "-I,1e-20"}}));
+
+// Everything after the run header (its first four lines hold the date and the command line).
+std::string without_run_header(const std::string& report) {
+  std::size_t at = 0;
+  for (int k = 0; k < 4 && at != std::string::npos; ++k) at = report.find('\n', at) + 1;
+  return report.substr(at);
+}
+
+TEST(ReportText, WholeReportsOfTheExamples) {
+  for (const char* net : {"netz2d", "nivellement", "bedingung"}) {
+    RunResult r = run_network(std::string(QUAVI_EXAMPLES) + "/" + net + ".mka", {"-a", "-i10", "-I,1e-20"});
+    ASSERT_EQ(r.exit_code, 0);
+    std::string expected_path = std::string(QUAVI_REPORT_DATA) + "/" + net + ".erg";
+    if (std::getenv("QUAVI_WRITE_REPORTS")) testing::write_file(expected_path, without_run_header(r.report));
+    EXPECT_EQ(without_run_header(r.report), testing::read_file(expected_path)) << net;
+  }
+}
+
+TEST(ReportText, InputFormReadsBackToTheSameAdjustment) {
+  std::string dir = testing::scratch_dir("roundtrip");
+  RunResult first = run_network(std::string(QUAVI_EXAMPLES) + "/netz2d.mka", {"-a", "-i10", "-I,1e-20"});
+  ASSERT_EQ(first.exit_code, 0);
+  std::string path = dir + "/netz2d_adjusted.mka";
+  testing::write_file(path, first.input_form);
+  RunResult second = run_network(path, {"-a", "-i10", "-I,1e-20"});
+  ASSERT_EQ(second.exit_code, 0);
+  EXPECT_NEAR(second.sigma0_hat, first.sigma0_hat, 1e-6 * first.sigma0_hat);
+  auto a = printed_points(first.report, ";Punktnummer         Hoch/X");
+  auto b = printed_points(second.report, ";Punktnummer         Hoch/X");
+  ASSERT_EQ(a.size(), 6u);
+  ASSERT_EQ(b.size(), a.size());
+  for (const auto& [name, p] : a) {
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(fixed4(b[name].value[k]), fixed4(p.value[k])) << name;
+      EXPECT_EQ(b[name].sd[k], p.sd[k]) << name;
+      // Read back at its adjusted values the network moves no further.
+      if (!b[name].change[k].empty()) EXPECT_TRUE(b[name].change[k] == "0.0" || b[name].change[k] == "-0.0") << name;
+    }
+  }
+}
+
+TEST(ReportText, UnadjustedRunListsTheNetworkAsRead) {
+  RunResult r = run_network(std::string(QUAVI_EXAMPLES) + "/netz2d.mka", {});
+  ASSERT_EQ(r.exit_code, 0);
+  const std::string& f = r.input_form;
+  EXPECT_NE(f.find("P            3 11  5600.310000  2449.780000 \n"), std::string::npos) << f;
+  EXPECT_NE(f.find("P            1 00  5000.000000  2000.000000 \n"), std::string::npos);
+  EXPECT_NE(f.find("s S 0.002000 0.000002\n"), std::string::npos);
+  EXPECT_NE(f.find("S              6 1     0.00000   0.00000 \nM              2 H    366.27630\n"), std::string::npos);
+  // No result columns and no comments besides the run header.
+  std::vector<std::string> lines = lines_of(f);
+  for (std::size_t k = 4; k < lines.size(); ++k) EXPECT_NE(lines[k].rfind(";", 0), 0u) << lines[k];
+}
+
+TEST(ReportServices, FixMaskAndQuantile) {
+  const int indices[3] = {4, -1, 0};
+  EXPECT_STREQ(FixMask(3, indices), "101");
+  EXPECT_STREQ(FixMask(0, indices), "");
+  // One-sided 5 % quantiles of Student's t (tables: 1.729 for 19, 2.015 for 5 degrees of
+  // freedom); the secant search stops within 0.01.
+  EXPECT_NEAR(TQuantile(19, 0.05), 1.729, 0.01);
+  EXPECT_NEAR(TQuantile(5, 0.05), 2.015, 0.01);
+  EXPECT_EQ(TQuantile(0, 0.05), 1e6);
+}
+
+}  // namespace
+}  // namespace quavi
