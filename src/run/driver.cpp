@@ -10,7 +10,12 @@
 
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
+#include "engine/relative_ellipses.h"
+#include "engine/robust.h"
+#include "engine/snooping.h"
 #include "engine/solution.h"
+#include "engine/statistics.h"
+#include "engine/variance_components.h"
 #include "input/loader.h"
 #include "input/program_patterns.h"
 #include "matrix/eps.h"
@@ -68,15 +73,24 @@ void load_stage(RunState& state) {
 void refuse_unavailable_stages(const RunOptions& o) {
   if (o.simulate) not_available("Netzsimulation (-s)");
   if (o.approximate) not_available("N\xE4herungswertberechnung (-n)");
-  if (o.l1) not_available("L1-Norm-Sch\xE4tzung (-l)");
-  if (o.linf) not_available("L-unendlich-Sch\xE4tzung (-8)");
-  if (o.snooping) not_available("Data-Snooping (-d)");
-  if (o.variance_components) not_available("Varianzkomponentensch\xE4tzung (-V)");
 }
 
 // Records that are not assembled as observations: function records and deleted observations.
 int not_assembled_records() { return network_tables().counters.inactive_records; }
 int deleted_observations() { return network_tables().counters.deleted_observations; }
+
+// Without -a: after outlier stages the functions get the cofactors of their last solution,
+// otherwise the default accuracies.
+void ending_without_adjustment(const RunOptions& o) {
+  if (o.snooping || o.l1) {
+    if (not_assembled_records() != 0) build_functions(true);
+    run_state().final_solution = true;
+    compute_relative_ellipses();
+  } else if (not_assembled_records() != deleted_observations()) {
+    build_functions(false);
+    compute_relative_ellipses();
+  }
+}
 
 }  // namespace
 
@@ -84,21 +98,41 @@ void adjustment_stage() {
   const RunOptions& o = options();
   RunState& state = run_state();
   refuse_unavailable_stages(o);
+  reset_outlier_state();
+  reset_robust_state();
+  reset_variance_passes();
   state.final_solution = false;
-  if (!o.adjust) {
-    // Ending without adjustment: function values with the default accuracies when there are
-    // function records.
-    if (not_assembled_records() != deleted_observations()) build_functions(false);
-    return;
-  }
-  if (o.iterate) iterate(kFinalAdjustment);
-  build_a_matrix(false, true);
-  solve_network();
-  apply_corrections();
   EngineState& engine = engine_state();
-  engine.sigma0_hat = std::sqrt(engine.s0_squared) * engine.sigma_scale;
+  for (int pass = 1;; ++pass) {
+    if (o.l1 || o.linf || o.snooping) {
+      if (o.iterate) iterate(kPreAdjustment);
+      if (o.l1) l1_estimate();
+      if (o.linf) {
+        linf_estimate();
+        options().l1 = true;  // a repetition of the robust steps starts with L1
+      }
+      if (o.snooping) data_snooping();
+    }
+    if (!o.adjust) {
+      ending_without_adjustment(o);
+      return;
+    }
+    if (o.iterate) iterate(kFinalAdjustment);
+    build_a_matrix(false, true);
+    solve_network();
+    apply_corrections();
+    test_residuals(false, 0);
+    engine.sigma0_hat = std::sqrt(engine.s0_squared) * engine.sigma_scale;
+    if (!o.variance_components || variance_components(false)) break;
+    if (pass >= kMaxVariancePasses) {
+      warning(1, pass, "VKS", worst_test_ratio(), '>', 1.0);
+      break;
+    }
+    update_classes();
+  }
 
   if (not_assembled_records() != 0) build_functions(true);
+  compute_relative_ellipses();
   state.final_solution = true;
   if (o.final_check) build_a_matrix(true, false);
 }

@@ -1,0 +1,115 @@
+// Relative confidence ellipses. The difference d = p2 − p1 of two points has the cofactors
+// Qdd = F·Qpp·F' with F = [−I  I] and Qpp the 6 × 6 block of Qxx of the two points' unknowns
+// (Niemeier, Ausgleichungsrechnung, ch. 11.3); Σ = Qdd·s0² is decomposed by SVD, which for a
+// symmetric positive semi-definite matrix gives its eigenvalues and eigenvectors. The third
+// axis is the cross product of the first two so that the axes form a right-handed system.
+#include "engine/relative_ellipses.h"
+
+#include <cmath>
+
+#include "engine/assembly.h"
+#include "engine/matrix_set.h"
+#include "input/directives.h"
+#include "matrix/dense.h"
+#include "matrix/sparse.h"
+#include "run/options.h"
+#include "store/network_tables.h"
+
+namespace quavi {
+
+namespace {
+
+constexpr double kGonPerRadian = 200.0 / M_PI;
+// Keeps atan2 away from its (0, 0) case for axis vectors along a coordinate axis.
+constexpr double kTiny = 1e-32;
+
+struct PointVector {
+  double value[3];
+  int unknown[3];
+};
+
+PointVector point_vector(const std::string& name) {
+  NetworkTables& t = network_tables();
+  const int id = intern_point_name(name.c_str());
+  table_find_or_fail(t.PUNKT, id);
+  const PointRecord p = t.PUNKT.record;
+  PointVector v{{p.north, p.east, 0.0}, {p.unknown[0], p.unknown[1], -1}};
+  if (table_find(t.HOEHEN, id)) {
+    v.value[2] = t.HOEHEN.record.height;
+    v.unknown[2] = t.HOEHEN.record.unknown[0];
+  }
+  return v;
+}
+
+double qxx_at(const SPARSE& qxx, int i, int j) {
+  if (i < 0 || j < 0 || i >= qxx.rows || j >= qxx.rows) return 0.0;
+  return qxx.s_get(qxx, std::min(i, j), std::max(i, j)) * qxx.scale;
+}
+
+// Σ (3 × 3, full) of the difference of the two points.
+DenseMatrix difference_covariance(const int (&index)[6]) {
+  const MatrixSet& m = matrix_set();
+  SPARSE qpp("t_qpp.mat"), f("t_f.mat"), qdd("t_qff.mat");
+  s_define(qpp, S_SYMMETRIC, 6, 6, 1.0);
+  for (int i = 0; i < 6; ++i)
+    for (int j = i; j < 6; ++j) qpp.s_set(qpp, i, j, qxx_at(m.qxx, index[i], index[j]));
+  s_define(f, S_GENERAL, 3, 6, 1.0);
+  for (int k = 0; k < 3; ++k) {
+    f.s_set(f, k, k, -1.0);
+    f.s_set(f, k, k + 3, 1.0);
+  }
+  s_h_p_ht(f, &qpp, nullptr, qdd, nullptr, S_SYMMETRIC, false);
+  if (options().debug) {
+    s_dump(f, false);
+    s_dump(qdd, false);
+  }
+  const double s0_squared = engine_state().s0_squared;
+  DenseMatrix sigma(3, 3);
+  for (int i = 0; i < 3; ++i)
+    for (int j = i; j < 3; ++j) sigma[i][j] = sigma[j][i] = qdd.s_get(qdd, i, j) * qdd.scale * s0_squared;
+  return sigma;
+}
+
+void store_axis(const double vector[3], double length, double (&axis)[3], double* axes) {
+  axis[0] = length;
+  axis_angles(vector, axis[1], axis[2]);
+  for (int k = 0; k < 3; ++k) axes[k] = vector[k];
+}
+
+void compute_pair(RelativeEllipse& e) {
+  const PointVector p1 = point_vector(e.first_name), p2 = point_vector(e.second_name);
+  int index[6];
+  for (int k = 0; k < 3; ++k) {
+    index[k] = p1.unknown[k];
+    index[k + 3] = p2.unknown[k];
+    e.midpoint[k] = (p1.value[k] + p2.value[k]) * 0.5;
+    e.difference[k] = p2.value[k] - p1.value[k];
+  }
+  DenseMatrix u = difference_covariance(index);
+  DenseVector w(3);
+  DenseMatrix v(3, 3);
+  svd(u, 3, 3, w, v);
+  svd_sort(w, v, 3);
+  const double a[3] = {v[0][0], v[1][0], v[2][0]};
+  const double b[3] = {v[0][1], v[1][1], v[2][1]};
+  const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  store_axis(a, std::sqrt(std::fabs(w[0])), e.axis_a, e.axes);
+  store_axis(b, std::sqrt(std::fabs(w[1])), e.axis_b, e.axes + 3);
+  store_axis(c, std::sqrt(std::fabs(w[2])), e.axis_c, e.axes + 6);
+}
+
+}  // namespace
+
+void axis_angles(const double vector[3], double& hz, double& v) {
+  hz = std::atan2(vector[0], vector[1] + kTiny) * kGonPerRadian;
+  if (hz < 0.0) hz += 400.0;
+  if (hz > 400.0) hz -= 400.0;
+  if (hz > 200.0) hz -= 200.0;
+  v = std::atan2(std::hypot(vector[0], vector[1]), vector[2] + kTiny) * kGonPerRadian;
+}
+
+void compute_relative_ellipses() {
+  for (RelativeEllipse& e : directives().relative_ellipses) compute_pair(e);
+}
+
+}  // namespace quavi

@@ -1,0 +1,187 @@
+// Estimation and test of the variance components of the observation groups. A group's
+// estimate is s1 = sqrt(Σv² / Σr) over its observations, with Σr the sum of their redundancy
+// numbers (the simplified group estimate of Förstner's iterative method, see Koch, Parameter
+// Estimation and Hypothesis Testing in Linear Models, ch. 3.6); it is compared with the
+// group's a priori value by an F test against F(count, ∞), ∞ being taken as 10000.
+#include "engine/variance_components.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/assembly.h"
+#include "engine/matrix_set.h"
+#include "engine/statistics.h"
+#include "input/settings.h"
+#include "matrix/eps.h"
+#include "model/observation_types.h"
+#include "store/network_tables.h"
+
+namespace quavi {
+
+namespace {
+
+int g_passes = 0;
+
+constexpr double kInfiniteFreedom = 10000.0;
+constexpr double kQuantileWithoutFreedom = 10000.0;
+
+double value_of(const SPARSE& m, int32_t i, int32_t j) { return m.s_get(m, i, j) * m.scale; }
+
+void clear_statistics(GroupRecord& g) {
+  g.redundancy_sum = g.weighted_square_sum = g.square_sum = 0.0;
+  g.abs_v_sqrt_p_sum = g.sqrt_p_sum = g.p_sum = 0.0;
+  g.count = 0;
+  g.sigma_estimate = g.sigma_estimate_weighted = 0.0;
+  g.test_value = g.f_quantile = 0.0;
+  // A group that is not tested never fails.
+  g.test_ok = 1;
+  g.min_residual = g.max_residual = 0.0;
+  g.eliminated = 0;
+  g.mean_absolute_deviation = 0.0;
+}
+
+// The group record of the global test, created when absent.
+int global_group() {
+  NetworkTables& t = network_tables();
+  const int name = intern_parameter_name(kGlobalGroupName);
+  if (!table_find(t.KLASS, name)) {
+    GroupRecord g{};
+    g.name = name;
+    g.type = 0;
+    g.index = t.KLASS.count;
+    g.outlier_group = -1;
+    clear_statistics(g);
+    t.KLASS.record = g;
+    table_insert_id(t.KLASS, name);
+  }
+  return name;
+}
+
+// Σ over the active observations of each group; eliminated observations are only counted.
+void accumulate() {
+  NetworkTables& t = network_tables();
+  const SPARSE& p = matrix_set().p;
+  int row = 0;
+  for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
+    table_get(t.MWERT);
+    const ObservationRecord r = t.MWERT.record;
+    const bool active = !r.inactive && r.eliminated == 0;
+    if (!active && (r.inactive || r.eliminated == 0)) continue;
+    if (!table_find(t.KLASS, r.group)) {
+      row += active ? 1 : 0;
+      continue;
+    }
+    GroupRecord& g = t.KLASS.record;
+    if (!active) {
+      ++g.eliminated;
+      table_put(t.KLASS);
+      continue;
+    }
+    const double weight = row < p.rows ? value_of(p, row, row) : 0.0;
+    ++row;
+    const double v = r.residual;
+    if (g.count == 0 || v < g.min_residual) g.min_residual = v;
+    if (g.count == 0 || v > g.max_residual) g.max_residual = v;
+    g.redundancy_sum += r.redundancy > 0.0 ? r.redundancy : 0.0;
+    g.square_sum += v * v;
+    g.weighted_square_sum += weight * v * v;
+    g.abs_v_sqrt_p_sum += std::fabs(v) * std::sqrt(std::fabs(weight));
+    g.sqrt_p_sum += std::sqrt(std::fabs(weight));
+    g.p_sum += weight;
+    ++g.count;
+    table_put(t.KLASS);
+  }
+}
+
+// A group's estimate and test; false when it fails.
+bool test_group(GroupRecord& g) {
+  if (g.count == 0 || g.square_sum == 0.0 || g.redundancy_sum == 0.0) return true;
+  const double prior = g.type == type_h ? std::hypot(g.sigma[0], g.sigma[1]) : g.sigma[0];
+  const double count = g.count;
+  g.sigma_estimate = std::sqrt(g.square_sum / g.redundancy_sum);
+  g.sigma_estimate_weighted = g.p_sum != 0.0 ? std::sqrt((g.weighted_square_sum / (g.p_sum / count)) / g.redundancy_sum) : 0.0;
+  g.mean_absolute_deviation = g.sqrt_p_sum != 0.0 ? (g.abs_v_sqrt_p_sum / (g.sqrt_p_sum / count)) / g.redundancy_sum : 0.0;
+  g.test_ok = f_test(g.sigma_estimate * g.sigma_estimate, prior * prior, count, kInfiniteFreedom, g.test_value,
+                     g.f_quantile);
+  return g.test_ok != 0;
+}
+
+}  // namespace
+
+bool f_test(double s2_post, double s2_prior, double f1, double f2, double& T, double& quantile) {
+  T = s2_prior != 0.0 ? s2_post / s2_prior : 0.0;
+  if (T < 1.0) {
+    T = std::fabs(T) < eps() ? 0.0 : 1.0 / T;
+    std::swap(f1, f2);
+  }
+  if (f1 < 1.0 || f2 < 1.0) {
+    quantile = kQuantileWithoutFreedom;
+    return T < quantile;
+  }
+  quantile = f_quantile(f1, f2, settings().ftest_alpha);
+  return T < quantile;
+}
+
+bool variance_components(bool reset_only) {
+  NetworkTables& t = network_tables();
+  table_for_each(t.KLASS, [&] {
+    clear_statistics(t.KLASS.record);
+    table_put(t.KLASS);
+  });
+  bool passed = true;
+  if (!reset_only) {
+    accumulate();
+    const int global = global_group();
+    table_for_each(t.KLASS, [&] {
+      GroupRecord& g = t.KLASS.record;
+      if (g.name == global && g.count == 0) return;
+      if (!test_group(g)) passed = false;
+      table_put(t.KLASS);
+    });
+    // The global test of the variance factor: σ̂0² = s0²·sigma_scale² against 1.0. It goes
+    // into the "s0" group for the report unless observations of a group of that name took it.
+    table_find_or_fail(t.KLASS, global);
+    GroupRecord& g = t.KLASS.record;
+    if (g.count == 0) {
+      const EngineState& state = engine_state();
+      g.sigma[0] = 1.0;
+      g.count = t.counters.active_observations;
+      g.sigma_estimate = g.sigma_estimate_weighted = std::sqrt(state.s0_squared) * state.sigma_scale;
+      g.redundancy_sum = state.redundancy;
+      g.test_ok = f_test(g.sigma_estimate * g.sigma_estimate, 1.0, g.count, kInfiniteFreedom, g.test_value, g.f_quantile);
+      table_put(t.KLASS);
+    }
+  }
+  ++g_passes;
+  return passed;
+}
+
+int update_classes() {
+  NetworkTables& t = network_tables();
+  int updated = 0;
+  table_for_each(t.KLASS, [&] {
+    GroupRecord& g = t.KLASS.record;
+    if (g.test_ok || g.redundancy_sum == 0.0 || g.square_sum == 0.0) return;
+    g.sigma[0] = g.sigma_estimate;
+    g.sigma[1] = 0.0;
+    table_put(t.KLASS);
+    ++updated;
+  });
+  if (updated > 0) engine_state().weights_built = false;
+  return updated;
+}
+
+double worst_test_ratio() {
+  NetworkTables& t = network_tables();
+  double worst = 0.0;
+  table_for_each(t.KLASS, [&] {
+    const GroupRecord& g = t.KLASS.record;
+    if (g.f_quantile > 0.0) worst = std::max(worst, g.test_value / g.f_quantile);
+  });
+  return worst;
+}
+
+int variance_passes() { return g_passes; }
+void reset_variance_passes() { g_passes = 0; }
+
+}  // namespace quavi

@@ -1,0 +1,40 @@
+// Variance components of the observation groups (KLASS): after a final adjustment each group's
+// a posteriori standard deviation is estimated from the residuals and redundancy numbers of
+// its observations and tested against its a priori value with an F test; groups that fail get
+// the estimate as their new a priori value, and the driver adjusts again.
+//
+// Reads the record fields written by `test_residuals` (statistics.h) and the diagonal of P of
+// the last assembly; writes the statistics fields of every GroupRecord.
+#pragma once
+
+namespace quavi {
+
+// The group that carries the global test of the variance factor ("s0").
+inline constexpr const char* kGlobalGroupName = "s0";
+
+// A bound on the driver's estimate-and-readjust loop: the re-weighting settles in two or three
+// passes when it can; a group whose estimate cannot move its weights (all its observations
+// carry individual standard deviations) would otherwise fail for ever.
+inline constexpr int kMaxVariancePasses = 10;
+
+// Clears the statistics of every group and, unless `reset_only`, estimates and tests them.
+// Returns true when no group with observations failed its test. Counts the passes.
+bool variance_components(bool reset_only);
+
+// Every group with observations that failed: first accuracy component := its estimate s1,
+// second := 0; the weights are rebuilt at the next assembly. Returns the number updated.
+int update_classes();
+
+// T := s²_post/s²_prior, inverted with swapped degrees of freedom when below 1; the quantile
+// is f_quantile(f1, f2, "FTestAlpha"), or 10000 when a degree of freedom is below 1. Passed
+// when T is below the quantile.
+bool f_test(double s2_post, double s2_prior, double f1, double f2, double& T, double& quantile);
+
+// The largest T/quantile over the groups of the last pass (above 1 when one failed).
+double worst_test_ratio();
+
+// Passes made since the start of the run (the report heading prints it).
+int variance_passes();
+void reset_variance_passes();
+
+}  // namespace quavi
