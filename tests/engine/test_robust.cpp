@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -93,6 +94,7 @@ Solution brute_l1(const Problem& p) {
 
 Solution brute_linf(const Problem& p) {
   const int n = static_cast<int>(p.b.size()), u = static_cast<int>(p.a[0].size());
+  if (n == u) return brute_l1(p);  // no redundancy: the exact fit, maximum 0
   Solution best{{}, -1.0};
   for_each_subset(n, u + 1, [&](const std::vector<int>& s) {
     Solution ref{{}, INFINITY};
@@ -244,7 +246,7 @@ TEST_P(RobustSimplex, LinfAgreesWithTheBestReference) {
     EXPECT_NEAR(got.r[i], -residual(p, got.x, static_cast<int>(i)), 1e-9);
     extreme += std::fabs(std::fabs(got.r[i]) - got.z) < 1e-9 ? 1 : 0;
   }
-  EXPECT_GE(extreme, u + 1);
+  EXPECT_GE(extreme, std::min<int>(u + 1, static_cast<int>(p.b.size())));
 }
 
 const LpCase kCases[] = {
