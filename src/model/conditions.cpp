@@ -27,21 +27,6 @@ double parameter_value(const ConditionEquation& condition, PartialRow& row, doub
   return p.value[0];
 }
 
-enum class Axis { north, east, height };
-
-struct Coordinate {
-  double value;
-  int unknown;
-};
-
-Coordinate coordinate_of(Axis axis, int id) {
-  if (axis == Axis::height) {
-    const HeightRecord h = find_height(id);
-    return {h.height, h.unknown[0]};
-  }
-  const PointRecord p = find_point(id);
-  return axis == Axis::north ? Coordinate{p.north, p.unknown[0]} : Coordinate{p.east, p.unknown[1]};
-}
 
 // f = c(P1) − c(P2), or c(P1) when the condition names one point.
 void coordinate_condition(Axis axis, int row, const ConditionEquation& condition, double& misclosure) {

@@ -18,22 +18,6 @@ namespace quavi {
 
 namespace {
 
-enum class Axis { north, east, height };
-
-// The current value of one coordinate of a point and its unknown.
-struct Coordinate {
-  double value;
-  int unknown;
-};
-
-Coordinate coordinate_of(Axis axis, int id) {
-  if (axis == Axis::height) {
-    const HeightRecord h = find_height(id);
-    return {h.height, h.unknown[0]};
-  }
-  const PointRecord p = find_point(id);
-  return axis == Axis::north ? Coordinate{p.north, p.unknown[0]} : Coordinate{p.east, p.unknown[1]};
-}
 
 void coordinate_equation(Axis axis, int row, const ObservationRecord& o, double& misclosure, double& sigma) {
   if (o.system != -1) variant_not_supported(o, "in einem lokalen System");

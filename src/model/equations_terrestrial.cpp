@@ -31,6 +31,15 @@ HeightRecord find_height(int id) {
   return table.record;
 }
 
+Coordinate coordinate_of(Axis axis, int id) {
+  if (axis == Axis::height) {
+    const HeightRecord h = find_height(id);
+    return {h.height, h.unknown[0]};
+  }
+  const PointRecord p = find_point(id);
+  return axis == Axis::north ? Coordinate{p.north, p.unknown[0]} : Coordinate{p.east, p.unknown[1]};
+}
+
 Point3dRecord find_point3d(int id) {
   KeyedTable<Point3dRecord>& table = network_tables().PKTXY;
   if (id < 0 || !table_find(table, id)) fatal(53);

@@ -37,6 +37,14 @@ Point3dRecord find_point3d(int id);
 StationRecord find_station(int id);
 ParameterRecord find_parameter(int id);
 
+// One coordinate of a point (north or east from its 2D record, or its height) with its unknown.
+enum class Axis { north, east, height };
+struct Coordinate {
+  double value;
+  int unknown;  // -1 when the coordinate is given
+};
+Coordinate coordinate_of(Axis axis, int id);
+
 // The distance-meter and refraction set of an observation; without one (id -1 or no such
 // set) km = 1, k0 = 0, k = 0 and nothing is an unknown.
 struct DistanceMeter {
