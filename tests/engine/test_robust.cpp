@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -166,6 +167,8 @@ struct LpCase {
   unsigned seed;
   std::vector<std::pair<int, double>> outliers;  // row, error added to b
 };
+
+void PrintTo(const LpCase& c, std::ostream* os) { *os << c.name; }
 
 // Line fits use the design [1, x] with x = 0, 1, 2, …; larger u a random design.
 Problem make_problem(const LpCase& c) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,8 @@ struct PlantedCase {
   int line;
   double error;
 };
+void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
+
 const PlantedCase kPlanted[] = {
     {"distance_5cm", kDistanceLine, 0.05},
     {"distance_minus_5cm", kDistanceLine, -0.05},
