@@ -35,24 +35,41 @@ double value_of(const SPARSE& m, int32_t i, int32_t j) { return m.s_get(m, i, j)
 
 void show_iteration(int iterations) { console("%5d\b\b\b\b\b", iterations); }
 
-// The reduced L1 tableau over rows 1 … n and columns 1 … u of the caller's tableau.
-class L1Tableau {
+// The L1 vertex in revised form. A vertex is fixed by u tight constraints, one per tableau
+// column ("slot"): a residual held at zero (its observation row a_i) or an unknown not yet in
+// the basis (x_j = 0, the unit row e_j). With M the u × u matrix of those rows, the tableau
+// entries are never stored: column k is T(i, k) = σ_k·a_i·w_k with w_k = M⁻¹·e_k (σ_k = +1 for
+// an unknown, −1 for a residual), and β is the residual b̃ − Ã·x itself. M⁻¹ is kept dense and
+// updated by one rank-one correction per pivot, so a pivot costs O(u²) instead of the
+// O(n·u) of a filled-in tableau, and the marginal costs need one row vector c'·M⁻¹, kept up
+// to date as the signs of the residuals change.
+class L1Vertex {
  public:
-  L1Tableau(SPARSE& t, int n, int u, const SPARSE& b, double tolerance) : t_(t), n_(n), u_(u) {
-    beta_.resize(static_cast<std::size_t>(n));
-    row_var_.resize(static_cast<std::size_t>(n));
-    col_var_.resize(static_cast<std::size_t>(u));
+  L1Vertex(const SPARSE& t, int n, int u, const SPARSE& b, double tolerance)
+      : n_(n), u_(u), rows_(static_cast<std::size_t>(n)), b_(static_cast<std::size_t>(n)),
+        r_(static_cast<std::size_t>(n), 0.0), sign_(static_cast<std::size_t>(n), 0),
+        slot_of_(static_cast<std::size_t>(n), -1), slot_var_(static_cast<std::size_t>(u)),
+        inv_(static_cast<std::size_t>(u) * static_cast<std::size_t>(u), 0.0), x_(static_cast<std::size_t>(u), 0.0),
+        y_(static_cast<std::size_t>(u), 0.0) {
     double largest = 0.0, largest_b = 0.0;
-    for (int p = 0; p < n; ++p) {
-      beta_[p] = value_of(b, 0, p + 1);
-      largest_b = std::max(largest_b, std::fabs(beta_[p]));
-      row_var_[p] = p;
+    for (int i = 0; i < n; ++i) {
       SparseIterator it;
-      for (int32_t c = s_first(t, p + 1, it, 0); c >= 0; c = s_next(it)) largest = std::max(largest, std::fabs(*it.value));
+      for (int32_t c = s_first(t, i + 1, it, 0); c >= 0; c = s_next(it)) {
+        if (c < 1 || c > u) continue;
+        const double v = *it.value * t.scale;
+        rows_[i].push_back({c - 1, v});
+        largest = std::max(largest, std::fabs(v));
+      }
+      b_[i] = value_of(b, 0, i + 1);
+      largest_b = std::max(largest_b, std::fabs(b_[i]));
     }
-    for (int j = 0; j < u; ++j) col_var_[j] = unknown_code(j);
+    for (int k = 0; k < u; ++k) {
+      slot_var_[k] = unknown_code(k);
+      inv_[index(k, k)] = 1.0;
+    }
     pivot_floor_ = std::max(tolerance, 1e-12) * std::max(1.0, largest);
     degenerate_ = 1e-11 * std::max(1.0, largest_b);
+    update_residuals();
   }
 
   // Variable codes: residual i is i, unknown k is −(k + 1).
@@ -61,124 +78,182 @@ class L1Tableau {
 
   int n() const { return n_; }
   int u() const { return u_; }
-  double entry(int p, int j) const { return t_.s_get(t_, p + 1, j + 1) * t_.scale; }
-  bool residual_row(int p) const { return !is_unknown(row_var_[p]); }
-  int row_var(int p) const { return row_var_[p]; }
-  int col_var(int j) const { return col_var_[j]; }
-  double beta(int p) const { return beta_[p]; }
+  int col_var(int k) const { return slot_var_[k]; }
+  bool tight(int i) const { return slot_of_[i] >= 0; }
+  double beta(int i) const { return r_[i]; }
   double pivot_floor() const { return pivot_floor_; }
-  bool degenerate(int p) const { return std::fabs(beta_[p]) <= degenerate_; }
+  bool degenerate(int i) const { return std::fabs(r_[i]) <= degenerate_; }
 
-  // The nonzero entries of column j in the residual rows.
-  void column(int j, std::vector<std::pair<int, double>>& out) const {
+  // The nonzero entries T(i, k) of slot k over the observations not held at zero.
+  void column(int k, std::vector<std::pair<int, double>>& out) {
     out.clear();
-    for (int p = 0; p < n_; ++p) {
-      if (!residual_row(p) || t_.row_table[p + 1].count == 0) continue;
-      const double v = entry(p, j);
-      if (v != 0.0) out.push_back({p, v});
+    column_of_inverse(k, w_);
+    const double sigma = is_unknown(slot_var_[k]) ? 1.0 : -1.0;
+    for (int i = 0; i < n_; ++i) {
+      if (tight(i)) continue;
+      const double v = row_times(rows_[i], w_);
+      if (v != 0.0) out.push_back({i, sigma * v});
     }
   }
 
-  // Marginal costs of every column: g(j) = −Σ sign(β)·T(p, j) over the residual rows with a
-  // nonzero β, and dg(j) = Σ |T(p, j)| over the degenerate ones (their residual grows in
-  // either direction).
-  void costs(std::vector<double>& g, std::vector<double>& dg) const {
+  // Marginal costs of every slot: g(k) = −Σ sign(β)·T(i, k) over the free residuals with a
+  // nonzero β, and dg(k) = Σ |T(i, k)| over the degenerate ones (their residual grows in
+  // either direction). `fresh` recomputes c'·M⁻¹ instead of trusting the running update.
+  void costs(std::vector<double>& g, std::vector<double>& dg, bool fresh) {
+    if (fresh || !track_costs_) refresh();
     g.assign(static_cast<std::size_t>(u_), 0.0);
     dg.assign(static_cast<std::size_t>(u_), 0.0);
-    for (int p = 0; p < n_; ++p) {
-      if (!residual_row(p)) continue;
-      const bool zero = degenerate(p);
-      const double sign = beta_[p] > 0.0 ? -1.0 : 1.0;
-      SparseIterator it;
-      for (int32_t c = s_first(t_, p + 1, it, 0); c >= 0; c = s_next(it)) {
-        const double v = *it.value * t_.scale;
-        if (zero)
-          dg[c - 1] += std::fabs(v);
-        else
-          g[c - 1] += sign * v;
-      }
+    for (int k = 0; k < u_; ++k) g[k] = (is_unknown(slot_var_[k]) ? -1.0 : 1.0) * y_[k];
+    for (int i = 0; i < n_; ++i) {
+      if (tight(i) || !degenerate(i)) continue;
+      row_times_inverse(rows_[i], z_);
+      for (int k = 0; k < u_; ++k) dg[k] += std::fabs(z_[k]);
     }
   }
 
-  // Exchanges the basic variable of row p with the nonbasic variable of column j. `col` is
-  // column j's nonzeros in the residual rows. A row that becomes an unknown's row is dropped.
-  void pivot(int p, int j, const std::vector<std::pair<int, double>>& col) {
-    const double piv = entry(p, j);
-    std::vector<SparseEntry> prow;
-    SparseIterator it;
-    for (int32_t c = s_first(t_, p + 1, it, 0); c >= 0; c = s_next(it))
-      prow.push_back({c, c == j + 1 ? 1.0 / piv : *it.value * t_.scale / piv});
-    beta_[p] /= piv;
-    std::vector<SparseEntry> merged;
-    for (const auto& [q, f] : col) {
-      if (q == p) continue;
-      merged.clear();
-      const SparseRow& row = t_.row_table[q + 1];
-      const SparseEntry* qe = sparse_entries(t_, q + 1);
-      std::size_t a = 0, k = 0;
-      while (a < static_cast<std::size_t>(row.count) || k < prow.size()) {
-        const int32_t ca = a < static_cast<std::size_t>(row.count) ? qe[a].column : INT32_MAX;
-        const int32_t ck = k < prow.size() ? prow[k].column : INT32_MAX;
-        double qv = 0.0, pv = 0.0;
-        int32_t c;
-        if (ca <= ck) {
-          // Column j of row q is replaced, not updated: it becomes −f/piv.
-          qv = ca == j + 1 ? 0.0 : qe[a].value * t_.scale;
-          c = ca;
-          ++a;
-        } else {
-          c = ck;
-        }
-        if (ck == c) pv = prow[k++].value;
-        const double v = qv - f * pv;
-        // A result far below its operands is cancellation noise: keep the row sparse.
-        if (std::fabs(v) > 1e-13 * (std::fabs(qv) + std::fabs(f * pv)) && std::fabs(v) > 1e-300)
-          merged.push_back({c, v / t_.scale});
+  // Exchanges slot k with the free residual of observation p (T(p, k) from `col`): the
+  // entering variable moves to its breakpoint, p becomes tight, and M⁻¹ follows by the
+  // rank-one update M'⁻¹ = M⁻¹ − w_k·(z − e_k)'/z_k with z = a_p'·M⁻¹.
+  void pivot(int p, int k, const std::vector<std::pair<int, double>>& col) {
+    double tpk = 0.0;
+    for (const auto& [i, v] : col)
+      if (i == p) tpk = v;
+    const double sigma = is_unknown(slot_var_[k]) ? 1.0 : -1.0;
+    const double step = r_[p] / tpk;  // value of the entering variable
+    column_of_inverse(k, w_);
+    for (int c = 0; c < u_; ++c) x_[c] += sigma * step * w_[c];
+    row_times_inverse(rows_[p], z_);
+    const double zk = z_[k];
+    // The cost row follows the same correction: (c'·M⁻¹)·w_k·(z − e_k)'/z_k.
+    const double cw = y_[k];
+    z_[k] -= 1.0;
+    nonzero_.clear();
+    for (int c = 0; c < u_; ++c)
+      if (z_[c] != 0.0) nonzero_.push_back(c);
+    const bool sparse = nonzero_.size() * 4 < static_cast<std::size_t>(u_);
+    for (int r = 0; r < u_; ++r) {
+      const double f = w_[r] / zk;
+      if (f == 0.0) continue;
+      double* row = &inv_[index(r, 0)];
+      if (sparse) {
+        for (int c : nonzero_) row[c] -= f * z_[c];
+      } else {
+        for (int c = 0; c < u_; ++c) row[c] -= f * z_[c];
       }
-      s_assign_row(t_, q + 1, merged.data(), static_cast<int32_t>(merged.size()));
-      beta_[q] -= f * beta_[p];
     }
-    std::swap(row_var_[p], col_var_[j]);
-    if (is_unknown(row_var_[p])) {
-      UnknownRow kept{-row_var_[p] - 1, beta_[p], {}};
-      for (const SparseEntry& e : prow) kept.terms.push_back({col_var_[e.column - 1], e.value});
-      unknown_rows_.push_back(std::move(kept));
-      s_assign_row(t_, p + 1, nullptr, 0);
-    } else {
-      for (SparseEntry& e : prow) e.value /= t_.scale;
-      s_assign_row(t_, p + 1, prow.data(), static_cast<int32_t>(prow.size()));
+    if (track_costs_) {
+      const double fy = cw / zk;
+      for (int c = 0; c < u_; ++c) y_[c] -= fy * z_[c];
     }
+    const int leaving = slot_var_[k];
+    if (!is_unknown(leaving)) slot_of_[leaving] = -1;
+    slot_var_[k] = p;
+    slot_of_[p] = k;
+    update_residuals();
   }
 
-  // x from the rows of the unknowns as they entered: each holds x_k = β − Σ c·variable over
-  // the variables nonbasic at that moment, residuals and unknowns that entered later. Those
-  // identities hold at every point, so substituting the final residuals (β of the residual
-  // rows, zero for the nonbasic ones) in reverse order of entry gives x at the final vertex.
-  void solution(std::vector<double>& x) const {
-    std::vector<double> r(static_cast<std::size_t>(n_), 0.0);
-    for (int p = 0; p < n_; ++p)
-      if (residual_row(p)) r[row_var_[p]] = beta_[p];
-    x.assign(static_cast<std::size_t>(u_), 0.0);
-    for (auto row = unknown_rows_.rbegin(); row != unknown_rows_.rend(); ++row) {
-      double value = row->beta;
-      for (const auto& [var, c] : row->terms) value -= c * (is_unknown(var) ? x[-var - 1] : r[var]);
-      x[row->unknown] = value;
+  // b̃(i) − ã(i)·x for a given x.
+  double residual_at(int i, const std::vector<double>& x) const { return b_[i] - row_times(rows_[i], x); }
+
+  // x at the final vertex, refined once against the tight rows (M·x = the tight values).
+  void solution(std::vector<double>& x) {
+    std::vector<double> defect(static_cast<std::size_t>(u_));
+    for (int k = 0; k < u_; ++k) {
+      const int var = slot_var_[k];
+      defect[k] = is_unknown(var) ? -x_[-var - 1] : b_[var] - row_times(rows_[var], x_);
     }
+    for (int r = 0; r < u_; ++r) x_[r] += dot_row(r, defect);
+    x = x_;
+  }
+
+  // Refreshes x from the tight values, x = M⁻¹·(b̃ of the tight residuals, 0 for unknowns),
+  // the residuals and the cost row, whose running updates gather rounding errors.
+  void refresh() {
+    std::vector<double> rhs(static_cast<std::size_t>(u_), 0.0);
+    for (int k = 0; k < u_; ++k)
+      if (!is_unknown(slot_var_[k])) rhs[k] = b_[slot_var_[k]];
+    for (int r = 0; r < u_; ++r) x_[r] = dot_row(r, rhs);
+    update_residuals();
+    recompute_cost_row();
+    track_costs_ = true;
   }
 
  private:
-  struct UnknownRow {
-    int unknown;
-    double beta;
-    std::vector<std::pair<int, double>> terms;  // (variable code, coefficient)
-  };
-  std::vector<UnknownRow> unknown_rows_;
-  SPARSE& t_;
+  std::size_t index(int r, int c) const { return static_cast<std::size_t>(r) * static_cast<std::size_t>(u_) + c; }
+
+  static double row_times(const std::vector<SparseEntry>& row, const std::vector<double>& v) {
+    double sum = 0.0;
+    for (const SparseEntry& e : row) sum += e.value * v[e.column];
+    return sum;
+  }
+  double dot_row(int r, const std::vector<double>& v) const {
+    const double* row = &inv_[index(r, 0)];
+    double sum = 0.0;
+    for (int c = 0; c < u_; ++c) sum += row[c] * v[c];
+    return sum;
+  }
+  void column_of_inverse(int k, std::vector<double>& w) const {
+    w.resize(static_cast<std::size_t>(u_));
+    for (int r = 0; r < u_; ++r) w[r] = inv_[index(r, k)];
+  }
+  // z := a'·M⁻¹ for a sparse row a.
+  void row_times_inverse(const std::vector<SparseEntry>& a, std::vector<double>& z) const {
+    z.assign(static_cast<std::size_t>(u_), 0.0);
+    for (const SparseEntry& e : a) {
+      const double* row = &inv_[index(e.column, 0)];
+      for (int c = 0; c < u_; ++c) z[c] += e.value * row[c];
+    }
+  }
+  // Adds s·a'·M⁻¹ to the cost row.
+  void add_to_cost_row(const std::vector<SparseEntry>& a, double s) {
+    for (const SparseEntry& e : a) {
+      const double f = s * e.value;
+      const double* row = &inv_[index(e.column, 0)];
+      for (int c = 0; c < u_; ++c) y_[c] += f * row[c];
+    }
+  }
+  void recompute_cost_row() {
+    std::vector<double> c(static_cast<std::size_t>(u_), 0.0);
+    for (int i = 0; i < n_; ++i)
+      if (sign_[i] != 0)
+        for (const SparseEntry& e : rows_[i]) c[e.column] += sign_[i] * e.value;
+    y_.assign(static_cast<std::size_t>(u_), 0.0);
+    for (int r = 0; r < u_; ++r) {
+      if (c[r] == 0.0) continue;
+      const double* row = &inv_[index(r, 0)];
+      for (int col = 0; col < u_; ++col) y_[col] += c[r] * row[col];
+    }
+  }
+  // β := b̃ − Ã·x for the free residuals; the cost row follows every change of sign class.
+  void update_residuals() {
+    for (int i = 0; i < n_; ++i) {
+      int s = 0;
+      if (!tight(i)) {
+        r_[i] = b_[i] - row_times(rows_[i], x_);
+        if (!degenerate(i)) s = r_[i] > 0.0 ? 1 : -1;
+      } else {
+        r_[i] = 0.0;
+      }
+      if (s != sign_[i]) {
+        if (track_costs_) add_to_cost_row(rows_[i], s - sign_[i]);
+        sign_[i] = static_cast<signed char>(s);
+      }
+    }
+  }
+
   int n_, u_;
-  std::vector<double> beta_;
-  std::vector<int> row_var_, col_var_;
+  std::vector<std::vector<SparseEntry>> rows_;  // Ã by observations
+  std::vector<double> b_, r_;
+  std::vector<signed char> sign_;  // sign of each free, nondegenerate residual, else 0
+  std::vector<int> slot_of_;       // slot of a tight residual, else −1
+  std::vector<int> slot_var_;      // variable code held at zero in each slot
+  std::vector<double> inv_;        // M⁻¹, row-major
+  std::vector<double> x_, y_;      // the unknowns and the cost row c'·M⁻¹, c = Σ sign·a_i
+  std::vector<double> w_, z_;
+  std::vector<int> nonzero_;
   double pivot_floor_ = 0.0;
   double degenerate_ = 0.0;
+  bool track_costs_ = false;  // stage 1 needs no costs
 };
 
 struct Breakpoint {
@@ -189,7 +264,7 @@ struct Breakpoint {
 
 // Stage 1: unknown column j enters at the minimum of Σ|β − T·t| over all t, the weighted
 // median of the breakpoints β/T. Returns the pivot row or −1 when the column is zero.
-int stage1_row(const L1Tableau& tab, const std::vector<std::pair<int, double>>& col) {
+int stage1_row(const L1Vertex& tab, const std::vector<std::pair<int, double>>& col) {
   std::vector<Breakpoint> points;
   double total = 0.0;
   for (const auto& [p, v] : col) {
@@ -212,7 +287,7 @@ int stage1_row(const L1Tableau& tab, const std::vector<std::pair<int, double>>& 
 // Stage 2: the nonbasic residual of column j moves in direction s with initial slope `slope`
 // (< 0); each breakpoint passed adds twice its weight. Returns the row where the slope turns
 // non-negative, or −1 when it never does (only rounding can cause that).
-int stage2_row(const L1Tableau& tab, const std::vector<std::pair<int, double>>& col, double s, double slope) {
+int stage2_row(const L1Vertex& tab, const std::vector<std::pair<int, double>>& col, double s, double slope) {
   std::vector<Breakpoint> points;
   for (const auto& [p, v] : col) {
     if (std::fabs(v) <= tab.pivot_floor() || tab.degenerate(p)) continue;
@@ -320,17 +395,7 @@ std::vector<int> independent_rows(const ObservationRows& rows, int u) {
 
 void l1_simplex(SPARSE& tableau, int n, int u, SPARSE& b, double tolerance, int& rank, int& status, int& iterations,
                 std::vector<double>& x, std::vector<double>& e, std::vector<unsigned char>& basis) {
-  // The design as given, one row per observation, for the residuals at the end.
-  SPARSE design("h.mat");
-  s_define(design, S_GENERAL, n, u, 1.0);
-  std::vector<double> bvalues(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    SparseIterator it;
-    for (int32_t c = s_first(tableau, i + 1, it, 0); c >= 0; c = s_next(it))
-      if (c >= 1 && c <= u) s_append(design, i, c - 1, *it.value * tableau.scale);
-    bvalues[i] = value_of(b, 0, i + 1);
-  }
-  L1Tableau tab(tableau, n, u, b, tolerance);
+  L1Vertex tab(tableau, n, u, b, tolerance);
   iterations = 0;
   rank = 0;
   status = 0;
@@ -346,25 +411,36 @@ void l1_simplex(SPARSE& tableau, int n, int u, SPARSE& b, double tolerance, int&
     show_iteration(++iterations);
   }
 
-  // Stage 2: while a zero residual can leave its bound and lower Σ|r|.
+  // Stage 2: while a zero residual can leave its bound and lower Σ|r|. The running cost row
+  // is refreshed now and then, and always before the optimum is accepted.
+  constexpr int kRefreshEvery = 50;
   std::vector<double> g, dg;
   const long limit = 20L * (n + u) + 100;
   bool optimal = false;
+  int since_refresh = kRefreshEvery;
   while (rank == u && iterations < limit) {
-    tab.costs(g, dg);
+    bool fresh = since_refresh >= kRefreshEvery;
     int best = -1;
     double best_slope = -1e-9, direction = 1.0;
-    for (int j = 0; j < u; ++j) {
-      if (L1Tableau::is_unknown(tab.col_var(j))) continue;
-      const double up = 1.0 + g[j] + dg[j], down = 1.0 - g[j] + dg[j];
-      if (up < best_slope) best = j, best_slope = up, direction = 1.0;
-      if (down < best_slope) best = j, best_slope = down, direction = -1.0;
+    for (;;) {
+      tab.costs(g, dg, fresh);
+      if (fresh) since_refresh = 0;
+      best = -1;
+      best_slope = -1e-9;
+      for (int j = 0; j < u; ++j) {
+        if (L1Vertex::is_unknown(tab.col_var(j))) continue;
+        const double up = 1.0 + g[j] + dg[j], down = 1.0 - g[j] + dg[j];
+        if (up < best_slope) best = j, best_slope = up, direction = 1.0;
+        if (down < best_slope) best = j, best_slope = down, direction = -1.0;
+      }
+      if (best >= 0 || fresh) break;
+      fresh = true;
     }
     if (best < 0) {
       optimal = true;
       // A zero slope along some edge means a whole edge of optima.
       for (int j = 0; j < u && status == 0; ++j)
-        if (!L1Tableau::is_unknown(tab.col_var(j)) && std::min(1.0 + g[j] + dg[j], 1.0 - g[j] + dg[j]) < 1e-9)
+        if (!L1Vertex::is_unknown(tab.col_var(j)) && std::min(1.0 + g[j] + dg[j], 1.0 - g[j] + dg[j]) < 1e-9)
           status = 1;
       break;
     }
@@ -372,21 +448,19 @@ void l1_simplex(SPARSE& tableau, int n, int u, SPARSE& b, double tolerance, int&
     const int p = stage2_row(tab, col, direction, best_slope);
     if (p < 0) break;
     tab.pivot(p, best, col);
+    ++since_refresh;
     show_iteration(++iterations);
   }
   if (rank == u && !optimal) status = 2;
 
   basis.assign(static_cast<std::size_t>(n), 0);
   for (int j = 0; j < u; ++j)
-    if (!L1Tableau::is_unknown(tab.col_var(j))) basis[tab.col_var(j)] = 1;
+    if (!L1Vertex::is_unknown(tab.col_var(j))) basis[tab.col_var(j)] = 1;
   tab.solution(x);
   e.assign(static_cast<std::size_t>(n), 0.0);
   double objective = 0.0;
   for (int i = 0; i < n; ++i) {
-    double ax = 0.0;
-    SparseIterator it;
-    for (int32_t c = s_first(design, i, it, 0); c >= 0; c = s_next(it)) ax += *it.value * x[c];
-    e[i] = basis[i] ? 0.0 : bvalues[i] - ax;
+    e[i] = basis[i] ? 0.0 : tab.residual_at(i, x);
     objective += std::fabs(e[i]);
   }
   s_define(tableau, S_GENERAL, n + 3, u + 3, 1.0);
