@@ -154,6 +154,9 @@ int main(int argc, char** argv) {
   for (int line : planted) hit += found.count(line) ? 1 : 0;
   std::printf("planted %zu gross errors, L1 eliminated %d: %d of them planted, %zu others\n", planted.size(),
               eliminated, hit, found.size() - static_cast<std::size_t>(hit));
+  std::printf("eliminated lines:");
+  for (int line : found) std::printf(" %d%s", line, planted.count(line) ? "*" : "");
+  std::printf("\n");
   reset_input_state();
   release_matrix_set();
   release_program_patterns();

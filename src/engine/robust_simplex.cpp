@@ -35,6 +35,137 @@ double value_of(const SPARSE& m, int32_t i, int32_t j) { return m.s_get(m, i, j)
 
 void show_iteration(int iterations) { console("%5d\b\b\b\b\b", iterations); }
 
+// M⁻¹ of the u tight rows, dense, changed by one row per pivot. A replaced row k gives
+// M'⁻¹ = M⁻¹ − (w/z_k)·(z − e_k)' (Sherman-Morrison, w = M⁻¹·e_k, z = a'·M⁻¹). Applied one at a
+// time these updates stream the whole u × u array through memory at every pivot; they are kept
+// aside instead and applied a block at a time, which reads and writes the array once per
+// block, and every product in between takes the pending corrections into account.
+class BasisInverse {
+ public:
+  explicit BasisInverse(int u)
+      : u_(u), base_(static_cast<std::size_t>(u) * static_cast<std::size_t>(u), 0.0),
+        left_(static_cast<std::size_t>(kBlock) * static_cast<std::size_t>(u)),
+        right_(static_cast<std::size_t>(kBlock) * static_cast<std::size_t>(u)), nonzero_(kBlock) {
+    for (int k = 0; k < u; ++k) base_[index(k, k)] = 1.0;
+  }
+
+  // w := M⁻¹·e_k.
+  void column(int k, std::vector<double>& w) const {
+    w.resize(static_cast<std::size_t>(u_));
+    for (int r = 0; r < u_; ++r) w[r] = base_[index(r, k)];
+    for (int j = 0; j < pending_; ++j) {
+      const double f = right_[index(j, k)];
+      if (f == 0.0) continue;
+      const double* left = &left_[index(j, 0)];
+      for (int r = 0; r < u_; ++r) w[r] -= f * left[r];
+    }
+  }
+
+  // z := a'·M⁻¹ for a sparse row a.
+  void row_times(const std::vector<SparseEntry>& a, std::vector<double>& z) const {
+    z.assign(static_cast<std::size_t>(u_), 0.0);
+    for (const SparseEntry& e : a) {
+      const double* row = &base_[index(e.column, 0)];
+      for (int c = 0; c < u_; ++c) z[c] += e.value * row[c];
+    }
+    for (int j = 0; j < pending_; ++j) {
+      double f = 0.0;
+      for (const SparseEntry& e : a) f += e.value * left_[index(j, e.column)];
+      subtract_right(j, f, z);
+    }
+  }
+
+  // y := c'·M⁻¹ for a dense c.
+  void dense_row_times(const std::vector<double>& c, std::vector<double>& y) const {
+    y.assign(static_cast<std::size_t>(u_), 0.0);
+    for (int r = 0; r < u_; ++r) {
+      if (c[r] == 0.0) continue;
+      const double* row = &base_[index(r, 0)];
+      for (int col = 0; col < u_; ++col) y[col] += c[r] * row[col];
+    }
+    for (int j = 0; j < pending_; ++j) {
+      const double* left = &left_[index(j, 0)];
+      double f = 0.0;
+      for (int r = 0; r < u_; ++r) f += c[r] * left[r];
+      subtract_right(j, f, y);
+    }
+  }
+
+  // out := M⁻¹·v.
+  void times(const std::vector<double>& v, std::vector<double>& out) const {
+    out.assign(static_cast<std::size_t>(u_), 0.0);
+    for (int r = 0; r < u_; ++r) {
+      const double* row = &base_[index(r, 0)];
+      double sum = 0.0;
+      for (int c = 0; c < u_; ++c) sum += row[c] * v[c];
+      out[r] = sum;
+    }
+    for (int j = 0; j < pending_; ++j) {
+      const double* right = &right_[index(j, 0)];
+      double f = 0.0;
+      for (int c = 0; c < u_; ++c) f += right[c] * v[c];
+      const double* left = &left_[index(j, 0)];
+      for (int r = 0; r < u_; ++r) out[r] -= f * left[r];
+    }
+  }
+
+  // Row k of M replaced: w = M⁻¹·e_k and z = a'·M⁻¹ of the new row, both before the change.
+  void replace_row(int k, const std::vector<double>& w, const std::vector<double>& z) {
+    const double zk = z[k];
+    double* left = &left_[index(pending_, 0)];
+    double* right = &right_[index(pending_, 0)];
+    std::vector<int>& nonzero = nonzero_[pending_];
+    nonzero.clear();
+    for (int c = 0; c < u_; ++c) {
+      left[c] = w[c] / zk;
+      right[c] = c == k ? z[c] - 1.0 : z[c];
+      if (right[c] != 0.0) nonzero.push_back(c);
+    }
+    if (nonzero.size() * 4 >= static_cast<std::size_t>(u_)) nonzero.clear();  // dense: no list
+    if (++pending_ == kBlock) flush();
+  }
+
+ private:
+  static constexpr int kBlock = 48;
+
+  std::size_t index(int r, int c) const { return static_cast<std::size_t>(r) * static_cast<std::size_t>(u_) + c; }
+
+  // v −= f·(pending correction j)'s row part.
+  void subtract_right(int j, double f, std::vector<double>& v) const {
+    if (f == 0.0) return;
+    const double* right = &right_[index(j, 0)];
+    if (!nonzero_[j].empty()) {
+      for (int c : nonzero_[j]) v[c] -= f * right[c];
+    } else {
+      for (int c = 0; c < u_; ++c) v[c] -= f * right[c];
+    }
+  }
+
+  // base := base − Σ left_j·right_j', row by row so each row of base stays in cache.
+  void flush() {
+    for (int r = 0; r < u_; ++r) {
+      double* row = &base_[index(r, 0)];
+      for (int j = 0; j < pending_; ++j) {
+        const double f = left_[index(j, r)];
+        if (f == 0.0) continue;
+        const double* right = &right_[index(j, 0)];
+        if (!nonzero_[j].empty()) {
+          for (int c : nonzero_[j]) row[c] -= f * right[c];
+        } else {
+          for (int c = 0; c < u_; ++c) row[c] -= f * right[c];
+        }
+      }
+    }
+    pending_ = 0;
+  }
+
+  int u_;
+  std::vector<double> base_;          // M⁻¹ as of the last flush, row-major
+  std::vector<double> left_, right_;  // pending corrections, kBlock × u each
+  std::vector<std::vector<int>> nonzero_;  // columns of a sparse right part, empty when dense
+  int pending_ = 0;
+};
+
 // The L1 vertex in revised form. A vertex is fixed by u tight constraints, one per tableau
 // column ("slot"): a residual held at zero (its observation row a_i) or an unknown not yet in
 // the basis (x_j = 0, the unit row e_j). With M the u × u matrix of those rows, the tableau
@@ -49,7 +180,7 @@ class L1Vertex {
       : n_(n), u_(u), rows_(static_cast<std::size_t>(n)), b_(static_cast<std::size_t>(n)),
         r_(static_cast<std::size_t>(n), 0.0), sign_(static_cast<std::size_t>(n), 0),
         slot_of_(static_cast<std::size_t>(n), -1), slot_var_(static_cast<std::size_t>(u)),
-        inv_(static_cast<std::size_t>(u) * static_cast<std::size_t>(u), 0.0), x_(static_cast<std::size_t>(u), 0.0),
+        inv_(u), x_(static_cast<std::size_t>(u), 0.0),
         y_(static_cast<std::size_t>(u), 0.0) {
     double largest = 0.0, largest_b = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -63,10 +194,7 @@ class L1Vertex {
       b_[i] = value_of(b, 0, i + 1);
       largest_b = std::max(largest_b, std::fabs(b_[i]));
     }
-    for (int k = 0; k < u; ++k) {
-      slot_var_[k] = unknown_code(k);
-      inv_[index(k, k)] = 1.0;
-    }
+    for (int k = 0; k < u; ++k) slot_var_[k] = unknown_code(k);
     pivot_floor_ = std::max(tolerance, 1e-12) * std::max(1.0, largest);
     degenerate_ = 1e-11 * std::max(1.0, largest_b);
     update_residuals();
@@ -87,7 +215,7 @@ class L1Vertex {
   // The nonzero entries T(i, k) of slot k over the observations not held at zero.
   void column(int k, std::vector<std::pair<int, double>>& out) {
     out.clear();
-    column_of_inverse(k, w_);
+    inv_.column(k, w_);
     const double sigma = is_unknown(slot_var_[k]) ? 1.0 : -1.0;
     for (int i = 0; i < n_; ++i) {
       if (tight(i)) continue;
@@ -106,7 +234,7 @@ class L1Vertex {
     for (int k = 0; k < u_; ++k) g[k] = (is_unknown(slot_var_[k]) ? -1.0 : 1.0) * y_[k];
     for (int i = 0; i < n_; ++i) {
       if (tight(i) || !degenerate(i)) continue;
-      row_times_inverse(rows_[i], z_);
+      inv_.row_times(rows_[i], z_);
       for (int k = 0; k < u_; ++k) dg[k] += std::fabs(z_[k]);
     }
   }
@@ -120,31 +248,15 @@ class L1Vertex {
       if (i == p) tpk = v;
     const double sigma = is_unknown(slot_var_[k]) ? 1.0 : -1.0;
     const double step = r_[p] / tpk;  // value of the entering variable
-    column_of_inverse(k, w_);
+    inv_.column(k, w_);
     for (int c = 0; c < u_; ++c) x_[c] += sigma * step * w_[c];
-    row_times_inverse(rows_[p], z_);
-    const double zk = z_[k];
+    inv_.row_times(rows_[p], z_);
     // The cost row follows the same correction: (c'·M⁻¹)·w_k·(z − e_k)'/z_k.
-    const double cw = y_[k];
-    z_[k] -= 1.0;
-    nonzero_.clear();
-    for (int c = 0; c < u_; ++c)
-      if (z_[c] != 0.0) nonzero_.push_back(c);
-    const bool sparse = nonzero_.size() * 4 < static_cast<std::size_t>(u_);
-    for (int r = 0; r < u_; ++r) {
-      const double f = w_[r] / zk;
-      if (f == 0.0) continue;
-      double* row = &inv_[index(r, 0)];
-      if (sparse) {
-        for (int c : nonzero_) row[c] -= f * z_[c];
-      } else {
-        for (int c = 0; c < u_; ++c) row[c] -= f * z_[c];
-      }
-    }
     if (track_costs_) {
-      const double fy = cw / zk;
-      for (int c = 0; c < u_; ++c) y_[c] -= fy * z_[c];
+      const double f = y_[k] / z_[k];
+      for (int c = 0; c < u_; ++c) y_[c] -= f * (c == k ? z_[c] - 1.0 : z_[c]);
     }
+    inv_.replace_row(k, w_, z_);
     const int leaving = slot_var_[k];
     if (!is_unknown(leaving)) slot_of_[leaving] = -1;
     slot_var_[k] = p;
@@ -162,7 +274,8 @@ class L1Vertex {
       const int var = slot_var_[k];
       defect[k] = is_unknown(var) ? -x_[-var - 1] : b_[var] - row_times(rows_[var], x_);
     }
-    for (int r = 0; r < u_; ++r) x_[r] += dot_row(r, defect);
+    inv_.times(defect, w_);
+    for (int r = 0; r < u_; ++r) x_[r] += w_[r];
     x = x_;
   }
 
@@ -172,57 +285,29 @@ class L1Vertex {
     std::vector<double> rhs(static_cast<std::size_t>(u_), 0.0);
     for (int k = 0; k < u_; ++k)
       if (!is_unknown(slot_var_[k])) rhs[k] = b_[slot_var_[k]];
-    for (int r = 0; r < u_; ++r) x_[r] = dot_row(r, rhs);
+    inv_.times(rhs, x_);
     update_residuals();
     recompute_cost_row();
     track_costs_ = true;
   }
 
  private:
-  std::size_t index(int r, int c) const { return static_cast<std::size_t>(r) * static_cast<std::size_t>(u_) + c; }
-
   static double row_times(const std::vector<SparseEntry>& row, const std::vector<double>& v) {
     double sum = 0.0;
     for (const SparseEntry& e : row) sum += e.value * v[e.column];
     return sum;
   }
-  double dot_row(int r, const std::vector<double>& v) const {
-    const double* row = &inv_[index(r, 0)];
-    double sum = 0.0;
-    for (int c = 0; c < u_; ++c) sum += row[c] * v[c];
-    return sum;
-  }
-  void column_of_inverse(int k, std::vector<double>& w) const {
-    w.resize(static_cast<std::size_t>(u_));
-    for (int r = 0; r < u_; ++r) w[r] = inv_[index(r, k)];
-  }
-  // z := a'·M⁻¹ for a sparse row a.
-  void row_times_inverse(const std::vector<SparseEntry>& a, std::vector<double>& z) const {
-    z.assign(static_cast<std::size_t>(u_), 0.0);
-    for (const SparseEntry& e : a) {
-      const double* row = &inv_[index(e.column, 0)];
-      for (int c = 0; c < u_; ++c) z[c] += e.value * row[c];
-    }
-  }
   // Adds s·a'·M⁻¹ to the cost row.
   void add_to_cost_row(const std::vector<SparseEntry>& a, double s) {
-    for (const SparseEntry& e : a) {
-      const double f = s * e.value;
-      const double* row = &inv_[index(e.column, 0)];
-      for (int c = 0; c < u_; ++c) y_[c] += f * row[c];
-    }
+    inv_.row_times(a, z_);
+    for (int c = 0; c < u_; ++c) y_[c] += s * z_[c];
   }
   void recompute_cost_row() {
     std::vector<double> c(static_cast<std::size_t>(u_), 0.0);
     for (int i = 0; i < n_; ++i)
       if (sign_[i] != 0)
         for (const SparseEntry& e : rows_[i]) c[e.column] += sign_[i] * e.value;
-    y_.assign(static_cast<std::size_t>(u_), 0.0);
-    for (int r = 0; r < u_; ++r) {
-      if (c[r] == 0.0) continue;
-      const double* row = &inv_[index(r, 0)];
-      for (int col = 0; col < u_; ++col) y_[col] += c[r] * row[col];
-    }
+    inv_.dense_row_times(c, y_);
   }
   // β := b̃ − Ã·x for the free residuals; the cost row follows every change of sign class.
   void update_residuals() {
@@ -247,10 +332,9 @@ class L1Vertex {
   std::vector<signed char> sign_;  // sign of each free, nondegenerate residual, else 0
   std::vector<int> slot_of_;       // slot of a tight residual, else −1
   std::vector<int> slot_var_;      // variable code held at zero in each slot
-  std::vector<double> inv_;        // M⁻¹, row-major
+  BasisInverse inv_;               // M⁻¹
   std::vector<double> x_, y_;      // the unknowns and the cost row c'·M⁻¹, c = Σ sign·a_i
   std::vector<double> w_, z_;
-  std::vector<int> nonzero_;
   double pivot_floor_ = 0.0;
   double degenerate_ = 0.0;
   bool track_costs_ = false;  // stage 1 needs no costs

@@ -288,5 +288,131 @@ TEST_F(RobustSimplex, RankDefectIsReported) {
   EXPECT_EQ(run_linf(p).rank, 2);
 }
 
+// A plain dense LP as the reference for larger cases, where trying every vertex is out of
+// reach: min Σ(r⁺ + r⁻) subject to A·(x⁺ − x⁻) + r⁺ − r⁻ = b, all variables ≥ 0. Rows with
+// b < 0 are negated so that the r⁺ columns form a feasible starting basis; then the textbook
+// tableau simplex with the most negative reduced cost entering (lowest index on ties) and the
+// ratio test on the full dense tableau.
+Solution dense_lp_l1(const Problem& p) {
+  const int n = static_cast<int>(p.b.size()), u = static_cast<int>(p.a[0].size());
+  const int columns = 2 * u + 2 * n;
+  Rows t(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(columns + 1), 0.0));
+  std::vector<int> basic(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double s = p.b[i] < 0.0 ? -1.0 : 1.0;
+    for (int j = 0; j < u; ++j) t[i][j] = s * p.a[i][j], t[i][u + j] = -s * p.a[i][j];
+    t[i][2 * u + i] = s;
+    t[i][2 * u + n + i] = -s;
+    t[i][columns] = s * p.b[i];
+    basic[i] = s > 0.0 ? 2 * u + i : 2 * u + n + i;
+  }
+  std::vector<double> cost(static_cast<std::size_t>(columns), 0.0);
+  for (int c = 2 * u; c < columns; ++c) cost[c] = 1.0;
+  for (int iteration = 0; iteration < 100000; ++iteration) {
+    int enter = -1;
+    double most = -1e-11;
+    for (int c = 0; c < columns; ++c) {
+      double reduced = cost[c];
+      for (int i = 0; i < n; ++i) reduced -= cost[basic[i]] * t[i][c];
+      if (reduced < most) most = reduced, enter = c;
+    }
+    if (enter < 0) break;
+    int leave = -1;
+    for (int i = 0; i < n; ++i)
+      if (t[i][enter] > 1e-12 &&
+          (leave < 0 || t[i][columns] / t[i][enter] < t[leave][columns] / t[leave][enter]))
+        leave = i;
+    if (leave < 0) return {{}, -1.0};  // unbounded: impossible for an L1 problem
+    const double pivot = t[leave][enter];
+    for (double& v : t[leave]) v /= pivot;
+    for (int i = 0; i < n; ++i) {
+      const double f = t[i][enter];
+      if (i == leave || f == 0.0) continue;
+      for (int c = 0; c <= columns; ++c) t[i][c] -= f * t[leave][c];
+    }
+    basic[leave] = enter;
+  }
+  Solution s{std::vector<double>(static_cast<std::size_t>(u), 0.0), 0.0};
+  for (int i = 0; i < n; ++i) {
+    if (basic[i] < u) s.x[basic[i]] += t[i][columns];
+    else if (basic[i] < 2 * u) s.x[basic[i] - u] -= t[i][columns];
+  }
+  for (int i = 0; i < n; ++i) s.value += std::fabs(residual(p, s.x, i));
+  return s;
+}
+
+struct MediumCase {
+  const char* name;
+  int u, n;
+  int per_row;  // nonzeros per design row; u for a dense design
+  unsigned seed;
+};
+
+void PrintTo(const MediumCase& c, std::ostream* os) { *os << c.name; }
+
+// A design with `per_row` random entries per row (like a network's 3 to 6), every unknown
+// observed, normal noise and every 7th observation off by a gross error.
+Problem make_medium(const MediumCase& c) {
+  std::mt19937 random(c.seed);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> pick(0, c.u - 1);
+  Problem p;
+  std::vector<double> truth;
+  for (int j = 0; j < c.u; ++j) truth.push_back(10.0 * unit(random));
+  for (int i = 0; i < c.n; ++i) {
+    std::vector<double> row(static_cast<std::size_t>(c.u), 0.0);
+    row[i % c.u] = 1.0 + unit(random);
+    for (int k = 1; k < c.per_row; ++k) row[pick(random)] = unit(random);
+    double value = 0.0;
+    for (int j = 0; j < c.u; ++j) value += row[j] * truth[j];
+    if (i % 7 == 3) value += 5.0 * (unit(random) > 0.0 ? 1.0 : -1.0);
+    p.a.push_back(row);
+    p.b.push_back(value + 0.01 * unit(random));
+  }
+  return p;
+}
+
+class RobustMediumCases : public ::testing::TestWithParam<MediumCase> {
+ protected:
+  void SetUp() override {
+    console_ = std::tmpfile();
+    set_console_stream(console_);
+  }
+  void TearDown() override {
+    set_console_stream(nullptr);
+    std::fclose(console_);
+  }
+  std::FILE* console_ = nullptr;
+};
+
+// Random data has a unique optimum, so the simplex must find the reference's x and fit
+// exactly the observations whose reference residual is zero. The 200 × 40 cases take more
+// pivots than the basis inverse keeps pending, so they also cover its block updates.
+TEST_P(RobustMediumCases, L1AgreesWithADenseLp) {
+  const Problem p = make_medium(GetParam());
+  const Solution expected = dense_lp_l1(p);
+  ASSERT_GE(expected.value, 0.0);
+  const L1Result got = run_l1(p);
+  const int u = GetParam().u;
+  ASSERT_EQ(got.rank, u);
+  ASSERT_EQ(got.status, 0);
+  EXPECT_NEAR(got.objective, expected.value, 1e-9 * std::max(1.0, expected.value));
+  for (int j = 0; j < u; ++j) EXPECT_NEAR(got.x[j], expected.x[j], 1e-9) << j;
+  for (std::size_t i = 0; i < p.b.size(); ++i) {
+    const double r = residual(p, expected.x, static_cast<int>(i));
+    EXPECT_EQ(static_cast<bool>(got.basis[i]), std::fabs(r) < 1e-9) << i << " residual " << r;
+    EXPECT_NEAR(got.e[i], r, 1e-9) << i;
+  }
+}
+
+const MediumCase kMedium[] = {
+    {"dense_60x10", 10, 60, 10, 11},
+    {"sparse_60x10", 10, 60, 3, 12},
+    {"sparse_200x40", 40, 200, 4, 13},
+    {"dense_200x40", 40, 200, 40, 14},
+};
+INSTANTIATE_TEST_SUITE_P(Medium, RobustMediumCases, ::testing::ValuesIn(kMedium),
+                         [](const ::testing::TestParamInfo<MediumCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace quavi
