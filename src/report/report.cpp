@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "engine/assembly.h"
+#include "engine/robust.h"
+#include "engine/variance_components.h"
 #include "input/directives.h"
 #include "input/settings.h"
 #include "model/observation_types.h"
@@ -49,9 +51,6 @@ std::string text(const char* format, ...) {
 }
 
 namespace {
-
-// No L1 estimation exists in this build yet, so no L1 iterations are ever run.
-constexpr int kL1Iterations = 0;
 
 // The choices of the enumerated settings, as the input file spells them.
 constexpr const char* kAngleUnits[] = {"gon", "deg", "altgrad"};
@@ -124,7 +123,9 @@ void write_groups(const ReportWriter& w) {
   NetworkTables& t = network_tables();
   table_for_each(t.KLASS, [&] {
     const GroupRecord& g = t.KLASS.record;
-    if (g.count != 0) w.put("s %s %lf %lf\n", ParameterName(g.name), g.sigma[0], g.sigma[1]);
+    // The group of the global variance test is made by the estimation, never read.
+    const char* name = ParameterName(g.name);
+    if (g.count != 0 && std::strcmp(name, kGlobalGroupName) != 0) w.put("s %s %lf %lf\n", name, g.sigma[0], g.sigma[1]);
   });
 }
 
@@ -162,7 +163,7 @@ void write_statistics(const ReportWriter& w) {
   w.put("; =%4d Freiheitsgrade\n\n", assembled - t.counters.unknowns + datum + conditions);
   const RunOptions& o = options();
   iteration_line(w, o.iterations[kPreAdjustment], "Vorausgleichung");
-  w.put("; %4d %4s Iterationen fuer L1Norm                      \n", kL1Iterations, "");
+  w.put("; %4d %4s Iterationen fuer L1Norm                      \n", robust_state().l1_iterations, "");
   iteration_line(w, o.iterations[kFinalAdjustment], "Endausgleichung");
   if (outliers != 0)
     w.put("; %3ld Ausreisser,Testschranke %5.3lf (L1Norm)  %5.3lf (Data-Snooping)\n", static_cast<long>(outliers),

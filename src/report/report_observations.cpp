@@ -304,7 +304,7 @@ void write_observations(ReportWriter& w, bool functions) {
   } else if (functions) {
     w.put(".Funktionen\n");
   }
-  double quantile = functions ? TQuantile(engine_state().redundancy, settings().ttest_alpha) : 0.0;
+  double quantile = functions ? ReportTQuantile(engine_state().redundancy, settings().ttest_alpha) : 0.0;
   ListingState s;
   for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
     table_get(t.MWERT);
@@ -316,6 +316,7 @@ void write_observations(ReportWriter& w, bool functions) {
   }
   write_remarks(w, s, functions, -1);
   if (s.delete_open) w.put(".end\n");
+  if (!functions) write_variance_components(w);
 }
 
 }  // namespace quavi

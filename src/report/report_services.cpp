@@ -6,9 +6,9 @@
 
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
+#include "engine/statistics.h"
 #include "input/settings.h"
 #include "matrix/eps.h"
-#include "run/messages.h"
 #include "store/network_tables.h"
 
 namespace quavi {
@@ -66,79 +66,10 @@ double Correlation(int i, int j) {
 
 int CorrelationPercent(int i, int j) { return static_cast<int>(Correlation(i, j) * 100.0); }
 
-namespace {
-
-// ln Gamma(x) by the six-term Lanczos series (Numerical Recipes, gammln).
-double gammln(double x) {
-  static constexpr double kCoefficients[6] = {76.18009172947146,   -86.50532032941677,    24.01409824083091,
-                                              -1.231739572450155,  0.1208650973866179e-2, -0.5395239384953e-5};
-  double y = x;
-  double tmp = x + 5.5;
-  tmp -= (x + 0.5) * std::log(tmp);
-  double series = 1.000000000190015;
-  for (double c : kCoefficients) series += c / ++y;
-  return -tmp + std::log(2.5066282746310005 * series / x);
-}
-
-// Continued fraction of the incomplete beta function (Numerical Recipes, betacf).
-double betacf(double a, double b, double x) {
-  constexpr int kMaxIterations = 100;
-  constexpr double kAccuracy = 3.0e-7;
-  constexpr double kTiny = 1.0e-30;
-  double qab = a + b, qap = a + 1.0, qam = a - 1.0;
-  double c = 1.0, d = 1.0 - qab * x / qap;
-  if (std::fabs(d) < kTiny) d = kTiny;
-  d = 1.0 / d;
-  double h = d;
-  for (int m = 1; m <= kMaxIterations; ++m) {
-    int m2 = 2 * m;
-    double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
-    d = 1.0 + aa * d;
-    if (std::fabs(d) < kTiny) d = kTiny;
-    c = 1.0 + aa / c;
-    if (std::fabs(c) < kTiny) c = kTiny;
-    d = 1.0 / d;
-    h *= d * c;
-    aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
-    d = 1.0 + aa * d;
-    if (std::fabs(d) < kTiny) d = kTiny;
-    c = 1.0 + aa / c;
-    if (std::fabs(c) < kTiny) c = kTiny;
-    d = 1.0 / d;
-    double delta = d * c;
-    h *= delta;
-    if (std::fabs(delta - 1.0) < kAccuracy) return h;
-  }
-  error_unnumbered("a or b too big, or ITMAX too small in BETACF");
-}
-
-double betai(double a, double b, double x) {
-  if (x < 0.0 || x > 1.0) error_unnumbered("Bad x in routine BETAI");
-  double front = (x == 0.0 || x == 1.0)
-                     ? 0.0
-                     : std::exp(gammln(a + b) - gammln(a) - gammln(b) + a * std::log(x) + b * std::log(1.0 - x));
-  if (x < (a + 1.0) / (a + b + 2.0)) return front * betacf(a, b, x) / a;
-  return 1.0 - front * betacf(b, a, 1.0 - x) / b;
-}
-
-}  // namespace
-
-double TQuantile(int f, double alpha) {
-  if (f <= 0) return 1e6;
-  auto g = [&](double t) { return 0.5 * betai(f / 2.0, 0.5, f / (t * t + f)) - alpha; };
-  constexpr double kTolerance = 0.01;
-  constexpr double kStep = 1e-6;
-  double x = 1.0;
-  for (int guard = 0; guard < 1000; ++guard) {
-    double f0 = g(x);
-    double f1 = g(x + kStep);
-    double slope = (f1 - f0) / kStep;
-    if (slope == 0.0) break;
-    double delta = f0 / slope;
-    x -= delta;
-    if (std::fabs(delta) <= kTolerance) break;
-  }
-  return x;
+double ReportTQuantile(int f, double alpha) {
+  // A network without redundancy (or an inconsistent count) has no test: the quantile is
+  // unbounded, as the engine gives it for f = 0.
+  return t_quantile(f > 0 ? f : 0, alpha);
 }
 
 namespace {
@@ -149,7 +80,7 @@ double run_quantile() {
   int f = engine_state().redundancy;
   double alpha = settings().ttest_alpha;
   if (f != cached_f || alpha != cached_alpha) {
-    cached = TQuantile(f, alpha);
+    cached = ReportTQuantile(f, alpha);
     cached_f = f;
     cached_alpha = alpha;
   }

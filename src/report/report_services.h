@@ -34,9 +34,9 @@ int CorrelationPercent(int i, int j);
 // Whether Qxx is held complete (symmetric packed), which the "k" column needs.
 bool CofactorsComplete();
 
-// One-sided upper alpha-quantile of Student's t with f degrees of freedom (10^6 for f = 0),
-// found by the secant method on the regularised incomplete beta function, tolerance 0.01.
-double TQuantile(int f, double alpha);
+// One-sided upper alpha-quantile of Student's t with f degrees of freedom, the engine's
+// t_quantile; 10^6 for f <= 0.
+double ReportTQuantile(int f, double alpha);
 // "<>" when |x - x0| / StdDev(index) exceeds the t quantile of the run's redundancy and
 // "TTestAlpha", "==" otherwise (T = 0 for a zero standard deviation).
 const char* SignificanceMark(double x, double x0, int index);

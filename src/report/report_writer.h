@@ -42,6 +42,7 @@ void write_systems(ReportWriter& w);
 void write_ellipsoids(ReportWriter& w);
 void write_cameras(ReportWriter& w);
 void write_observations(ReportWriter& w, bool functions);
+void write_variance_components(const ReportWriter& w);
 void write_relative_ellipses(ReportWriter& w);
 void write_conditions(ReportWriter& w);
 

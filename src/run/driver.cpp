@@ -134,7 +134,6 @@ void adjustment_stage() {
   if (not_assembled_records() != 0) build_functions(true);
   compute_relative_ellipses();
   state.final_solution = true;
-  if (o.final_check) build_a_matrix(true, false);
 }
 
 namespace {
@@ -181,6 +180,8 @@ int run(int argc, char** argv) {
   reset_engine_state();
   adjustment_stage();
   report_stage();
+  // The final check overwrites the misclosures with l + v, so it comes after the report.
+  if (options().adjust && options().final_check) build_a_matrix(true, false);
 
   release_run();
   end_of_run(total.lap());

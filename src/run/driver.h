@@ -19,7 +19,8 @@ int run_main(int argc, char** argv);
 
 // The adjustment loop and its ending, on the loaded network tables and the created matrix set:
 // the final adjustment (after the "End" iterations with -i), the functions' cofactors and the
-// final check of -S. Stages this build does not have yet end the run with a plain error.
+// relative ellipses. The -S final check is not part of it: the run makes it after the report.
+// Stages this build does not have yet end the run with a plain error.
 void adjustment_stage();
 
 }  // namespace quavi

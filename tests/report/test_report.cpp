@@ -251,7 +251,9 @@ TEST(ReportText, InputFormReadsBackToTheSameAdjustment) {
       EXPECT_EQ(fixed4(b[name].value[k]), fixed4(p.value[k])) << name;
       EXPECT_EQ(b[name].sd[k], p.sd[k]) << name;
       // Read back at its adjusted values the network moves no further.
-      if (!b[name].change[k].empty()) EXPECT_TRUE(b[name].change[k] == "0.0" || b[name].change[k] == "-0.0") << name;
+      if (!b[name].change[k].empty()) {
+        EXPECT_TRUE(b[name].change[k] == "0.0" || b[name].change[k] == "-0.0") << name;
+      }
     }
   }
 }
@@ -274,10 +276,11 @@ TEST(ReportServices, FixMaskAndQuantile) {
   EXPECT_STREQ(FixMask(3, indices), "101");
   EXPECT_STREQ(FixMask(0, indices), "");
   // One-sided 5 % quantiles of Student's t (tables: 1.729 for 19, 2.015 for 5 degrees of
-  // freedom); the secant search stops within 0.01.
-  EXPECT_NEAR(TQuantile(19, 0.05), 1.729, 0.01);
-  EXPECT_NEAR(TQuantile(5, 0.05), 2.015, 0.01);
-  EXPECT_EQ(TQuantile(0, 0.05), 1e6);
+  // freedom).
+  EXPECT_NEAR(ReportTQuantile(19, 0.05), 1.729, 0.001);
+  EXPECT_NEAR(ReportTQuantile(5, 0.05), 2.015, 0.001);
+  EXPECT_EQ(ReportTQuantile(0, 0.05), 1e6);
+  EXPECT_EQ(ReportTQuantile(-2, 0.05), 1e6);
 }
 
 }  // namespace

@@ -1,0 +1,330 @@
+// The result report as the whole program writes it (run_main with -o): the variance component
+// table, the relative confidence ellipses, the robust-only form after -l, the L1 iteration
+// count, and the order of the ending (the report before the -S final check). Expected figures
+// come from tests/runs/data/<net>.expected, the independent numpy adjustment of
+// tools/independent_adjustment.py, and from hand derivations given beside each check.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/robust.h"
+#include "run/driver.h"
+#include "support/files.h"
+
+namespace quavi {
+namespace {
+
+constexpr double kGonPerRadian = 200.0 / M_PI;
+
+struct Expected {
+  double s0 = 0.0;
+  int redundancy = 0;
+  int unknowns = 0;
+  std::vector<double> residual;
+  std::map<std::string, double> value;  // "P 3 0" -> adjusted value
+  std::map<std::string, int> index;
+  std::map<std::pair<int, int>, double> qxx;
+  double q(int i, int j) const {
+    auto found = qxx.find({std::min(i, j), std::max(i, j)});
+    return found == qxx.end() ? 0.0 : found->second;
+  }
+};
+
+Expected read_expected(const std::string& net) {
+  Expected e;
+  std::ifstream in(std::string(QUAVI_INDEPENDENT) + "/" + net + ".expected");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string what;
+    words >> what;
+    if (what == "s0") words >> e.s0;
+    if (what == "redundancy") words >> e.redundancy;
+    if (what == "residual") {
+      int row;
+      double v;
+      words >> row >> v;
+      e.residual.push_back(v);
+    }
+    if (what == "unknown") {
+      int index, component;
+      std::string table, point;
+      double value;
+      words >> index >> table >> point >> component >> value;
+      std::string key = table + " " + point + " " + std::to_string(component);
+      e.value[key] = value;
+      e.index[key] = index;
+      ++e.unknowns;
+    }
+    if (what == "qxx") {
+      int i, j;
+      double value;
+      words >> i >> j >> value;
+      e.qxx[{i, j}] = value;
+    }
+  }
+  return e;
+}
+
+struct ProgramRun {
+  int exit_code = -1;
+  std::string report;
+  std::string errors;
+};
+
+// The whole program on `input`, the report written to an -o file of a scratch folder.
+ProgramRun run_program(const std::string& input, std::vector<std::string> options) {
+  std::string dir = testing::scratch_dir("report_results");
+  std::string error_name = dir + "/quavi.err";
+  std::string report_name = dir + "/out.erg";
+  std::remove(report_name.c_str());
+  setenv("QUAVIERR", error_name.c_str(), 1);
+  std::vector<std::string> words{"quavi", input, "-v", "-o" + report_name};
+  for (std::string& o : options) words.push_back(o);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  ProgramRun r;
+  r.exit_code = run_main(static_cast<int>(words.size()), argv.data());
+  unsetenv("QUAVIERR");
+  r.report = testing::read_file(report_name);
+  r.errors = testing::read_file(error_name);
+  return r;
+}
+
+std::string example(const char* net) { return std::string(QUAVI_EXAMPLES) + "/" + net + ".mka"; }
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// The observation codes of netz2d.mka in file order ("M <target> <code> <value>"), which is the
+// row order of the residuals in the expected file.
+std::vector<std::string> observation_codes(const std::string& path) {
+  std::vector<std::string> codes;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> w = words_of(line);
+    if (w.size() >= 4 && w[0] == "M") codes.push_back(w[2]);
+  }
+  return codes;
+}
+
+std::map<std::string, std::vector<std::string>> variance_rows(const std::string& report) {
+  std::map<std::string, std::vector<std::string>> rows;
+  bool in_table = false;
+  for (const std::string& line : lines_of(report)) {
+    if (line.rfind(";Varianzkomponentensch", 0) == 0) {
+      in_table = true;
+      continue;
+    }
+    if (!in_table) continue;
+    if (line.empty()) break;
+    std::vector<std::string> w = words_of(line.substr(1));
+    if (w.size() == 13 && w[0] != "Gruppe") rows[w[0]] = w;
+  }
+  return rows;
+}
+
+// Upper alpha-quantile of chi-square with n degrees of freedom by bisection on its closed-form
+// survival function (even n: Poisson sum; odd n: erfc plus the odd-order series), a second
+// algorithm beside the program's incomplete beta function.
+double chi_square_quantile(int n, double alpha) {
+  auto survival = [n](double x) {
+    double h = 0.5 * x, sum = 0.0, term;
+    if (n % 2 == 0) {
+      term = 1.0;
+      for (int k = 0; k < n / 2; ++k) sum += term, term *= h / (k + 1);
+      return std::exp(-h) * sum;
+    }
+    term = std::sqrt(x);
+    for (int k = 0; k < (n - 1) / 2; ++k) sum += term, term *= x / (2 * k + 3);
+    return std::erfc(std::sqrt(h)) + std::sqrt(2.0 / M_PI) * std::exp(-h) * sum;
+  };
+  double low = 0.0, high = 1000.0;
+  for (int k = 0; k < 200; ++k) {
+    double mid = 0.5 * (low + high);
+    (survival(mid) > alpha ? low : high) = mid;
+  }
+  return 0.5 * (low + high);
+}
+
+TEST(VarianceComponents, TableAgreesWithTheIndependentResidualsAndFQuantiles) {
+  Expected e = read_expected("netz2d");
+  // At alpha = 1e-6 both groups pass in the first pass, so the residuals are those of the one
+  // adjustment the independent solution made (at 5 % the distances fail against their "a" of
+  // 2 mm and the adjustment is repeated with new weights).
+  const double alpha = 1e-6;
+  // The probability is set by the settings key: the -V value does not reach the settings yet.
+  std::string dir = testing::scratch_dir("report_variance");
+  testing::write_file(dir + "/net.mka", "FTestAlpha = 0.0001\n" + testing::read_file(example("netz2d")));
+  ProgramRun r = run_program(dir + "/net.mka", {"-a", "-i10", "-I,1e-20", "-V"});
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_NE(r.report.find(";Varianzkomponentensch\xE4tzung 1. (alpha = 0.0%)\n"), std::string::npos) << r.report;
+  auto rows = variance_rows(r.report);
+  ASSERT_EQ(rows.size(), 3u) << r.report;
+
+  std::vector<std::string> codes = observation_codes(example("netz2d"));
+  ASSERT_EQ(codes.size(), e.residual.size());
+  std::map<std::string, double> square_sum;
+  std::map<std::string, int> count;
+  for (std::size_t k = 0; k < codes.size(); ++k) {
+    square_sum[codes[k]] += e.residual[k] * e.residual[k];
+    ++count[codes[k]];
+  }
+  const std::map<std::string, double> prior_mm = {{"H", 0.5}, {"S", 2.0}};  // "s H 0.0005", "s S 0.002 ..."
+  double redundancy_sum = 0.0;
+  for (const char* code : {"H", "S"}) {
+    const std::vector<std::string>& w = rows[code];
+    ASSERT_EQ(w.size(), 13u) << code;
+    EXPECT_EQ(std::stoi(w[1]), count[code]) << code;
+    EXPECT_EQ(w[2], "0");
+    double sum_r = std::stod(w[3]);
+    redundancy_sum += sum_r;
+    EXPECT_NEAR(std::stod(w[4]), prior_mm.at(code), 1e-4);
+    // s1 = sqrt(sum v^2 / sum r), in mgon or mm.
+    double s1 = std::sqrt(square_sum[code] / sum_r) * 1000.0;
+    EXPECT_NEAR(std::stod(w[5]), s1, 2e-4) << code;
+    double ratio = (s1 / prior_mm.at(code)) * (s1 / prior_mm.at(code));
+    bool inverted = ratio < 1.0;
+    EXPECT_NEAR(std::stod(w[7]), inverted ? 1.0 / ratio : ratio, 2e-3) << code;
+    // F(n, inf) = chi2_n / n upper, F(inf, n) = n / chi2_n lower; the program takes 10000
+    // for infinity, which at this alpha moves the quantile by a few per cent.
+    int n = count[code];
+    double quantile = inverted ? n / chi_square_quantile(n, 1.0 - alpha) : chi_square_quantile(n, alpha) / n;
+    EXPECT_NEAR(std::stod(w[8]), quantile, 0.05 * quantile) << code;
+    EXPECT_EQ(w[9], "==") << code;
+    // The smallest and largest residual of the group.
+    double low = 1e9, high = -1e9;
+    for (std::size_t k = 0; k < codes.size(); ++k)
+      if (codes[k] == code) low = std::min(low, e.residual[k]), high = std::max(high, e.residual[k]);
+    EXPECT_NEAR(std::stod(w[10]), low * 1000.0, 2e-4) << code;
+    EXPECT_NEAR(std::stod(w[11]), high * 1000.0, 2e-4) << code;
+  }
+  // The redundancy numbers of all groups add up to the redundancy of the network.
+  EXPECT_NEAR(redundancy_sum, e.redundancy, 2e-3);
+  const std::vector<std::string>& global = rows["s0"];
+  ASSERT_EQ(global.size(), 13u);
+  EXPECT_EQ(std::stoi(global[1]), static_cast<int>(e.residual.size()));
+  EXPECT_NEAR(std::stod(global[3]), e.redundancy, 1e-3);
+  EXPECT_NEAR(std::stod(global[5]), e.s0, 1e-4);
+}
+
+TEST(VarianceComponents, NoTableWithoutTheEstimation) {
+  ProgramRun r = run_program(example("netz2d"), {"-a", "-i10", "-I,1e-20"});
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(r.report.find("Varianzkomponentensch"), std::string::npos);
+}
+
+// Qdd = Q33 + Q44 - Q34 - Q43 (2 x 2 blocks of the independent Qxx for points 3 and 4, which
+// have no heights), Sigma = s0^2 Qdd; its eigenvalues in closed form
+// lambda = (a + c)/2 +- sqrt(((a - c)/2)^2 + b^2), the eigenvector of the larger one
+// (b, lambda - a) in (north, east), Hz = atan2(north, east) folded into [0, 200] gon.
+TEST(RelativeEllipses, PrintedAxesAgreeWithADenseComputation) {
+  Expected e = read_expected("netz2d");
+  std::string dir = testing::scratch_dir("report_relative");
+  std::string input = testing::read_file(example("netz2d")) + ".Funktionen\nRelativeKonfidenzellipse = 3 4\n.End\n";
+  testing::write_file(dir + "/net.mka", input);
+  ProgramRun r = run_program(dir + "/net.mka", {"-a", "-i10", "-I,1e-20"});
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  std::vector<std::string> lines = lines_of(r.report);
+  std::vector<std::string> w;
+  for (std::size_t k = 0; k + 2 < lines.size(); ++k)
+    if (lines[k] == "; relative Konfidenzellipsen") w = words_of(lines[k + 2]);
+  ASSERT_EQ(w.size(), 14u) << r.report;
+  EXPECT_EQ(w[0], "3");
+  EXPECT_EQ(w[1], "4");
+  const int i3 = e.index["P 3 0"], i4 = e.index["P 4 0"];
+  const int idx[2][2] = {{i3, i3 + 1}, {i4, i4 + 1}};
+  double q[2][2];
+  for (int a = 0; a < 2; ++a)
+    for (int b = 0; b < 2; ++b)
+      q[a][b] = e.q(idx[0][a], idx[0][b]) + e.q(idx[1][a], idx[1][b]) - e.q(idx[0][a], idx[1][b]) -
+                e.q(idx[1][a], idx[0][b]);
+  const double s02 = e.s0 * e.s0;
+  const double a = q[0][0] * s02, b = q[0][1] * s02, c = q[1][1] * s02;
+  const double mean = 0.5 * (a + c), radius = std::hypot(0.5 * (a - c), b);
+  const double length_a_mm = std::sqrt(mean + radius) * 1000.0, length_b_mm = std::sqrt(mean - radius) * 1000.0;
+  double hz = std::atan2(b, mean + radius - a) * kGonPerRadian;
+  if (hz < 0.0) hz += 400.0;
+  if (hz > 200.0) hz -= 200.0;
+  EXPECT_NEAR(std::stod(w[2]), (e.value["P 4 0"] - e.value["P 3 0"]) * 1000.0, 1e-3);
+  EXPECT_NEAR(std::stod(w[3]), (e.value["P 4 1"] - e.value["P 3 1"]) * 1000.0, 1e-3);
+  EXPECT_EQ(w[4], "0.0000");
+  EXPECT_NEAR(std::stod(w[5]), length_a_mm, 0.01);
+  EXPECT_NEAR(std::stod(w[6]), hz, 0.001);
+  EXPECT_EQ(w[7], "100.0000");  // a horizontal axis
+  EXPECT_NEAR(std::stod(w[8]), length_b_mm, 0.01);
+  EXPECT_EQ(w[10], "100.0000");
+  EXPECT_EQ(w[11], "0.00");  // no heights: the third axis has no length
+}
+
+TEST(RobustOnly, L1WithoutAdjustmentOmitsAccuraciesTestsAndCorrelations) {
+  Expected e = read_expected("netz2d");
+  ProgramRun r = run_program(example("netz2d"), {"-l"});
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  std::vector<std::string> lines = lines_of(r.report);
+  // The L1 line carries the simplex pivots of the estimate; every unknown enters the basis by
+  // one pivot at least, so there are at least u of them.
+  int l1_iterations = -1;
+  for (const std::string& line : lines)
+    if (line.find("Iterationen fuer L1Norm") != std::string::npos) l1_iterations = std::stoi(line.substr(2, 4));
+  EXPECT_EQ(l1_iterations, robust_state().l1_iterations);
+  EXPECT_GE(l1_iterations, e.unknowns);
+  EXPECT_NE(r.report.find("\n;Beobachtungen            Wert        v           T\n"), std::string::npos);
+  for (const char* absent : {"Red    nv", "Korrelation", "Signifikanz", "+/-", "T-Quantil (5.0%)"})
+    EXPECT_EQ(r.report.find(absent), std::string::npos) << absent;
+  // Point lines end after the coordinates ("%12s %1s %12.4lf %12.4lf " and no result fields),
+  // set-up lines after the instrument height ("%11.5lf %9.5lf ").
+  bool in_points = false;
+  int points = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind(";Punktnummer", 0) == 0) {
+      in_points = true;
+      continue;
+    }
+    if (in_points && (line.empty() || line[0] == ';')) in_points = false;
+    if (in_points) {
+      EXPECT_EQ(line.size(), 41u) << line;
+      ++points;
+    }
+    if (line.rfind(";Standpunkt ", 0) == 0) {
+      EXPECT_EQ(line.size(), std::string(";Standpunkt ").size() + 15 + 12 + 10) << line;
+    }
+  }
+  EXPECT_EQ(points, 6);
+}
+
+// The -S final check assembles once more after the report; a free network's datum count
+// belongs to the solution the report shows. d = f - n + u of the independent solution.
+TEST(Ending, ReportComesBeforeTheFinalCheck) {
+  Expected e = read_expected("netz2d_frei");
+  const int datum = e.redundancy - static_cast<int>(e.residual.size()) + e.unknowns;
+  ASSERT_GT(datum, 0);
+  ProgramRun r = run_program(example("netz2d_frei"), {"-a", "-i10", "-I,1e-20", "-f", "-S"});
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  char line[64];
+  std::snprintf(line, sizeof line, "; +%4d Datumsverf\xFCgungen\n", datum);
+  EXPECT_NE(r.report.find(line), std::string::npos) << r.report;
+  std::snprintf(line, sizeof line, "; =%4d Freiheitsgrade\n", e.redundancy);
+  EXPECT_NE(r.report.find(line), std::string::npos) << r.report;
+}
+
+}  // namespace
+}  // namespace quavi
