@@ -8,6 +8,7 @@
 
 #include "engine/assembly.h"
 #include "input/settings.h"
+#include "model/geometry.h"
 #include "model/observation_types.h"
 #include "report/report_services.h"
 #include "report/report_writer.h"
@@ -41,6 +42,15 @@ struct ListingState {
   int last_remark = -1;  // the remark written last
   bool delete_open = false;
 };
+
+// "X", "Y", "Z" (set 0) and "X'", "Y'", "Z'" (set 1) are held reduced to a centroid.
+bool centroid_component(int type, int& set, int& component) {
+  constexpr int kReduced[2][3] = {{type_X, type_Y, type_Z}, {type_Xt, type_Yt, type_Zt}};
+  for (set = 0; set < 2; ++set)
+    for (component = 0; component < 3; ++component)
+      if (kReduced[set][component] == type) return true;
+  return false;
+}
 
 bool has_attribute(const ObservationType& type, int key) {
   for (int k = 0; k < type.attribute_count && k < 2; ++k)
@@ -262,6 +272,8 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& o, 
   }
 
   double value = o.value;
+  int set = -1, component = 0;
+  if (centroid_component(group.type, set, component)) value = centroid_reduction().true_value(set, component, value);
   if (group.type == type_H2) {
     value += 200.0;
     while (value >= kFullCircle) value -= kFullCircle;

@@ -6,9 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "matrix/sparse.h"
+#include "model/geometry.h"
 #include "model/observation_types.h"
 #include "report/report_services.h"
 #include "report/report_writer.h"
+#include "run/options.h"
 #include "store/network_tables.h"
 
 namespace quavi {
@@ -255,6 +258,31 @@ ParameterClass transformation_class(int kind, int k) {
 
 int transformation_count(int kind) { return kind == 0 ? 7 : (kind == 1 ? 12 : 8); }
 
+// The shifts were estimated between the centroid-reduced coordinate observations: the global
+// ("X", "Y", "Z", the target) and the local ones ("X'", "Y'", "Z'", the source). The shift of
+// the unreduced coordinates differs by the two reductions.
+double centroid_shift(int component) {
+  const CentroidReduction& c = centroid_reduction();
+  return c.offset[0][component] - c.offset[1][component];
+}
+
+// Debug mode: values, standard deviations and correlations of the parameters into "xerg.m"
+// under "t<name>x", "t<name>s" and "t<name>k".
+void dump_transformation(const TransformationRecord& r, int n) {
+  SPARSE x("t.mat"), s("ts.mat"), k("tk.mat");
+  s_define(x, S_FULL, n, 1, 1.0);
+  s_define(s, S_FULL, n, 1, 1.0);
+  s_define(k, S_FULL, n, n, 1.0);
+  for (int i = 0; i < n; ++i) {
+    x.s_set(x, i, 0, r.value[i]);
+    s.s_set(s, i, 0, StdDev(r.unknown[i]));
+    for (int j = 0; j < n; ++j)
+      if (r.unknown[i] != -1 && r.unknown[j] != -1) k.s_set(k, i, j, Correlation(r.unknown[i], r.unknown[j]));
+  }
+  std::string prefix = text("t%s", PointName(r.name));
+  s_dump_xerg(prefix.c_str(), x, s, k);
+}
+
 double gon_in_range(double gon) {
   double r = std::remainder(gon, 400.0);
   return r;
@@ -285,7 +313,7 @@ void write_transformations(ReportWriter& w) {
       double value = r.value[k], value0 = r.value0[k];
       switch (c) {
         case kShift:
-          w.put("%15.4lf ", value);
+          w.put("%15.4lf ", value + centroid_shift(k));
           break;
         case kAngle: {
           double gon = value * kRhoGon;
@@ -341,6 +369,7 @@ void write_transformations(ReportWriter& w) {
       }
     }
     w.put("\n");
+    if (w.report && w.results && options().debug) dump_transformation(r, n);
   });
 }
 

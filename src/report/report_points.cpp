@@ -2,11 +2,14 @@
 // the local systems, ellipsoids and cameras.
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "engine/assembly.h"
+#include "matrix/sparse.h"
 #include "model/observation_types.h"
 #include "report/report_services.h"
 #include "report/report_writer.h"
+#include "run/options.h"
 #include "store/network_tables.h"
 
 namespace quavi {
@@ -193,8 +196,34 @@ void write_heights(ReportWriter& w) {
 
 namespace {
 
+// Debug mode: the coordinates (one row per point), their standard deviations (same shape) and
+// the correlations between all coordinates of the list (3n x 3n, row 3i + k for coordinate k
+// of point i), dumped into "xerg.m" under "xyzx", "xyzs" and "xyzk".
+void dump_point_list_3d(const std::vector<Point3dRecord>& points) {
+  if (points.empty()) return;
+  const int n = static_cast<int>(points.size());
+  SPARSE x("xyz.mat"), s("xyzs.mat"), k("xyzk.mat");
+  s_define(x, S_FULL, n, 3, 1.0);
+  s_define(s, S_FULL, n, 3, 1.0);
+  s_define(k, S_FULL, 3 * n, 3 * n, 1.0);
+  for (int i = 0; i < n; ++i) {
+    const double values[3] = {points[i].x, points[i].y, points[i].z};
+    for (int c = 0; c < 3; ++c) {
+      x.s_set(x, i, c, values[c]);
+      s.s_set(s, i, c, StdDev(points[i].unknown[c]));
+      for (int j = 0; j < n; ++j)
+        for (int d = 0; d < 3; ++d) {
+          int a = points[i].unknown[c], b = points[j].unknown[d];
+          if (a != -1 && b != -1) k.s_set(k, 3 * i + c, 3 * j + d, Correlation(a, b));
+        }
+    }
+  }
+  s_dump_xerg("xyz", x, s, k);
+}
+
 // The 3D point list of the global points or of one local system.
 void point_list_3d(ReportWriter& w, Table& table, KeyedTable<Point3dRecord>& buffer_owner) {
+  std::vector<Point3dRecord> listed;
   if (w.report) {
     w.put(";                     [m]          [m]          [m]     [mm]  [mm]  [mm]  [mm]   [mm]   [mm]\n");
     w.put(";Punktnummer           X            Y            Z       sX    sY    sZ    dX     dY     dZ\n");
@@ -229,8 +258,10 @@ void point_list_3d(ReportWriter& w, Table& table, KeyedTable<Point3dRecord>& buf
       }
     }
     w.put("%s\n", code_text(p.code).c_str());
+    listed.push_back(p);
   });
   w.close_datum();
+  if (w.report && w.results && options().debug) dump_point_list_3d(listed);
 }
 
 }  // namespace

@@ -14,8 +14,19 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/robust.h"
+#include "input/loader.h"
+#include "input/program_patterns.h"
+#include "matrix/eps.h"
+#include "model/geometry.h"
+#include "report/report.h"
 #include "run/driver.h"
+#include "run/messages.h"
+#include "run/options.h"
+#include "run/run_state.h"
+#include "store/util.h"
 #include "support/files.h"
 
 namespace quavi {
@@ -324,6 +335,77 @@ TEST(Ending, ReportComesBeforeTheFinalCheck) {
   EXPECT_NE(r.report.find(line), std::string::npos) << r.report;
   std::snprintf(line, sizeof line, "; =%4d Freiheitsgrade\n", e.redundancy);
   EXPECT_NE(r.report.find(line), std::string::npos) << r.report;
+}
+
+// Debug mode dumps the 3D point list into "xerg.m" of the working folder: the coordinates as
+// read (two fixed points added to netz2d, hand values), their standard deviations (0 for
+// fixed coordinates) and correlations (0 without unknowns).
+TEST(DebugDumps, PointList3DGoesIntoXerg) {
+  std::string dir = testing::scratch_dir("report_xerg");
+  std::string input = testing::read_file(example("netz2d"));
+  const std::string anchor = "P 6 11  4599.7100  3099.7900\n";
+  ASSERT_NE(input.find(anchor), std::string::npos);
+  input.replace(input.find(anchor), anchor.size(), anchor + "K A 000 1.5 2.25 3.125\nK B 000 4.5 5.25 6.125\n");
+  testing::write_file(dir + "/net.mka", input);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ProgramRun r = run_program(dir + "/net.mka", {"-a", "-i10", "-I,1e-20", "-D"});
+  std::string xerg = testing::read_file(dir + "/xerg.m");
+  ASSERT_EQ(chdir(cwd), 0);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  std::size_t x = xerg.find("Xxyzx=[\n"), sd = xerg.find("Xxyzs=[\n"), k = xerg.find("Xxyzk=[\n");
+  ASSERT_NE(x, std::string::npos) << xerg;
+  ASSERT_NE(sd, std::string::npos);
+  ASSERT_NE(k, std::string::npos);
+  std::vector<std::string> values = words_of(xerg.substr(x + 8, sd - x - 8));
+  const std::vector<std::string> expected = {"1.5", "2.25", "3.125", "4.5", "5.25", "6.125", "]"};
+  EXPECT_EQ(values, expected);
+  for (const std::string& word : words_of(xerg.substr(sd + 8, k - sd - 8)))
+    if (word != "]") {
+      EXPECT_EQ(word, "0");
+    }
+  EXPECT_EQ(words_of(xerg.substr(k + 8)).size(), 36u + 1u);
+}
+
+// Coordinate observations are held reduced to a centroid; the report adds the reduction back:
+// 100.003 + 0.5 = 100.503 and 199.998 - 1.25 = 198.748 (hand sums).
+TEST(CentroidReduction, ListedValueHasTheReductionAddedBack) {
+  std::string dir = testing::scratch_dir("report_centroid");
+  testing::write_file(dir + "/net.mka",
+                      ".Unbekannte\nK A 000 100.0 200.0 300.0\n.End\n.Beobachtungen\ns X 0.001\ns Y 0.001\n"
+                      "X A 100.003\nY A 199.998\n.End\n");
+  std::string name = dir + "/net.mka";
+  std::vector<std::string> words{"quavi", name, "-v"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  reset_messages();
+  reset_run_state();
+  run_state().temp_dir = dir;
+  set_error_stream(std::fopen((dir + "/quavi.err").c_str(), "w"));
+  set_eps(machine_epsilon());
+  reset_options(eps());
+  compile_program_patterns();
+  std::string form;
+  try {
+    scan_options(static_cast<int>(argv.size()), argv.data(), 0);
+    load_input(identity().input_name);
+    centroid_reduction().offset[0][0] = 0.5;
+    centroid_reduction().offset[0][1] = -1.25;
+    std::FILE* out = std::tmpfile();
+    write_report(out, ReportFlags{false, false, false, false});
+    form = testing::read_stream(out);
+    std::fclose(out);
+  } catch (const RunEnd& end) {
+    ADD_FAILURE() << "exit " << end.exit_code << testing::read_file(dir + "/quavi.err");
+  }
+  centroid_reduction().reset();
+  reset_input_state();
+  release_program_patterns();
+  reset_messages();
+  EXPECT_NE(form.find("100.5030"), std::string::npos) << form;
+  EXPECT_NE(form.find("198.7480"), std::string::npos) << form;
+  EXPECT_EQ(form.find("100.0030"), std::string::npos) << form;
 }
 
 }  // namespace
