@@ -37,10 +37,13 @@ int split_observation_line(std::string_view line, std::string_view fields[3]) {
 // A station-based observation ("M target group ...", the group's type code before "(" or ".")
 // or a typed observation line whose first word's code part names a free type. The code part is
 // taken as the record readers take it, so that a typed line with a group suffix is counted.
+// A typed line is counted whatever the split gives: "Fluchtung 0.000" or "Ho 1 .5" split into
+// two fields (the third text stops at "."), and leaving them out would end a network of such
+// lines with message 158 and leave a 'q' record no column for them (message 57).
 bool is_observation_line(std::string_view line) {
   std::string_view fields[3];
   int count = split_observation_line(line, fields);
-  if (count != 1 && count != 3) return false;
+  if (count == 0) return false;
   if (fields[0].front() == 'M' && count == 3 && find_station_type(fields[2]) >= 0) return true;
   return find_free_type(type_code_token(fields[0])) >= 0;
 }

@@ -536,5 +536,25 @@ TEST(LoaderFixtureDatum, FollowsTheFreeNetworkOptions) {
   reset_for_load();
 }
 
+// A typed line with a value and nothing else ("Fluchtung 0.000") or a value written ".5" splits
+// into two fields under "%s %s %[^(. \n\r]"; such lines are observations all the same. A
+// measurement-line network of such lines must load, and a 'q' record must find a row and a
+// column for each of them.
+TEST(LoaderFixtureFirstPass, CountsTypedLinesWithTwoFields) {
+  reset_for_load();
+  LoadOutcome outcome = testing::load_text(
+      "p MSL 0 1.000\nL ML1 A B MSL\nFluchtung 0.000\nAbszisse 12.345\n", "first-pass");
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.error_text;
+  EXPECT_EQ(network_tables().counters.active_observations, 2);
+  // Rows: (1.0, 0.5) and 1.0 by completion: kll(0,1) = 0.5 / (1 * 1).
+  reset_for_load();
+  outcome = testing::load_text("Ho 1 10.0\nHo 1 .5\nq 1.0 0.5\n", "first-pass");
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.error_text;
+  ObservationCovariance& c = observation_covariance();
+  EXPECT_EQ(c.observation_count, 2);
+  EXPECT_NEAR(c.kll.s_get(c.kll, 0, 1), 0.5, 1e-12);
+  reset_for_load();
+}
+
 }  // namespace
 }  // namespace quavi
