@@ -184,6 +184,9 @@ DatumSigmas& datum_sigmas() { return datum_sigmas_object; }
 ObservationCovariance& observation_covariance() { return covariance_object; }
 
 void load_input(const std::string& file_name) {
+  // Settings start from their defaults, with the test probabilities of -V and -T, so that the
+  // options hold unless the file sets "FTestAlpha" or "TTestAlpha".
+  reset_input_state();
   std::string label = "\n'" + file_name + "'";
   console("%-25s", label.c_str());
   std::FILE* file = open_checked(file_name, "rt");

@@ -248,3 +248,33 @@ TEST(LoaderKeywords, FirstEntryWithAPrefixAlternativeWins) {
 
 }  // namespace
 }  // namespace quavi
+
+namespace quavi {
+namespace {
+
+// Options -V and -T set the test probabilities before the file is read; the file's keys win.
+TEST(LoaderSettings, TestProbabilitiesFromOptionsUnlessTheFileSetsThem) {
+  const std::string network = "P 1 00 1000.000 2000.000\nHo 1 1000.000\n";
+  struct Case {
+    const char* text;
+    double ftest_percent, ttest_percent;
+    double ftest_alpha, ttest_alpha;
+  } cases[] = {
+      {"", 1.0, 10.0, 0.01, 0.10},
+      {"FTestAlpha = 2.5\n", 1.0, 10.0, 0.025, 0.10},
+      {"TTestAlpha = 0.1\n", 5.0, 5.0, 0.05, 0.001},
+  };
+  for (const Case& c : cases) {
+    testing::reset_for_load();
+    options().ftest_alpha = c.ftest_percent / 100.0;
+    options().ttest_alpha = c.ttest_percent / 100.0;
+    testing::LoadOutcome outcome = testing::load_text(std::string(c.text) + network, "alpha");
+    ASSERT_EQ(outcome.exit_code, 0) << outcome.error_text;
+    EXPECT_DOUBLE_EQ(settings().ftest_alpha, c.ftest_alpha) << c.text;
+    EXPECT_DOUBLE_EQ(settings().ttest_alpha, c.ttest_alpha) << c.text;
+  }
+  reset_input_state();
+}
+
+}  // namespace
+}  // namespace quavi
