@@ -28,7 +28,7 @@ int main() {
   for (const auto& e : g.errors) std::printf(" %d (line %d)", e.first, planned[static_cast<std::size_t>(e.first)].line);
   std::printf("\n");
   Stopwatch watch;
-  RunResult r = run_adjustment(dir + "/net.mka", dir, {"-a,ldl", "-i3", "-d"});
+  RunResult r = run_adjustment(dir + "/net.mka", {"-a,ldl", "-i3", "-d"});
   const double seconds = watch.lap_seconds();
   std::printf("exit code %d, %.2f s\neliminated:", r.exit_code, seconds);
   int hits = 0;

@@ -44,18 +44,10 @@ void read_environment(RunState& state) {
   }
 }
 
-void end_of_run(double total_microseconds) {
+void end_of_run() {
   const RunState& state = run_state();
+  const double total_microseconds = now_microseconds() - state.start_microseconds;
   warning(30, "", total_microseconds * 1e-6, state.inversion_microseconds * 1e-6, state.io_microseconds * 1e-6);
-}
-
-// Releases what a run holds; also called when a run ends early, so that nothing of it leaks
-// into the next run of the same process.
-void release_run() {
-  // Closes the network tables, which also removes the files of disk tables.
-  reset_input_state();
-  release_matrix_set();
-  release_program_patterns();
 }
 
 void load_stage(RunState& state) {
@@ -136,8 +128,6 @@ void adjustment_stage() {
   state.final_solution = true;
 }
 
-namespace {
-
 // The result report of the ending the run took: every result column after an adjustment; no
 // accuracies after outlier stages alone; the functions' values when only they were computed;
 // otherwise the network as read, in input form. Verbosity 0 writes it only into an -o file.
@@ -154,7 +144,7 @@ void report_stage() {
     WriteResultReport(false, false, false, false);
 }
 
-int run(int argc, char** argv) {
+void start_run(int argc, char** argv) {
   set_current_line(-1);
   RunState& state = run_state();
   read_environment(state);
@@ -162,12 +152,10 @@ int run(int argc, char** argv) {
   set_error_stream(open_checked(state.error_file_name, "wt"));
 
   const char* time_source = choose_time_source();
-  Stopwatch total;
+  state.start_microseconds = now_microseconds();
 
   set_eps(machine_epsilon());
   reset_options(eps());
-  RunContext context;
-  context.status = 0;
   compile_program_patterns();
 
   if (!scan_options(argc, argv, std::time(nullptr))) fatal(29, "Quavi");
@@ -178,13 +166,25 @@ int run(int argc, char** argv) {
 
   create_matrix_set();
   reset_engine_state();
+}
+
+void release_run() {
+  // Closes the network tables, which also removes the files of disk tables.
+  reset_input_state();
+  release_matrix_set();
+  release_program_patterns();
+}
+
+namespace {
+
+int run(int argc, char** argv) {
+  start_run(argc, argv);
   adjustment_stage();
   report_stage();
   // The final check overwrites the misclosures with l + v, so it comes after the report.
   if (options().adjust && options().final_check) build_a_matrix(true, false);
-
   release_run();
-  end_of_run(total.lap());
+  end_of_run();
   return 0;
 }
 

@@ -2,25 +2,31 @@
 // summary line, and the iteration control of the pre- and final adjustment.
 #pragma once
 
-#include <cstdint>
-
 #include "run/options.h"
 
 namespace quavi {
 
-// Handed by reference to the report and the XML export.
-struct RunContext {
-  std::int32_t status = 0;  // set to 0 at start
-};
-
 // Runs the program with its command line and returns the process exit code: 0 after a complete
 // run, the message number after a numbered fatal error, 1 after an unnumbered error.
 int run_main(int argc, char** argv);
+
+// A run in its stages, for run_main and for callers that read the network between them (tests,
+// benchmarks). Any stage may end the run by throwing RunEnd; release_run() follows in any case.
+//
+// The start of a run: the environment, the error file, the time source, the zero threshold,
+// the pattern set, the command line, loading the input file and creating the matrix set.
+void start_run(int argc, char** argv);
+// Releases the tables, the matrices and the patterns of the run; harmless when nothing is held.
+void release_run();
 
 // The adjustment loop and its ending, on the loaded network tables and the created matrix set:
 // the final adjustment (after the "End" iterations with -i), the functions' cofactors and the
 // relative ellipses. The -S final check is not part of it: the run makes it after the report.
 // Stages this build does not have yet end the run with a plain error.
 void adjustment_stage();
+
+// The result report in the form the run's ending calls for (none in verbosity modes other
+// than 1, or 0 with -o).
+void report_stage();
 
 }  // namespace quavi

@@ -9,6 +9,7 @@ namespace quavi {
 struct RunState {
   bool iterating = false;       // an iteration loop of the driver is running
   bool final_solution = false;  // the adjustment has reached its last solution
+  double start_microseconds = 0.0;      // when the run started, on the run's time source
   double io_microseconds = 0.0;         // loading, outputs and the report
   double inversion_microseconds = 0.0;  // inversions and solvers
   std::string temp_dir;                 // where disk tables put their files

@@ -25,7 +25,7 @@ TEST(RelativeEllipses, AgreeWithTheClosedFormFromQxx) {
   g.extra_lines = {".Funktionen", "RelativeKonfidenzellipse = 6 11", "RelativeKonfidenzellipse = 2 2",
                    "RelativeKonfidenzellipse = 16 7", ".End"};
   write_network(g, dir + "/net.mka");
-  RunResult r = run_adjustment(dir + "/net.mka", dir, {"-a", "-i10"}, true);
+  RunResult r = run_adjustment(dir + "/net.mka", {"-a", "-i10"}, true);
   ASSERT_EQ(r.exit_code, 0) << r.errors;
   ASSERT_EQ(r.ellipses.size(), 3u);
   auto point = [&](const std::string& name) {

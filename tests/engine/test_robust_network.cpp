@@ -6,7 +6,6 @@
 // far beyond what the fit can hide among 19 redundant observations.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -16,16 +15,11 @@
 #include "engine/matrix_set.h"
 #include "engine/robust.h"
 #include "engine/snooping.h"
-#include "input/loader.h"
-#include "input/program_patterns.h"
-#include "matrix/eps.h"
 #include "run/driver.h"
-#include "run/messages.h"
 #include "run/options.h"
-#include "run/run_state.h"
 #include "store/network_tables.h"
-#include "store/util.h"
 #include "support/files.h"
+#include "support/in_process_run.h"
 
 namespace quavi {
 namespace {
@@ -63,54 +57,28 @@ struct Outcome {
   std::string console;
 };
 
-// Loads `text` with the options and runs `stages` (by default the driver's adjustment stage).
-Outcome run(const std::string& text, std::vector<std::string> words,
+// Loads `text` with the options and runs `stages` (by default the driver's adjustment stage)
+// from fresh outlier and robust states, as the adjustment stage itself starts.
+Outcome run(const std::string& text, const std::vector<std::string>& words,
             const std::function<void()>& stages = [] { adjustment_stage(); }) {
-  const std::string dir = testing::scratch_dir("robust_network");
-  const std::string file = dir + "/net.mka";
+  const std::string file = testing::scratch_dir("robust_network") + "/net.mka";
   testing::write_file(file, text);
-  words.insert(words.begin(), {"quavi", file, "-v"});
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
   Outcome outcome;
-  std::FILE* errors = std::tmpfile();
-  std::FILE* console = std::tmpfile();
-  reset_messages();
-  reset_run_state();
-  run_state().temp_dir = dir;
-  set_error_stream(errors);
-  set_console_stream(console);
-  set_eps(machine_epsilon());
-  reset_options(eps());
-  compile_program_patterns();
-  try {
-    scan_options(static_cast<int>(argv.size()), argv.data(), 0);
-    options().quiet = false;
-    load_input(identity().input_name);
-    create_matrix_set();
-    reset_engine_state();
+  auto fresh_stages = [&] {
     reset_outlier_state();
     reset_robust_state();
     stages();
-    outcome.exit_code = 0;
-  } catch (const RunEnd& end) {
-    outcome.exit_code = end.exit_code;
-  }
-  NetworkTables& t = network_tables();
-  table_for_each(t.MWERT, [&] {
-    const ObservationRecord& r = t.MWERT.record;
-    if (r.inactive && !r.deleted) ++outcome.function_copies;
-    else if (r.eliminated != 0) outcome.eliminated_lines.push_back(r.line);
-  });
-  reset_input_state();
-  release_matrix_set();
-  release_program_patterns();
-  set_console_stream(nullptr);
-  set_error_stream(nullptr);
-  outcome.console = testing::read_stream(console);
-  std::fclose(console);
-  std::fclose(errors);
-  reset_messages();
+  };
+  testing::StageRun run = testing::run_stages(file, words, [&] {
+    NetworkTables& t = network_tables();
+    table_for_each(t.MWERT, [&] {
+      const ObservationRecord& r = t.MWERT.record;
+      if (r.inactive && !r.deleted) ++outcome.function_copies;
+      else if (r.eliminated != 0) outcome.eliminated_lines.push_back(r.line);
+    });
+  }, fresh_stages);
+  outcome.exit_code = run.exit_code;
+  outcome.console = run.console + run.error_file;
   return outcome;
 }
 

@@ -40,7 +40,7 @@ class PlantedErrors : public ::testing::Test {
   // Runs the network with the errors; returns the planned indices that were eliminated.
   std::vector<int> run(GeneratedNetwork g, const std::vector<std::string>& options, RunResult* out = nullptr) {
     planned_ = write_network(g, dir_ + "/net.mka");
-    RunResult r = run_adjustment(dir_ + "/net.mka", dir_, options);
+    RunResult r = run_adjustment(dir_ + "/net.mka", options);
     EXPECT_EQ(r.exit_code, 0) << r.errors;
     std::vector<int> found;
     for (int line : eliminated_lines(r))

@@ -15,15 +15,8 @@
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
 #include "input/directives.h"
-#include "input/loader.h"
-#include "input/program_patterns.h"
-#include "matrix/eps.h"
-#include "run/driver.h"
-#include "run/messages.h"
-#include "run/options.h"
-#include "run/run_state.h"
 #include "store/network_tables.h"
-#include "store/util.h"
+#include "support/in_process_run.h"
 
 namespace quavi::testing {
 
@@ -137,29 +130,11 @@ struct RunResult {
   std::string errors;  // the error file
 };
 
-// Runs load and adjustment stage on `file` with the options; the error file goes to `dir`.
-inline RunResult run_adjustment(const std::string& file, const std::string& dir, std::vector<std::string> extra,
-                                bool keep_qxx = false) {
-  std::string error_name = dir + "/quavi.err";
-  std::vector<std::string> words{"quavi", file, "-v"};
-  for (std::string& o : extra) words.push_back(o);
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
+// Runs load and adjustment stage on `file` with the options and collects the results.
+inline RunResult run_adjustment(const std::string& file, std::vector<std::string> extra, bool keep_qxx = false) {
   RunResult result;
-  reset_messages();
-  reset_run_state();
-  run_state().temp_dir = dir;
-  set_error_stream(std::fopen(error_name.c_str(), "w"));
-  set_eps(machine_epsilon());
-  reset_options(eps());
-  compile_program_patterns();
-  try {
-    scan_options(static_cast<int>(argv.size()), argv.data(), 0);
-    load_input(identity().input_name);
-    create_matrix_set();
-    reset_engine_state();
-    adjustment_stage();
-    result.exit_code = 0;
+  extra.insert(extra.begin(), "-v");
+  StageRun run = run_stages(file, extra, [&] {
     NetworkTables& t = network_tables();
     table_for_each(t.MWERT, [&] { result.observations.push_back(t.MWERT.record); });
     table_for_each(t.KLASS, [&] { result.groups.push_back(t.KLASS.record); });
@@ -173,20 +148,9 @@ inline RunResult run_adjustment(const std::string& file, const std::string& dir,
       for (int i = 0; i < q.rows; ++i)
         for (int j = i; j < q.cols; ++j) result.qxx[i][j] = result.qxx[j][i] = q.s_get(q, i, j) * q.scale;
     }
-  } catch (const RunEnd& end) {
-    result.exit_code = end.exit_code;
-  }
-  reset_input_state();
-  release_matrix_set();
-  release_program_patterns();
-  reset_messages();
-  std::FILE* in = std::fopen(error_name.c_str(), "r");
-  if (in) {
-    char chunk[512];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) result.errors.append(chunk, got);
-    std::fclose(in);
-  }
+  });
+  result.exit_code = run.exit_code;
+  result.errors = run.error_file;
   return result;
 }
 

@@ -97,7 +97,7 @@ class RedundancyNumbers : public ::testing::TestWithParam<ExampleRun> {};
 
 TEST_P(RedundancyNumbers, AddUpToTheRedundancy) {
   std::string dir = scratch_dir("redundancy");
-  RunResult r = run_adjustment(std::string(QUAVI_EXAMPLES) + "/" + GetParam().file, dir, GetParam().options);
+  RunResult r = run_adjustment(std::string(QUAVI_EXAMPLES) + "/" + GetParam().file, GetParam().options);
   ASSERT_EQ(r.exit_code, 0) << r.errors;
   double sum = 0.0;
   int active = 0;
@@ -128,7 +128,7 @@ TEST(NormalisedResiduals, AreResidualsOverTheirOwnStandardDeviation) {
   GeneratedNetwork g;
   g.side = 4;
   write_network(g, dir + "/net.mka");
-  RunResult r = run_adjustment(dir + "/net.mka", dir, {"-a", "-i10"});
+  RunResult r = run_adjustment(dir + "/net.mka", {"-a", "-i10"});
   ASSERT_EQ(r.exit_code, 0) << r.errors;
   int checked = 0;
   for (const ObservationRecord& o : r.observations) {

@@ -38,7 +38,7 @@ TEST(VarianceComponents, WrongPriorsConvergeToTheTrueRatio) {
   g.prior_direction = 2.0 * g.sigma_direction;
   g.prior_distance = 0.5 * g.sigma_distance;
   write_network(g, dir + "/net.mka");
-  RunResult r = run_adjustment(dir + "/net.mka", dir, {"-a", "-i10", "-V"});
+  RunResult r = run_adjustment(dir + "/net.mka", {"-a", "-i10", "-V"});
   ASSERT_EQ(r.exit_code, 0) << r.errors;
   EXPECT_EQ(r.errors.find("VKS"), std::string::npos) << r.errors;
   double direction = 0.0, distance = 0.0;
@@ -66,7 +66,7 @@ TEST(VarianceComponents, RightPriorsPassAtOnce) {
   GeneratedNetwork g;
   g.side = 6;
   write_network(g, dir + "/net.mka");
-  RunResult r = run_adjustment(dir + "/net.mka", dir, {"-a", "-i10", "-V"});
+  RunResult r = run_adjustment(dir + "/net.mka", {"-a", "-i10", "-V"});
   ASSERT_EQ(r.exit_code, 0) << r.errors;
   EXPECT_EQ(variance_passes(), 1);
   std::filesystem::remove_all(dir);

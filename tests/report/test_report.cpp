@@ -29,6 +29,7 @@
 #include "store/network_tables.h"
 #include "store/util.h"
 #include "support/files.h"
+#include "support/in_process_run.h"
 
 namespace quavi {
 namespace {
@@ -75,28 +76,11 @@ struct RunResult {
 };
 
 // Runs the driver's stages in this process and writes both forms before the tables close.
-RunResult run_network(const std::string& path, std::vector<std::string> extra) {
-  std::string dir = testing::scratch_dir("report");
-  std::string error_name = dir + "/quavi.err";
-  std::vector<std::string> words{"quavi", path, "-v"};
-  for (std::string& o : extra) words.push_back(o);
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
+RunResult run_network(const std::string& path, std::vector<std::string> options) {
   RunResult r;
-  reset_messages();
-  reset_run_state();
-  run_state().temp_dir = dir;
-  set_error_stream(std::fopen(error_name.c_str(), "w"));
-  set_eps(machine_epsilon());
-  reset_options(eps());
-  compile_program_patterns();
-  try {
-    scan_options(static_cast<int>(argv.size()), argv.data(), 0);
-    load_input(identity().input_name);
-    create_matrix_set();
-    reset_engine_state();
-    adjustment_stage();
-    bool adjusted = options().adjust;
+  options.insert(options.begin(), "-v");
+  testing::StageRun run = testing::run_stages(path, options, [&] {
+    bool adjusted = quavi::options().adjust;
     std::FILE* out = std::tmpfile();
     write_report(out, ReportFlags{true, adjusted, false, false});
     r.report = testing::read_stream(out);
@@ -106,15 +90,9 @@ RunResult run_network(const std::string& path, std::vector<std::string> extra) {
     r.input_form = testing::read_stream(out);
     std::fclose(out);
     r.sigma0_hat = engine_state().sigma0_hat;
-    r.exit_code = 0;
-  } catch (const RunEnd& end) {
-    r.exit_code = end.exit_code;
-  }
-  reset_input_state();
-  release_matrix_set();
-  release_program_patterns();
-  reset_messages();
-  if (r.exit_code != 0) ADD_FAILURE() << testing::read_file(error_name);
+  });
+  r.exit_code = run.exit_code;
+  if (r.exit_code != 0) ADD_FAILURE() << run.error_file;
   return r;
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -15,16 +14,9 @@
 
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
-#include "input/loader.h"
-#include "input/program_patterns.h"
-#include "matrix/eps.h"
-#include "run/driver.h"
-#include "run/messages.h"
-#include "run/options.h"
-#include "run/run_state.h"
 #include "store/network_tables.h"
-#include "store/util.h"
 #include "support/files.h"
+#include "support/in_process_run.h"
 
 namespace quavi {
 namespace {
@@ -101,31 +93,11 @@ void collect_unknowns(Adjusted& a) {
   });
 }
 
-// Runs the driver's stages on one example in this process, so that the tables and matrices
-// can be read before they are released.
-Adjusted adjust_example(const std::string& file, std::vector<std::string> extra_options) {
-  std::string dir = testing::scratch_dir("example");
-  std::string error_name = dir + "/quavi.err";
-  std::vector<std::string> words{"quavi", std::string(QUAVI_EXAMPLES) + "/" + file, "-v"};
-  for (std::string& o : extra_options) words.push_back(o);
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-
+// Runs the driver's stages on one example and reads the results before they are released.
+Adjusted adjust_example(const std::string& file, std::vector<std::string> options) {
   Adjusted a;
-  reset_messages();
-  reset_run_state();
-  run_state().temp_dir = dir;
-  set_error_stream(std::fopen(error_name.c_str(), "w"));
-  set_eps(machine_epsilon());
-  reset_options(eps());
-  compile_program_patterns();
-  try {
-    scan_options(static_cast<int>(argv.size()), argv.data(), 0);
-    load_input(identity().input_name);
-    create_matrix_set();
-    reset_engine_state();
-    adjustment_stage();
-    a.exit_code = 0;
+  options.insert(options.begin(), "-v");
+  testing::StageRun run = testing::run_stages(std::string(QUAVI_EXAMPLES) + "/" + file, options, [&] {
     collect_unknowns(a);
     a.sigma0_hat = engine_state().sigma0_hat;
     a.sigma_scale = engine_state().sigma_scale;
@@ -134,14 +106,9 @@ Adjusted adjust_example(const std::string& file, std::vector<std::string> extra_
     a.qxx.assign(static_cast<std::size_t>(q.rows), std::vector<double>(static_cast<std::size_t>(q.cols)));
     for (int i = 0; i < q.rows; ++i)
       for (int j = 0; j < q.cols; ++j) a.qxx[i][j] = q.s_get(q, i, j) * q.scale;
-  } catch (const RunEnd& end) {
-    a.exit_code = end.exit_code;
-  }
-  reset_input_state();
-  release_matrix_set();
-  release_program_patterns();
-  reset_messages();
-  if (a.exit_code != 0) ADD_FAILURE() << testing::read_file(error_name);
+  });
+  a.exit_code = run.exit_code;
+  if (a.exit_code != 0) ADD_FAILURE() << run.error_file;
   return a;
 }
 

@@ -1,0 +1,66 @@
+// Runs the program's stages on one input file inside the test process, so that a test can read
+// the network tables, the matrices and the engine state after the stages, before the run
+// releases them. The run gets a scratch folder of its own for its error file and temporary
+// tables; the console goes into a captured stream.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "run/driver.h"
+#include "run/messages.h"
+#include "run/run_state.h"
+#include "support/files.h"
+
+namespace quavi::testing {
+
+struct StageRun {
+  int exit_code = -1;      // 0 when the stages ended normally, else the run's exit code
+  std::string error_file;  // what the error file received
+  std::string console;     // what the console received (nothing with -v)
+  std::string dir;         // the run's scratch folder
+};
+
+// Runs start, `stages` (by default the adjustment stage) and `inspect` on `input` with the
+// command-line `options` after the file name; `inspect` only runs when the stages ended normally.
+inline StageRun run_stages(const std::string& input, const std::vector<std::string>& options,
+                           const std::function<void()>& inspect,
+                           const std::function<void()>& stages = [] { adjustment_stage(); }) {
+  StageRun run;
+  run.dir = scratch_dir("stages");
+  const std::string error_name = run.dir + "/quavi.err";
+  setenv("QUAVIERR", error_name.c_str(), 1);
+  setenv("TMP", run.dir.c_str(), 1);
+  std::vector<std::string> words{"quavi", input};
+  words.insert(words.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  std::FILE* console = std::tmpfile();
+  reset_messages();
+  reset_run_state();
+  set_console_stream(console);
+  try {
+    start_run(static_cast<int>(words.size()), argv.data());
+    stages();
+    inspect();
+    run.exit_code = 0;
+  } catch (const RunEnd& end) {
+    run.exit_code = end.exit_code;
+  }
+  release_run();
+  reset_messages();  // closes the error file
+  set_console_stream(nullptr);
+  run.console = read_stream(console);
+  std::fclose(console);
+  unsetenv("QUAVIERR");
+  unsetenv("TMP");
+  run.error_file = read_file(error_name);
+  return run;
+}
+
+}  // namespace quavi::testing
