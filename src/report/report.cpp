@@ -125,7 +125,10 @@ void write_groups(const ReportWriter& w) {
     const GroupRecord& g = t.KLASS.record;
     // The group of the global variance test is made by the estimation, never read.
     const char* name = ParameterName(g.name);
-    if (g.count != 0 && std::strcmp(name, kGlobalGroupName) != 0) w.put("s %s %lf %lf\n", name, g.sigma[0], g.sigma[1]);
+    if (g.count == 0 || std::strcmp(name, kGlobalGroupName) == 0) return;
+    // Accuracies of observed angle unknowns are held in radians and read in gon.
+    double factor = g.type == type_b ? observed_unknown_group_factor(name) : 1.0;
+    w.put("s %s %lf %lf\n", name, g.sigma[0] * factor, g.sigma[1] * factor);
   });
 }
 

@@ -189,15 +189,34 @@ std::string free_names(const ObservationType& type, const ObservationRecord& o) 
       names += text("%s ", PointName(o.names[k]));
     else if (kind == name_parameter)
       names += text("%s ", ParameterName(o.names[k]));
+    else if (kind == name_observed_unknown && o.names[0] >= 0 && o.names[0] < kUnknownKindCount) {
+      // The key and component stand in the group name ("b:S:ori"); the line names the object.
+      bool points = unknown_kind(o.names[0]).name_space == NameSpace::point;
+      names += text("%s ", points ? PointName(o.names[2]) : ParameterName(o.names[2]));
+    }
   }
   return names;
 }
 
-void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& o, bool functions, double quantile) {
+// Observed unknowns of angle components are held in radians; value, v and s (and, in the
+// input form, the individual standard deviation) are shown in gon.
+ObservationRecord in_display_units(const ObservationRecord& held, int type) {
+  ObservationRecord o = held;
+  if (type != type_b) return o;
+  double factor = observed_unknown_display_factor(held.names[0], held.names[1]);
+  o.value *= factor;
+  o.sigma *= factor;
+  o.residual *= factor;
+  o.residual_sigma *= factor;
+  return o;
+}
+
+void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& held, bool functions, double quantile) {
   NetworkTables& t = network_tables();
-  if (!table_find(t.KLASS, o.group)) return;
+  if (!table_find(t.KLASS, held.group)) return;
   GroupRecord group = t.KLASS.record;
   const ObservationType& type = observation_type(group.type);
+  const ObservationRecord o = in_display_units(held, group.type);
   // Name look-ups share one buffer, so the group's name is copied before the next one.
   const std::string group_text = ParameterName(group.name);
   const char* group_name = group_text.c_str();

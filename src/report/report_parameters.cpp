@@ -8,7 +8,9 @@
 
 #include "matrix/sparse.h"
 #include "model/geometry.h"
+#include "input/settings.h"
 #include "model/observation_types.h"
+#include "model/rotation.h"
 #include "report/report_services.h"
 #include "report/report_writer.h"
 #include "run/options.h"
@@ -157,6 +159,9 @@ void write_param_table(ReportWriter& w) {
     if (!w.report && std::strcmp(ParameterName(p.name), "(default)") == 0) return;
     int kind = p.kind >= 0 && p.kind < kParameterKindCount ? p.kind : 0;
     write_block(w, kParameterFormats[kind], Block{"p", p.name, p.count, p.unknown, p.value, p.value0});
+    if (w.report && kind == param_plane) write_plane_normal_form(w, p.name, p.unknown, p.value, p.value0);
+    if (w.report && w.results && kind == param_camerarot)
+      write_rotation_forms(w, ParameterName(p.name), settings().rotation_matrix_type, p.unknown, p.value, p.value0);
   });
 }
 
@@ -370,6 +375,9 @@ void write_transformations(ReportWriter& w) {
     }
     w.put("\n");
     if (w.report && w.results && options().debug) dump_transformation(r, n);
+    // Transformations build their matrix as omega/phi/kappa whatever the setting says.
+    if (w.report && !w.robust_only && r.kind == 0)
+      write_rotation_forms(w, PointName(r.name), rot_omega_phi_kappa, r.unknown + 3, r.value + 3, r.value0 + 3);
   });
 }
 

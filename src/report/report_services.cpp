@@ -87,13 +87,16 @@ double run_quantile() {
   return cached;
 }
 
-const char* mark_of(double change, int index) {
-  double sigma = StdDev(index);
+const char* mark_of_sigma(double change, double sigma) {
   double T = sigma == 0.0 ? 0.0 : std::fabs(change) / sigma;
   return T > run_quantile() ? "<>" : "==";
 }
 
+const char* mark_of(double change, int index) { return mark_of_sigma(change, StdDev(index)); }
+
 }  // namespace
+
+const char* SignificanceMarkSigma(double change, double sigma) { return mark_of_sigma(change, sigma); }
 
 const char* SignificanceMark(double x, double x0, int index) { return mark_of(x - x0, index); }
 

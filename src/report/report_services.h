@@ -43,6 +43,10 @@ const char* SignificanceMark(double x, double x0, int index);
 // The same for angles in gon: the change is taken in the range of +-200 gon first.
 const char* SignificanceMarkGon(double x, double x0, int index, double factor_to_gon);
 
+// The mark of a change against a standard deviation given directly, in the same unit (derived
+// values whose accuracy is propagated, not read from Qxx).
+const char* SignificanceMarkSigma(double change, double sigma);
+
 // The redundancy f = assembled observations - u + d + c of the network as it stands.
 int ReportRedundancy();
 
