@@ -30,43 +30,10 @@
 #include "store/util.h"
 #include "support/files.h"
 #include "support/in_process_run.h"
+#include "support/independent_results.h"
 
 namespace quavi {
 namespace {
-
-struct Independent {
-  double s0 = 0.0;
-  std::map<std::string, double> value;  // "P 3 0" -> adjusted value
-  std::map<std::string, int> index;     // "P 3 0" -> unknown index
-  std::map<std::pair<int, int>, double> qxx;
-};
-
-Independent read_independent(const std::string& net) {
-  Independent e;
-  std::ifstream in(std::string(QUAVI_INDEPENDENT) + "/" + net + ".expected");
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    std::string what;
-    words >> what;
-    if (what == "s0") words >> e.s0;
-    if (what == "unknown") {
-      int index, component;
-      std::string table, point;
-      double value;
-      words >> index >> table >> point >> component >> value;
-      std::string key = table + " " + point + " " + std::to_string(component);
-      e.value[key] = value;
-      e.index[key] = index;
-    }
-    if (what == "qxx") {
-      int i, j;
-      double value;
-      words >> i >> j >> value;
-      e.qxx[{i, j}] = value;
-    }
-  }
-  return e;
-}
 
 struct RunResult {
   int exit_code = -1;
@@ -157,7 +124,7 @@ class ReportFigures : public ::testing::TestWithParam<FigureCase> {};
 
 TEST_P(ReportFigures, PrintedCoordinatesAndDeviationsAgreeWithTheIndependentAdjustment) {
   const FigureCase& c = GetParam();
-  Independent e = read_independent(c.net);
+  testing::IndependentResults e = testing::read_independent_results(QUAVI_INDEPENDENT, c.net);
   RunResult r = run_network(std::string(QUAVI_EXAMPLES) + "/" + c.net + ".mka", c.options);
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_NEAR(r.sigma0_hat, e.s0, 1e-6 * e.s0);

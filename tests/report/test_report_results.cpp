@@ -28,60 +28,12 @@
 #include "run/run_state.h"
 #include "store/util.h"
 #include "support/files.h"
+#include "support/independent_results.h"
 
 namespace quavi {
 namespace {
 
 constexpr double kGonPerRadian = 200.0 / M_PI;
-
-struct Expected {
-  double s0 = 0.0;
-  int redundancy = 0;
-  int unknowns = 0;
-  std::vector<double> residual;
-  std::map<std::string, double> value;  // "P 3 0" -> adjusted value
-  std::map<std::string, int> index;
-  std::map<std::pair<int, int>, double> qxx;
-  double q(int i, int j) const {
-    auto found = qxx.find({std::min(i, j), std::max(i, j)});
-    return found == qxx.end() ? 0.0 : found->second;
-  }
-};
-
-Expected read_expected(const std::string& net) {
-  Expected e;
-  std::ifstream in(std::string(QUAVI_INDEPENDENT) + "/" + net + ".expected");
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    std::string what;
-    words >> what;
-    if (what == "s0") words >> e.s0;
-    if (what == "redundancy") words >> e.redundancy;
-    if (what == "residual") {
-      int row;
-      double v;
-      words >> row >> v;
-      e.residual.push_back(v);
-    }
-    if (what == "unknown") {
-      int index, component;
-      std::string table, point;
-      double value;
-      words >> index >> table >> point >> component >> value;
-      std::string key = table + " " + point + " " + std::to_string(component);
-      e.value[key] = value;
-      e.index[key] = index;
-      ++e.unknowns;
-    }
-    if (what == "qxx") {
-      int i, j;
-      double value;
-      words >> i >> j >> value;
-      e.qxx[{i, j}] = value;
-    }
-  }
-  return e;
-}
 
 struct ProgramRun {
   int exit_code = -1;
@@ -177,7 +129,7 @@ double chi_square_quantile(int n, double alpha) {
 }
 
 TEST(VarianceComponents, TableAgreesWithTheIndependentResidualsAndFQuantiles) {
-  Expected e = read_expected("netz2d");
+  testing::IndependentResults e = testing::read_independent_results(QUAVI_INDEPENDENT, "netz2d");
   // At alpha = 1e-6 both groups pass in the first pass, so the residuals are those of the one
   // adjustment the independent solution made (at 5 % the distances fail against their "a" of
   // 2 mm and the adjustment is repeated with new weights).
@@ -248,7 +200,7 @@ TEST(VarianceComponents, NoTableWithoutTheEstimation) {
 // lambda = (a + c)/2 +- sqrt(((a - c)/2)^2 + b^2), the eigenvector of the larger one
 // (b, lambda - a) in (north, east), Hz = atan2(north, east) folded into [0, 200] gon.
 TEST(RelativeEllipses, PrintedAxesAgreeWithADenseComputation) {
-  Expected e = read_expected("netz2d");
+  testing::IndependentResults e = testing::read_independent_results(QUAVI_INDEPENDENT, "netz2d");
   std::string dir = testing::scratch_dir("report_relative");
   std::string input = testing::read_file(example("netz2d")) + ".Funktionen\nRelativeKonfidenzellipse = 3 4\n.End\n";
   testing::write_file(dir + "/net.mka", input);
@@ -287,7 +239,7 @@ TEST(RelativeEllipses, PrintedAxesAgreeWithADenseComputation) {
 }
 
 TEST(RobustOnly, L1WithoutAdjustmentOmitsAccuraciesTestsAndCorrelations) {
-  Expected e = read_expected("netz2d");
+  testing::IndependentResults e = testing::read_independent_results(QUAVI_INDEPENDENT, "netz2d");
   ProgramRun r = run_program(example("netz2d"), {"-l"});
   ASSERT_EQ(r.exit_code, 0) << r.errors;
   std::vector<std::string> lines = lines_of(r.report);
@@ -297,7 +249,7 @@ TEST(RobustOnly, L1WithoutAdjustmentOmitsAccuraciesTestsAndCorrelations) {
   for (const std::string& line : lines)
     if (line.find("Iterationen fuer L1Norm") != std::string::npos) l1_iterations = std::stoi(line.substr(2, 4));
   EXPECT_EQ(l1_iterations, robust_state().l1_iterations);
-  EXPECT_GE(l1_iterations, e.unknowns);
+  EXPECT_GE(l1_iterations, static_cast<int>(e.unknowns.size()));
   EXPECT_NE(r.report.find("\n;Beobachtungen            Wert        v           T\n"), std::string::npos);
   for (const char* absent : {"Red    nv", "Korrelation", "Signifikanz", "+/-", "T-Quantil (5.0%)"})
     EXPECT_EQ(r.report.find(absent), std::string::npos) << absent;
@@ -325,8 +277,8 @@ TEST(RobustOnly, L1WithoutAdjustmentOmitsAccuraciesTestsAndCorrelations) {
 // The -S final check assembles once more after the report; a free network's datum count
 // belongs to the solution the report shows. d = f - n + u of the independent solution.
 TEST(Ending, ReportComesBeforeTheFinalCheck) {
-  Expected e = read_expected("netz2d_frei");
-  const int datum = e.redundancy - static_cast<int>(e.residual.size()) + e.unknowns;
+  testing::IndependentResults e = testing::read_independent_results(QUAVI_INDEPENDENT, "netz2d_frei");
+  const int datum = e.redundancy - static_cast<int>(e.residual.size()) + static_cast<int>(e.unknowns.size());
   ASSERT_GT(datum, 0);
   ProgramRun r = run_program(example("netz2d_frei"), {"-a", "-i10", "-I,1e-20", "-f", "-S"});
   ASSERT_EQ(r.exit_code, 0) << r.errors;

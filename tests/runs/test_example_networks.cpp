@@ -17,46 +17,10 @@
 #include "store/network_tables.h"
 #include "support/files.h"
 #include "support/in_process_run.h"
+#include "support/independent_results.h"
 
 namespace quavi {
 namespace {
-
-struct Expected {
-  double sigma_scale = 0.0;
-  double s0 = 0.0;
-  int redundancy = 0;
-  std::vector<double> unknowns;
-  std::vector<std::string> tables;  // "P", "H", "S", "p" per unknown
-  std::map<std::pair<int, int>, double> qxx;
-};
-
-Expected read_expected(const std::string& name) {
-  Expected e;
-  std::ifstream in(std::string(QUAVI_EXPECTED) + "/" + name + ".expected");
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    std::string what;
-    words >> what;
-    if (what == "sigma_scale") words >> e.sigma_scale;
-    if (what == "s0") words >> e.s0;
-    if (what == "redundancy") words >> e.redundancy;
-    if (what == "unknown") {
-      int index, component;
-      std::string table, point;
-      double value;
-      words >> index >> table >> point >> component >> value;
-      e.unknowns.push_back(value);
-      e.tables.push_back(table);
-    }
-    if (what == "qxx") {
-      int i, j;
-      double value;
-      words >> i >> j >> value;
-      e.qxx[{i, j}] = value;
-    }
-  }
-  return e;
-}
 
 // What the program holds after its final adjustment.
 struct Adjusted {
@@ -146,7 +110,7 @@ class ExampleNetworkTest : public ::testing::TestWithParam<ExampleCase> {};
 
 TEST_P(ExampleNetworkTest, AgreesWithTheIndependentAdjustment) {
   const ExampleCase& c = GetParam();
-  Expected e = read_expected(c.expected);
+  testing::IndependentResults e = testing::read_independent_results(QUAVI_EXPECTED, c.expected);
   Adjusted a = adjust_example(c.file, c.options);
   ASSERT_EQ(a.exit_code, 0);
   ASSERT_EQ(a.unknowns.size(), e.unknowns.size());
