@@ -25,8 +25,14 @@ namespace {
 // A pivot smaller than this share of its diagonal element before the sweep counts as zero.
 constexpr double kRelativePivot = 1e-10;
 
-// The zero threshold of a pivot whose diagonal element was `original`.
-double pivot_threshold(double original) { return std::max(eps(), kRelativePivot * std::fabs(original)); }
+// The zero threshold of each pivot, from the diagonal elements before the sweep.
+template <typename Diagonal>
+std::vector<double> pivot_thresholds(int32_t n, Diagonal diagonal) {
+  std::vector<double> thresholds(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i < n; ++i)
+    thresholds[static_cast<std::size_t>(i)] = std::max(eps(), kRelativePivot * std::fabs(diagonal(i)));
+  return thresholds;
+}
 
 // Index of the largest |d(i)| among those not yet swept; a later index wins on equal magnitude.
 template <typename Diagonal>
@@ -52,14 +58,13 @@ bool sweep_symmetric(SPARSE& m) {
   std::vector<char> swept(static_cast<std::size_t>(n), 0);
   std::vector<double> column(static_cast<std::size_t>(n));
   auto diagonal = [&](int32_t i) { return dense_row(m, i)[0]; };
-  std::vector<double> original(static_cast<std::size_t>(n));
-  for (int32_t i = 0; i < n; ++i) original[static_cast<std::size_t>(i)] = diagonal(i);
+  const std::vector<double> thresholds = pivot_thresholds(n, diagonal);
   for (int32_t step = 0; step < n; ++step) {
     progress_step();
     const int32_t k = choose_pivot(n, swept, diagonal);
     const double p = diagonal(k);
     swept[static_cast<std::size_t>(k)] = 1;
-    const double threshold = pivot_threshold(original[static_cast<std::size_t>(k)]);
+    const double threshold = thresholds[static_cast<std::size_t>(k)];
     if (!(std::fabs(p) >= threshold)) {
       warning(123, p, threshold, step);
       return false;
@@ -96,14 +101,13 @@ void sweep_symsparse(SPARSE& m) {
   std::vector<char> swept(static_cast<std::size_t>(n), 0);
   std::vector<SparseEntry> column;
   auto diagonal = [&](int32_t i) { return m.s_get(m, i, i); };
-  std::vector<double> original(static_cast<std::size_t>(n));
-  for (int32_t i = 0; i < n; ++i) original[static_cast<std::size_t>(i)] = diagonal(i);
+  const std::vector<double> thresholds = pivot_thresholds(n, diagonal);
   for (int32_t step = 0; step < n; ++step) {
     progress_step();
     const int32_t k = choose_pivot(n, swept, diagonal);
     const double p = diagonal(k);
     swept[static_cast<std::size_t>(k)] = 1;
-    const double threshold = pivot_threshold(original[static_cast<std::size_t>(k)]);
+    const double threshold = thresholds[static_cast<std::size_t>(k)];
     if (!(std::fabs(p) >= threshold)) fatal(123, p, threshold, step);
     column.clear();
     for (int32_t i = 0; i < k; ++i) {

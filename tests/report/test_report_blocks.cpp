@@ -15,34 +15,20 @@
 #include "model/rotation.h"
 #include "run/driver.h"
 #include "support/files.h"
+#include "support/in_process_run.h"
 
 namespace quavi {
 namespace {
 
 constexpr double kGon = 200.0 / M_PI;  // gon per radian
 
-struct ProgramRun {
-  int exit_code = -1;
-  std::string report;
-  std::string errors;
-};
+using ProgramRun = testing::ReportRun;
 
-ProgramRun run_input(const std::string& input, std::vector<std::string> options) {
-  std::string dir = testing::scratch_dir("report_blocks");
-  testing::write_file(dir + "/net.mka", input);
-  std::string error_name = dir + "/quavi.err", report_name = dir + "/out.erg";
-  setenv("QUAVIERR", error_name.c_str(), 1);
-  std::vector<std::string> words{"quavi", dir + "/net.mka", "-v", "-o" + report_name};
-  for (std::string& o : options) words.push_back(o);
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  ProgramRun r;
-  r.exit_code = run_main(static_cast<int>(words.size()), argv.data());
-  unsetenv("QUAVIERR");
-  r.report = testing::read_file(report_name);
-  r.errors = testing::read_file(error_name);
-  return r;
+// Writes `input` as the input file of a scratch folder and runs the whole program on it.
+ProgramRun run_input(const std::string& input, const std::vector<std::string>& options) {
+  std::string path = testing::scratch_dir("report_blocks") + "/net.mka";
+  testing::write_file(path, input);
+  return testing::run_with_report(path, options);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -28,6 +28,7 @@
 #include "run/run_state.h"
 #include "store/util.h"
 #include "support/files.h"
+#include "support/in_process_run.h"
 #include "support/independent_results.h"
 
 namespace quavi {
@@ -35,30 +36,10 @@ namespace {
 
 constexpr double kGonPerRadian = 200.0 / M_PI;
 
-struct ProgramRun {
-  int exit_code = -1;
-  std::string report;
-  std::string errors;
-};
+using ProgramRun = testing::ReportRun;
 
-// The whole program on `input`, the report written to an -o file of a scratch folder.
-ProgramRun run_program(const std::string& input, std::vector<std::string> options) {
-  std::string dir = testing::scratch_dir("report_results");
-  std::string error_name = dir + "/quavi.err";
-  std::string report_name = dir + "/out.erg";
-  std::remove(report_name.c_str());
-  setenv("QUAVIERR", error_name.c_str(), 1);
-  std::vector<std::string> words{"quavi", input, "-v", "-o" + report_name};
-  for (std::string& o : options) words.push_back(o);
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  ProgramRun r;
-  r.exit_code = run_main(static_cast<int>(words.size()), argv.data());
-  unsetenv("QUAVIERR");
-  r.report = testing::read_file(report_name);
-  r.errors = testing::read_file(error_name);
-  return r;
+ProgramRun run_program(const std::string& input, const std::vector<std::string>& options) {
+  return testing::run_with_report(input, options);
 }
 
 std::string example(const char* net) { return std::string(QUAVI_EXAMPLES) + "/" + net + ".mka"; }

@@ -63,4 +63,29 @@ inline StageRun run_stages(const std::string& input, const std::vector<std::stri
   return run;
 }
 
+struct ReportRun {
+  int exit_code = -1;
+  std::string report;  // the result report written with -o
+  std::string errors;  // the error file
+};
+
+// The whole program on the input file `input` through run_main, with "-v" and the report
+// written by -o into a scratch folder, followed by `options`.
+inline ReportRun run_with_report(const std::string& input, const std::vector<std::string>& options) {
+  std::string dir = scratch_dir("report_run");
+  std::string error_name = dir + "/quavi.err", report_name = dir + "/out.erg";
+  setenv("QUAVIERR", error_name.c_str(), 1);
+  std::vector<std::string> words{"quavi", input, "-v", "-o" + report_name};
+  words.insert(words.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  ReportRun r;
+  r.exit_code = run_main(static_cast<int>(words.size()), argv.data());
+  unsetenv("QUAVIERR");
+  r.report = read_file(report_name);
+  r.errors = read_file(error_name);
+  return r;
+}
+
 }  // namespace quavi::testing
