@@ -102,6 +102,8 @@ const ExampleCase kExamples[] = {
     {"netz2d.mka", "netz2d", {"-a,cg", "-i10", "-I,1e-20"}},
     {"netz3d.mka", "netz3d", {"-a,ldl", "-i10", "-I,1e-20"}},
     {"netz2d_frei.mka", "netz2d_frei", {"-a,ldl", "-i10", "-I,1e-20", "-f"}},
+    // Every table that may go to disk on disk: the same network.
+    {"netz3d.mka", "netz3d", {"-C1", "-a", "-i10", "-I,1e-20"}},
     // With the default bound the coordinates already agree to 0.01 mm.
     {"netz3d.mka", "netz3d", {"-a", "-i10"}},
 };
