@@ -189,7 +189,9 @@ Problem make_problem(const LpCase& c) {
   return p;
 }
 
-class RobustSimplex : public ::testing::TestWithParam<LpCase> {
+// Keeps the solvers' console lines out of the test output.
+template <class Case>
+class QuietConsoleTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     console_ = std::tmpfile();
@@ -201,6 +203,8 @@ class RobustSimplex : public ::testing::TestWithParam<LpCase> {
   }
   std::FILE* console_ = nullptr;
 };
+
+class RobustSimplex : public QuietConsoleTest<LpCase> {};
 
 TEST_P(RobustSimplex, L1AgreesWithTheBestVertex) {
   const Problem p = make_problem(GetParam());
@@ -372,18 +376,7 @@ Problem make_medium(const MediumCase& c) {
   return p;
 }
 
-class RobustMediumCases : public ::testing::TestWithParam<MediumCase> {
- protected:
-  void SetUp() override {
-    console_ = std::tmpfile();
-    set_console_stream(console_);
-  }
-  void TearDown() override {
-    set_console_stream(nullptr);
-    std::fclose(console_);
-  }
-  std::FILE* console_ = nullptr;
-};
+class RobustMediumCases : public QuietConsoleTest<MediumCase> {};
 
 // Random data has a unique optimum, so the simplex must find the reference's x and fit
 // exactly the observations whose reference residual is zero. The 200 × 40 cases take more
