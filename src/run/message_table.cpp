@@ -213,6 +213,22 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"Datumspunkte (3D):", MessageKind::warning},  // 156
     {" %s", MessageKind::warning},  // 157
     {"keine Messwerte vorhanden", MessageKind::fatal},  // 158
+    // Messages added for checks of values, input lines, options and the datum. Numbers
+    // 0 to 158 keep their meaning; new messages only ever append.
+    {"unzul\xE4ssiger Zahlenwert '%s'", MessageKind::fatal},  // 159
+    {"Beobachtung ist nicht berechenbar: %s", MessageKind::fatal},  // 160
+    {"Dezimalkomma in '%s'; Zahlen mit Dezimalpunkt schreiben", MessageKind::fatal},  // 161
+    {"Text '%s' nach den Feldern des Datensatzes wird nicht gelesen", MessageKind::warning},  // 162
+    {"Einstellung '%s' wird in diesem Abschnitt nicht gelesen; sie geh\xF6rt vor den ersten Abschnitt, nach .Ausgleichung oder nach .Datumspunkte", MessageKind::fatal},  // 163
+    {"Wert '%s' der Einstellung '%s' ist nicht lesbar", MessageKind::fatal},  // 164
+    {"Text der Einstellung '%s' steht nicht in Anf\xFChrungszeichen und wird nicht gelesen", MessageKind::warning},  // 165
+    {"Eingabedatei ist UTF-8-kodiert; Umlaute werden nach ISO 8859-1 umgesetzt", MessageKind::warning},  // 166
+    {"Zeichen U+%04lX ist in ISO 8859-1 nicht darstellbar", MessageKind::fatal},  // 167
+    {"Zeile nicht verstanden und \xFC" "bergangen: '%s'", MessageKind::warning},  // 168
+    {"Name '%s' ist l\xE4nger als %d Zeichen", MessageKind::fatal},  // 169
+    {"Option '%c' (%s) ist in dieser Version noch nicht verf\xFC" "gbar", MessageKind::fatal},  // 170
+    {"%s '%s' ist doppelt definiert", MessageKind::fatal},  // 171
+    {"Datum fehlt: %s", MessageKind::fatal},  // 172
 };
 
 }  // namespace
