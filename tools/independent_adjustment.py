@@ -10,9 +10,14 @@ Gauss-Newton to convergence with numpy, keeping the weights of the first lineari
 the iterations and weighing once more for the final step, as an adjustment with
 length-dependent accuracies does. Nothing of the program's code is used.
 
-Free networks (-f) get their datum by the usual minimum-trace conditions B' dx = 0 over the
-datum points (translations, rotation when no orientation is fixed, scale when no distance was
-observed), solved as a bordered (KKT) system; conditions are added the same way.
+Free networks (-f: every point of .Datumspunkte is a datum point, total trace; -ft: partial trace,
+the datum points are those of .Datumspunkte whose flags say "given") get their datum by
+minimum-trace conditions B' dx = 0 over the datum points, solved as a bordered (KKT) system;
+conditions are added the same way. Which conditions there are is found numerically, not by rule:
+the similarity transformations in space of the points and heights (three translations, the
+rotation about the vertical with the orientations turning along, the two tilts, the scales of
+plane and heights) are mapped through the weighted Jacobian, and the combinations it sends to
+zero (singular values below 1e-7 of the largest) are the motions the observations leave free.
 
 Output (stdout), one item per line:
   sigma_scale <power of ten that makes the smallest group sigma lie in [1, 10)>
@@ -20,9 +25,10 @@ Output (stdout), one item per line:
   redundancy <n - u + d + c>
   unknown <index> <table> <name> <component> <adjusted value>
   residual <row> <v = computed - observed, observation units>
+  redundancy_number <row> <r_i = (Qvv P)_ii>
   qxx <i> <j> <cofactor with weights 1/sigma^2>      (i <= j)
 
-Usage: /usr/bin/python3 tools/independent_adjustment.py examples/netz2d.mka [-f]
+Usage: /usr/bin/python3 tools/independent_adjustment.py examples/netz2d.mka [-f | -ft]
 """
 import math
 import sys
@@ -45,7 +51,9 @@ class Network:
         self.observations = []  # dict(type, setup, target, value, sigma, t)
         self.conditions = []
         self.datum_points = []  # 2D datum point names
+        self.datum_heights = []  # height datum point names
         self.reference = {}  # name -> (north, east) as read
+        self.height_reference = {}  # name -> height as read
         self.target_height = 0.0
 
     def component(self, table, name, k, value, unknown):
@@ -56,7 +64,7 @@ class Network:
         return ("unknown", len(self.values) - 1)
 
 
-def read(path, free):
+def read(path, free, partial=False):
     net = Network()
     section = 7
     for raw in open(path, encoding="latin-1"):
@@ -84,12 +92,15 @@ def read(path, free):
                 net.component("P", name, 1, east, all_unknown or flags[1:2] == "1"),
             ]
             net.reference[name] = (north, east)
-            if section == 7:
+            if section == 7 and (not partial or set(flags) <= {"0"}):
                 net.datum_points.append(name)
         elif word == "H":
             name, flags, height = words[1], words[2], float(words[3])
             all_unknown = free and section == 7
             net.heights[name] = net.component("H", name, 0, height, all_unknown or flags[0:1] == "1")
+            net.height_reference[name] = height
+            if section == 7 and (not partial or set(flags) <= {"0"}):
+                net.datum_heights.append(name)
         elif word == "S":
             point, flags, orientation = words[1], words[2], float(words[3])
             instrument = float(words[4]) if len(words) > 4 else 0.0
@@ -175,43 +186,83 @@ def jacobian(function, x, step=1e-2):
     return jac
 
 
-def datum_matrix(net):
-    """Minimum-trace conditions over the 2D datum points, built from the coordinates as read."""
-    names = [p for p in net.datum_points if p in net.points]
-    if not names:
-        return np.zeros((len(net.values), 0))
-    x0 = np.mean([net.reference[p][0] for p in names])
-    y0 = np.mean([net.reference[p][1] for p in names])
-    orientation_known = any(s["orientation"][0] == "given" for s in net.setups
-                            if any(o["setup"] == net.setups.index(s) and o["type"] == "H" for o in net.observations))
-    scale_known = any(o["type"] == "S" for o in net.observations)
-    columns = []
+def motions(net):
+    """The similarity transformations in space as columns over all unknowns (u x 8), at the
+    coordinates as read: translations north, east, height; rotation about the vertical (the
+    orientations turn with it, in gon); tilts about the east and the north axis; scales of the
+    plane and of the heights. Centred on the means of the datum points."""
     u = len(net.values)
-    tx, ty = np.zeros(u), np.zeros(u)
-    rot, scale = np.zeros(u), np.zeros(u)
-    for p in names:
-        ix, iy = net.points[p][0][1], net.points[p][1][1]
-        dx, dy = net.reference[p][0] - x0, net.reference[p][1] - y0
-        tx[ix], ty[iy] = 1.0, 1.0
-        rot[ix], rot[iy] = -dy, dx
-        scale[ix], scale[iy] = dx, dy
-    columns += [tx, ty]
-    if not orientation_known:
-        columns.append(rot)
-    if not scale_known:
-        columns.append(scale)
-    return np.array(columns).T
+    plane = [p for p in net.datum_points if p in net.points] or list(net.points)
+    high = [p for p in net.datum_heights if p in net.heights] or list(net.heights)
+    x0 = np.mean([net.reference[p][0] for p in plane]) if plane else 0.0
+    y0 = np.mean([net.reference[p][1] for p in plane]) if plane else 0.0
+    h0 = np.mean([net.height_reference[p] for p in high]) if high else 0.0
+    G = np.zeros((u, 8))
+
+    def put(item, column, value):
+        if item[0] == "unknown":
+            G[item[1], column] += value
+
+    for name, (north, east) in net.points.items():
+        x, y = net.reference[name][0] - x0, net.reference[name][1] - y0
+        h = net.height_reference.get(name, h0) - h0
+        put(north, 0, 1.0)
+        put(east, 1, 1.0)
+        put(north, 3, -y)
+        put(east, 3, x)
+        put(north, 4, h)
+        put(east, 5, h)
+        put(north, 6, x)
+        put(east, 6, y)
+    for name, height in net.heights.items():
+        put(height, 2, 1.0)
+        if name in net.points:
+            put(height, 4, -(net.reference[name][0] - x0))
+            put(height, 5, -(net.reference[name][1] - y0))
+        put(height, 7, net.height_reference[name] - h0)
+    for setup in net.setups:
+        put(setup["orientation"], 3, 1.0 / RHO)
+    return G
+
+
+def datum_matrix(net, A, P):
+    """Minimum-trace conditions over the datum points: the motions that the observations leave
+    undetermined, restricted to the datum points' unknowns."""
+    G = motions(net)
+    used = np.linalg.norm(G, axis=0) > 0.0
+    G = G[:, used]
+    G = G / np.linalg.norm(G, axis=0)
+    weighted = np.sqrt(P) @ A @ G
+    _, singular, vt = np.linalg.svd(weighted)
+    singular = np.concatenate([singular, np.zeros(G.shape[1] - len(singular))])
+    free = vt[singular <= 1e-7 * singular[0]].T
+    mask = np.zeros(len(net.values))
+    for p in net.datum_points:
+        for item in net.points.get(p, []):
+            if item[0] == "unknown":
+                mask[item[1]] = 1.0
+    for p in net.datum_heights:
+        item = net.heights.get(p)
+        if item and item[0] == "unknown":
+            mask[item[1]] = 1.0
+    B = (G @ free) * mask[:, None]
+    # Motions that touch no datum point are no condition over them.
+    return B[:, np.linalg.norm(B, axis=0) > 1e-12]
 
 
 def adjust(net, free, iterations=30):
     x = np.array(net.values, dtype=float)
     n_obs, u = len(net.observations), len(x)
-    B = datum_matrix(net) if free else np.zeros((u, 0))
-    d = B.shape[1]
     c = len(net.conditions)
 
     def all_computed(x):
         return np.array([computed(net, o, x) for o in net.observations])
+
+    def weights(x):
+        return np.diag([1.0 / sigma(net, o, x) ** 2 for o in net.observations])
+
+    B = datum_matrix(net, jacobian(all_computed, x), weights(x)) if free else np.zeros((u, 0))
+    d = B.shape[1]
 
     def condition_values(x):
         return np.array([math.hypot(value_of(net.points[q][0], x) - value_of(net.points[p][0], x),
@@ -233,9 +284,6 @@ def adjust(net, free, iterations=30):
         solution = np.linalg.solve(K, np.concatenate([rhs, border_rhs]))
         return A, l, solution[:u], np.linalg.inv(K)[:u, :u]
 
-    def weights(x):
-        return np.diag([1.0 / sigma(net, o, x) ** 2 for o in net.observations])
-
     # The iterations keep the weights of their first linearisation; the final adjustment
     # weighs again at the iterated coordinates and makes one more step from there, and its
     # cofactors and residuals belong to that last linearisation.
@@ -251,7 +299,9 @@ def adjust(net, free, iterations=30):
     v = A @ dx - l
     r = n_obs - u + d + c
     s0 = math.sqrt(v @ P @ v / r) if r > 0 else 0.0
-    return x, v, Qxx, s0, r
+    # Redundancy numbers r_i = (Qvv P)_ii with Qvv = Qll - A Qxx A' and Qll = P^-1.
+    redundancy_numbers = 1.0 - np.einsum("ij,jk,ik->i", A, Qxx, A) * np.diag(P)
+    return x, v, Qxx, s0, r, redundancy_numbers
 
 
 def sigma_scale(net):
@@ -267,10 +317,12 @@ def sigma_scale(net):
 
 def main():
     path = sys.argv[1]
-    free = "-f" in sys.argv[2:]
-    net = read(path, free)
-    x, v, Qxx, s0, r = adjust(net, free)
-    print("# /usr/bin/python3 tools/independent_adjustment.py %s%s" % (path, " -f" if free else ""))
+    partial = "-ft" in sys.argv[2:]
+    free = partial or "-f" in sys.argv[2:]
+    net = read(path, free, partial)
+    x, v, Qxx, s0, r, redundancy_numbers = adjust(net, free)
+    option = " -ft" if partial else " -f" if free else ""
+    print("# /usr/bin/python3 tools/independent_adjustment.py %s%s" % (path, option))
     print("sigma_scale %.17g" % sigma_scale(net))
     print("s0 %.17g" % s0)
     print("redundancy %d" % r)
@@ -278,6 +330,8 @@ def main():
         print("unknown %d %s %s %d %.17g" % (index, table, name, k, x[index]))
     for row, value in enumerate(v):
         print("residual %d %.17g" % (row, value))
+    for row, value in enumerate(redundancy_numbers):
+        print("redundancy_number %d %.17g" % (row, value))
     for i in range(len(x)):
         for j in range(i, len(x)):
             print("qxx %d %d %.17g" % (i, j, Qxx[i, j]))

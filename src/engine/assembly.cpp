@@ -63,10 +63,38 @@ bool fixes_scale(const ObservationRecord& r) {
   return true;
 }
 
+// Whether the equation of an observation type is formed in the horizontal plane or against the
+// plumb line. Tilting the network about a horizontal axis moves the plane coordinates by
+// (H − H0)·angle and the heights by the plane coordinates times the angle, which changes every
+// such observation: a direction or a horizontal distance between points at different heights, a
+// zenith angle, a height difference, a plane or height coordinate. Only a slope distance is
+// unchanged by any rotation in space. An eccentric slope distance is not: its eccentricity is
+// given in the levelled frame of its set-up.
+bool refers_to_vertical(int type) {
+  switch (type) {
+    case type_H: case type_H2: case type_S: case type_V: case type_h: case type_dT: case type_Lot:
+    case type_Re: case type_Ho: case type_hoe: case type_dRe: case type_dHo: case type_dhoe:
+    case type_F: case type_Hexz: case type_Vexz: case type_Dexz:
+    case type_Abszisse: case type_Fluchtung: case type_Ordinate: case type_Aufwinkeln:
+    case type_Strebe: case type_StrebePythagoras: case type_Messband: case type_Parallele:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Which motions of a plane network with heights the observations fix. Lengths fix the scale of
+// what they measure: horizontal distances and perpendicular offsets the plane's, height
+// differences the heights', slope distances both (a slope distance changes with either scale,
+// and distances of different slopes fix each one). Zenith angles keep the ratio of the two
+// scales: scaling plane and heights together leaves them unchanged.
 void note_datum_facts(int type, const ObservationRecord& r, DatumFacts& facts) {
-  if ((type == type_S || type == type_Lot) && !facts.horizontal_scale_known)
+  const bool slope = type == type_D || type == type_Dexz;
+  if ((type == type_S || type == type_Lot || slope) && !facts.horizontal_scale_known)
     facts.horizontal_scale_known = fixes_scale(r);
-  if (type == type_D && !facts.spatial_scale_known) facts.spatial_scale_known = fixes_scale(r);
+  if ((type == type_h || slope) && !facts.height_scale_known) facts.height_scale_known = fixes_scale(r);
+  if (type == type_V || type == type_Vexz) facts.zenith_angles = true;
+  if (refers_to_vertical(type)) facts.vertical_known = true;
   if (type == type_H && !facts.orientation_known) {
     NetworkTables& t = network_tables();
     facts.orientation_known = table_find(t.STDPKTE, r.names[0]) && t.STDPKTE.record.unknown[0] < 0;

@@ -15,8 +15,10 @@ namespace quavi {
 
 // Facts the observation pass collects for the free-network datum; each becomes true once.
 struct DatumFacts {
-  bool horizontal_scale_known = false;  // an "S" or "Lot" without a free scale unknown
-  bool spatial_scale_known = false;     // the same for "D"
+  bool horizontal_scale_known = false;  // an "S", "Lot", "D" or "Dexz" without a free scale unknown
+  bool height_scale_known = false;      // an "h", "D" or "Dexz" without a free scale unknown
+  bool zenith_angles = false;           // a "V" or "Vexz": ties the height scale to the plane's
+  bool vertical_known = false;          // an observation that refers to the plumb line (no tilts)
   bool orientation_known = false;       // an "H" whose set-up has no orientation unknown
 };
 

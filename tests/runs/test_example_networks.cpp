@@ -5,7 +5,11 @@
 // Its results are committed under data/ with the command that made them in their first line.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -30,6 +34,8 @@ struct Adjusted {
   double sigma_scale = 0.0;
   int redundancy = 0;
   std::vector<std::vector<double>> qxx;
+  std::vector<double> residual;    // by observation row
+  std::vector<double> redundancy_number;  // by observation row
 };
 
 template <class Record, class Each>
@@ -58,11 +64,16 @@ void collect_unknowns(Adjusted& a) {
 }
 
 // Runs the driver's stages on one example and reads the results before they are released.
-Adjusted adjust_example(const std::string& file, std::vector<std::string> options) {
+Adjusted adjust_example(const std::string& path, std::vector<std::string> options) {
   Adjusted a;
   options.insert(options.begin(), "-v");
-  testing::StageRun run = testing::run_stages(std::string(QUAVI_EXAMPLES) + "/" + file, options, [&] {
+  testing::StageRun run = testing::run_stages(path, options, [&] {
     collect_unknowns(a);
+    each_record(network_tables().MWERT, [&](const ObservationRecord& r) {
+      if (r.inactive || r.eliminated != 0) return;
+      a.residual.push_back(r.residual);
+      a.redundancy_number.push_back(r.redundancy);
+    });
     a.sigma0_hat = engine_state().sigma0_hat;
     a.sigma_scale = engine_state().sigma_scale;
     a.redundancy = engine_state().redundancy;
@@ -77,7 +88,7 @@ Adjusted adjust_example(const std::string& file, std::vector<std::string> option
 }
 
 struct ExampleCase {
-  const char* file;
+  const char* file;  // in examples/, or in tests/runs/data/ when it starts with "data/"
   const char* expected;
   std::vector<std::string> options;
 };
@@ -106,14 +117,23 @@ const ExampleCase kExamples[] = {
     {"netz3d.mka", "netz3d", {"-C1", "-a", "-i10", "-I,1e-20"}},
     // With the default bound the coordinates already agree to 0.01 mm.
     {"netz3d.mka", "netz3d", {"-a", "-i10"}},
+    // The 3D network held by four given coordinates, and free with total and partial trace.
+    {"data/netz3d_minimal.mka", "netz3d_minimal", {"-a", "-i10", "-I,1e-20"}},
+    {"data/netz3d_frei.mka", "netz3d_frei", {"-a", "-i10", "-I,1e-20", "-f"}},
+    {"data/netz3d_frei.mka", "netz3d_frei_partial", {"-a", "-i10", "-I,1e-20", "-ft"}},
 };
+
+std::string example_path(const std::string& file) {
+  if (file.rfind("data/", 0) == 0) return std::string(QUAVI_EXPECTED) + file.substr(4);
+  return std::string(QUAVI_EXAMPLES) + "/" + file;
+}
 
 class ExampleNetworkTest : public ::testing::TestWithParam<ExampleCase> {};
 
 TEST_P(ExampleNetworkTest, AgreesWithTheIndependentAdjustment) {
   const ExampleCase& c = GetParam();
   testing::IndependentResults e = testing::read_independent_results(QUAVI_EXPECTED, c.expected);
-  Adjusted a = adjust_example(c.file, c.options);
+  Adjusted a = adjust_example(example_path(c.file), c.options);
   ASSERT_EQ(a.exit_code, 0);
   ASSERT_EQ(a.unknowns.size(), e.unknowns.size());
   for (std::size_t k = 0; k < e.unknowns.size(); ++k) {
@@ -133,11 +153,90 @@ TEST_P(ExampleNetworkTest, AgreesWithTheIndependentAdjustment) {
     double program = a.qxx[ij.first][ij.second] / (a.sigma_scale * a.sigma_scale);
     worst = std::max(worst, std::fabs(program - value) / largest);
   }
-  const bool converged = c.options.back() == "-I,1e-20" || c.options.back() == "-f";
+  const bool converged = c.options.back() != "-i10";
   EXPECT_LT(worst, converged ? 1e-9 : 1e-6) << "largest cofactor " << largest;
+
+  // Row by row. Residuals to 1e-9 gon or m (1e-6 mgon or mm): a million times finer than the
+  // residuals themselves (0.1 mgon, 0.1 mm), a thousand times coarser than the 1e-12 m the
+  // converged coordinates agree to. Redundancy numbers r_i = 1 - (A Qxx A')_ii p_i to 1e-9:
+  // the cofactors agree to 1e-9 of the largest, and each r_i is a sum of products of them
+  // with the weights of its row, which are of the same order as the inverse cofactors.
+  // Unconverged runs stop 1e-6 m short and get 1e-6 on both.
+  const double v_tolerance = converged ? 1e-9 : 1e-6;
+  const double r_tolerance = converged ? 1e-9 : 1e-6;
+  ASSERT_EQ(a.residual.size(), e.residual.size());
+  ASSERT_EQ(a.redundancy_number.size(), e.redundancy_number.size());
+  for (std::size_t i = 0; i < e.residual.size(); ++i) {
+    EXPECT_NEAR(a.residual[i], e.residual[i], v_tolerance) << "residual of row " << i;
+    EXPECT_NEAR(a.redundancy_number[i], e.redundancy_number[i], r_tolerance) << "redundancy number of row " << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleNetworkTest, ::testing::ValuesIn(kExamples));
+
+}  // namespace
+}  // namespace quavi
+
+namespace quavi {
+namespace {
+
+// The committed results are what the tool gives today: rerun it with the command in their
+// first line and compare. Numbers agree to 1e-9 of their size (or 1e-12 near zero): another
+// numpy or BLAS may round differently in the last digits, nothing more.
+class IndependentToolTest : public ::testing::TestWithParam<const char*> {};
+
+std::string run_command(const std::string& command, int& status) {
+  std::string output;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    status = -1;
+    return output;
+  }
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+  status = pclose(pipe);
+  return output;
+}
+
+TEST_P(IndependentToolTest, ReproducesTheCommittedResults) {
+  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "/usr/bin/python3 is missing (scripts/setup installs it)";
+  int status = 0;
+  run_command("/usr/bin/python3 -c 'import numpy' 2>/dev/null", status);
+  if (status != 0) GTEST_SKIP() << "numpy is missing for /usr/bin/python3 (scripts/setup installs python3-numpy)";
+
+  const std::string committed = testing::read_file(std::string(QUAVI_EXPECTED) + "/" + GetParam() + ".expected");
+  const std::string first = committed.substr(0, committed.find('\n'));
+  ASSERT_EQ(first.rfind("# /usr/bin/python3 tools/independent_adjustment.py ", 0), 0u) << first;
+  const std::string output = run_command("cd '" QUAVI_SOURCE "' && " + first.substr(2) + " 2>&1", status);
+  ASSERT_EQ(status, 0) << output;
+
+  std::istringstream want(committed), got(output);
+  std::string want_line, got_line;
+  int line = 0;
+  while (std::getline(want, want_line)) {
+    ++line;
+    ASSERT_TRUE(std::getline(got, got_line)) << "output ends before line " << line;
+    std::istringstream w(want_line), g(got_line);
+    std::string ww, gw;
+    while (w >> ww) {
+      ASSERT_TRUE(g >> gw) << "line " << line << ": " << got_line;
+      char* end = nullptr;
+      const double wv = std::strtod(ww.c_str(), &end);
+      if (*end != '\0' || ww == gw) {
+        EXPECT_EQ(gw, ww) << "line " << line;
+        continue;
+      }
+      const double gv = std::strtod(gw.c_str(), nullptr);
+      EXPECT_NEAR(gv, wv, 1e-9 * std::fabs(wv) + 1e-12) << "line " << line << ": " << want_line;
+    }
+    EXPECT_FALSE(g >> gw) << "line " << line << " is longer: " << got_line;
+  }
+  EXPECT_FALSE(std::getline(got, got_line)) << "output goes on: " << got_line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, IndependentToolTest,
+                         ::testing::Values("bedingung", "netz2d", "netz2d_frei", "netz3d", "nivellement",
+                                           "netz3d_minimal", "netz3d_frei", "netz3d_frei_partial"));
 
 }  // namespace
 }  // namespace quavi

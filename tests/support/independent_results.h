@@ -22,6 +22,7 @@ struct IndependentResults {
   std::map<std::string, double> value;  // "P 3 0" (table, name, component) -> adjusted value
   std::map<std::string, int> index;     // "P 3 0" -> unknown index
   std::vector<double> residual;         // v = computed - observed, by observation row
+  std::vector<double> redundancy_number;  // r_i = (Qvv P)_ii, by observation row
   std::map<std::pair<int, int>, double> qxx;  // i <= j, cofactors with weights 1/sigma^2
 
   double q(int i, int j) const {
@@ -57,6 +58,12 @@ inline IndependentResults read_independent_results(const std::string& folder, co
       double v;
       words >> row >> v;
       e.residual.push_back(v);
+    }
+    if (what == "redundancy_number") {
+      int row;
+      double r;
+      words >> row >> r;
+      e.redundancy_number.push_back(r);
     }
     if (what == "qxx") {
       int i, j;
