@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "input/directives.h"
 #include "input/records.h"
@@ -189,6 +190,9 @@ void load_input(const std::string& file_name) {
   reset_input_state();
   std::string label = "\n'" + file_name + "'";
   console("%-25s", label.c_str());
+  // A folder opens for reading on some systems and then reads as an empty file.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(file_name, ignored)) fatal(28, file_name.c_str(), "ist ein Verzeichnis");
   std::FILE* file = open_checked(file_name, "rt");
   struct Closer {
     std::FILE* file;
@@ -196,14 +200,26 @@ void load_input(const std::string& file_name) {
   } closer{file};
 
   FirstPass pass = first_pass(file);
+  if (pass.lines == 0) fatal(28, file_name.c_str(), "ist leer");
   if (pass.observations == 0) fatal(158);
   before_first_line(pass);
 
   std::string line;
   long number = 0;
-  while (read_input_line(file, line)) {
+  bool utf8_reported = false;
+  while (read_input_line(file, line, pass.utf8)) {
     set_current_line(++number);
     progress_step();
+    if (pass.utf8) {
+      bool converted = false;
+      long outside = utf8_to_latin1(line, number == 1, converted);
+      // Said once, at the first line whose characters change.
+      if (converted && !utf8_reported) {
+        warning(166);
+        utf8_reported = true;
+      }
+      if (outside >= 0) fatal(167, outside);
+    }
     read_input_line_content(line);
   }
   after_last_line();

@@ -19,16 +19,31 @@ inline constexpr int kLineBuffer = 4098;
 inline constexpr int kSectionStackDepth = 122;
 
 // Reads the next line as the loader sees it (with its "\n" when it has one); false at the end
-// of the file.
-bool read_input_line(std::FILE* file, std::string& line);
+// of the file. With `utf8`, a line cut by the buffer inside a multi-byte character takes the
+// character's remaining bytes, so that the character can still be converted.
+bool read_input_line(std::FILE* file, std::string& line, bool utf8 = false);
+
+// True when `file` holds bytes above 127 and every one of them belongs to a well-formed UTF-8
+// multi-byte sequence: such a file was written as UTF-8, whose umlauts are two bytes each where
+// the program reads one ISO 8859-1 byte. A file whose non-ASCII bytes do not all pair up is
+// read as ISO 8859-1. Rewinds the file.
+bool detect_utf8(std::FILE* file);
+
+// Converts one line of a UTF-8 file to ISO 8859-1 in place; `first_line` drops a byte order
+// mark at its start. Returns the first character that ISO 8859-1 cannot hold (its code point),
+// -1 when there is none; such a character is written as "?". `converted` tells whether the line
+// held any non-ASCII character.
+long utf8_to_latin1(std::string& line, bool first_line, bool& converted);
 
 struct FirstPass {
-  long first_char_counts[256] = {};  // lines per raw first byte
+  long first_char_counts[256] = {};  // lines per first byte (after the UTF-8 conversion)
   long lines = 0;
   long observations = 0;
   int initial_section = 7;  // 0 when some line's first word is exactly ".Datumspunkte"
+  bool utf8 = false;        // the file is UTF-8 encoded (detect_utf8)
 };
-// Counts the lines of `file` and rewinds it.
+// Counts the lines of `file` and rewinds it. A UTF-8 file is counted as the second pass reads
+// it, converted to ISO 8859-1.
 FirstPass first_pass(std::FILE* file);
 
 // The a priori accuracies a of the groups "Ho", "Re", "hoe", "X", "Y", "Z", copied after the

@@ -20,7 +20,8 @@ std::string_view next_word(std::string_view line, std::size_t& position) {
   return line.substr(start, position - start);
 }
 
-// "%s %s %[^(. \n\r]": the number of fields read and the three texts.
+// "%s %s %[^(. \n\r]": the number of fields read and the three texts. The third text also
+// stops at a tab, which separates fields as a blank does.
 int split_observation_line(std::string_view line, std::string_view fields[3]) {
   std::size_t position = 0;
   fields[0] = next_word(line, position);
@@ -29,7 +30,7 @@ int split_observation_line(std::string_view line, std::string_view fields[3]) {
   if (fields[1].empty()) return 1;
   while (position < line.size() && is_blank(line[position])) ++position;
   std::size_t start = position;
-  while (position < line.size() && std::strchr("(. \n\r", line[position]) == nullptr) ++position;
+  while (position < line.size() && std::strchr("(. \t\n\r", line[position]) == nullptr) ++position;
   fields[2] = line.substr(start, position - start);
   return fields[2].empty() ? 2 : 3;
 }
@@ -50,7 +51,7 @@ bool is_observation_line(std::string_view line) {
 
 }  // namespace
 
-bool read_input_line(std::FILE* file, std::string& line) {
+bool read_input_line(std::FILE* file, std::string& line, bool utf8) {
   char buffer[kLineBuffer];
   if (!std::fgets(buffer, sizeof buffer, file)) return false;
   std::size_t length = std::strlen(buffer);
@@ -59,15 +60,116 @@ bool read_input_line(std::FILE* file, std::string& line) {
     --length;
   }
   line.assign(buffer, length);
+  if (utf8 && length + 1 == sizeof buffer && line.back() != '\n') {
+    // The buffer ended inside the line: the continuation bytes of a cut character follow it.
+    int c;
+    while ((c = std::fgetc(file)) != EOF) {
+      if ((c & 0xC0) != 0x80) {
+        std::ungetc(c, file);
+        break;
+      }
+      line.push_back(static_cast<char>(c));
+    }
+  }
   return true;
+}
+
+namespace {
+
+// Length of the UTF-8 sequence that starts with `lead`; 0 for a byte that starts none.
+int sequence_length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The allowed range of the second byte after `lead` (no overlong forms, no surrogates, nothing
+// above U+10FFFF).
+bool second_byte_fits(unsigned char lead, unsigned char second) {
+  if (lead == 0xE0) return second >= 0xA0 && second <= 0xBF;
+  if (lead == 0xED) return second >= 0x80 && second <= 0x9F;
+  if (lead == 0xF0) return second >= 0x90 && second <= 0xBF;
+  if (lead == 0xF4) return second >= 0x80 && second <= 0x8F;
+  return second >= 0x80 && second <= 0xBF;
+}
+
+}  // namespace
+
+bool detect_utf8(std::FILE* file) {
+  bool any = false, valid = true;
+  int expected = 0;  // continuation bytes still owed by the current sequence
+  int position = 0;  // bytes of the current sequence seen
+  unsigned char lead = 0;
+  unsigned char chunk[4096];
+  std::size_t read;
+  while (valid && (read = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    for (std::size_t i = 0; i < read && valid; ++i) {
+      unsigned char byte = chunk[i];
+      if (expected > 0) {
+        bool fits = position == 1 ? second_byte_fits(lead, byte) : (byte & 0xC0) == 0x80;
+        if (!fits) {
+          valid = false;
+          break;
+        }
+        ++position;
+        --expected;
+        continue;
+      }
+      if (byte < 0x80) continue;
+      any = true;
+      int length = sequence_length(byte);
+      if (length == 0) valid = false;
+      lead = byte;
+      position = 1;
+      expected = length - 1;
+    }
+  }
+  if (expected > 0) valid = false;
+  std::rewind(file);
+  return any && valid;
+}
+
+long utf8_to_latin1(std::string& line, bool first_line, bool& converted) {
+  converted = false;
+  if (first_line && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+  long outside = -1;
+  std::string out;
+  out.reserve(line.size());
+  for (std::size_t i = 0; i < line.size();) {
+    unsigned char byte = static_cast<unsigned char>(line[i]);
+    int length = byte < 0x80 ? 1 : sequence_length(byte);
+    if (length <= 1 || i + static_cast<std::size_t>(length) > line.size()) {
+      // ASCII, or (in a file detected as UTF-8 only at a cut line) a stray byte kept as it is.
+      out.push_back(line[i++]);
+      continue;
+    }
+    converted = true;
+    long code = byte & (0xFF >> (length + 1));
+    for (int k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+    i += static_cast<std::size_t>(length);
+    if (code <= 0xFF) {
+      out.push_back(static_cast<char>(code));
+    } else {
+      if (outside < 0) outside = code;
+      out.push_back('?');
+    }
+  }
+  line = std::move(out);
+  return outside;
 }
 
 FirstPass first_pass(std::FILE* file) {
   FirstPass pass;
+  pass.utf8 = detect_utf8(file);
   bool in_functions = false;
   std::string line;
-  while (read_input_line(file, line)) {
+  while (read_input_line(file, line, pass.utf8)) {
     ++pass.lines;
+    if (pass.utf8) {
+      bool converted = false;
+      utf8_to_latin1(line, pass.lines == 1, converted);
+    }
     ++pass.first_char_counts[static_cast<unsigned char>(line.empty() ? '\0' : line[0])];
     std::size_t position = 0;
     std::string_view first = next_word(line, position);

@@ -54,18 +54,35 @@ void split_record(std::string_view line, std::string& word, std::string& rest) {
   rest.assign(line.substr(position, end == std::string_view::npos ? std::string_view::npos : end - position));
 }
 
-void handle_keyword(const std::string& word) {
+// The line as warning 168 cites it: without the blanks around it, long lines cut.
+std::string cited(std::string_view line) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  constexpr std::size_t kShown = 80;
+  std::size_t start = line.find_first_not_of(kBlanks);
+  if (start == std::string_view::npos) return {};
+  std::string_view text = line.substr(start, line.find_last_not_of(kBlanks) - start + 1);
+  if (text.size() <= kShown) return std::string(text);
+  return std::string(text.substr(0, kShown)) + "...";
+}
+
+// A line that none of the readers takes: said, so that a mistyped record word, a settings key
+// the program does not know or a stray text is not lost without a trace.
+void not_understood(std::string_view line) { warning(168, cited(line).c_str()); }
+
+// Handles a section keyword; returns true when the word is one, or begins with "." as keywords
+// do (warning 58 for those the program does not know).
+bool handle_keyword(const std::string& word) {
   ReadingContext& context = reading_context();
   int keyword = find_section_keyword(word);
   if (keyword < 0) {
     if (word.front() == '.') warning(58, word.c_str());
-    return;
+    return word.front() == '.';
   }
   if (keyword == section_End) {
     context.section = stack_object.pop();
     context.deletable = true;
     context.noprint = false;
-    return;
+    return true;
   }
   int before = context.section;
   context.section = keyword;
@@ -74,12 +91,14 @@ void handle_keyword(const std::string& word) {
   if (keyword == section_Command) directives().commands.emplace_back();
   if (keyword == section_notdeletable) context.deletable = false;
   if (keyword == section_noprint) context.noprint = true;
+  return true;
 }
 
 // A one-line directive ends its own section, so it needs no ".End".
 void end_one_line_section() { reading_context().section = stack_object.pop(); }
 
-void handle_section_line(std::string_view line, const std::string& rest) {
+// `silent` is true for a line that needs no reader: a keyword line or a line without a word.
+void handle_section_line(std::string_view line, const std::string& rest, bool silent) {
   int section = reading_context().section;
   switch (section) {
     case section_Kommentar:
@@ -108,10 +127,16 @@ void handle_section_line(std::string_view line, const std::string& rest) {
     default:
       break;
   }
-  if (section == section_Funktionen)
-    if (std::optional<SettingsLine> setting = settings_line(line))
-      if (setting->key == "RelativeKonfidenzellipse") add_relative_ellipse(setting->value);
-  read_typed_observation(std::string(line));
+  std::optional<SettingsLine> setting = settings_line(line);
+  if (section == section_Funktionen && setting && setting->key == "RelativeKonfidenzellipse") {
+    add_relative_ellipse(setting->value);
+    return;
+  }
+  if (read_typed_observation(std::string(line)) || silent) return;
+  // A general setting here would be dropped, and the records after it read with the old value
+  // (a target height, a scale parameter): the run cannot go on soundly.
+  if (setting && find_general_key(setting->key) >= 0) fatal(163, setting->key.c_str());
+  not_understood(line);
 }
 
 }  // namespace
@@ -157,7 +182,9 @@ void read_input_line_content(const std::string& raw_line) {
   ReadingContext& context = reading_context();
   if (context.section == section_Ausgleichung || context.section == section_Datumspunkte) {
     if (std::optional<SettingsLine> setting = settings_line(line)) {
-      apply_general_setting(find_general_key(setting->key), setting->value, current_line());
+      int key = find_general_key(setting->key);
+      if (key < 0) not_understood(line);
+      apply_general_setting(key, setting->value, current_line());
       return;
     }
   }
@@ -165,8 +192,8 @@ void read_input_line_content(const std::string& raw_line) {
   std::string word, rest;
   split_record(line, word, rest);
   if (context.section == section_Kommentar || word.empty() || !is_record_word(word)) {
-    if (!word.empty()) handle_keyword(word);
-    handle_section_line(line, rest);
+    bool keyword_line = !word.empty() && handle_keyword(word);
+    handle_section_line(line, rest, word.empty() || keyword_line);
     return;
   }
   read_record(word, rest);

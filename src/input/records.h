@@ -37,9 +37,9 @@ void reset_reading_context(int initial_section);
 bool is_record_word(const std::string& word);
 // Reads one record: `word` is its record word, `rest` the text after it up to a ';'.
 void read_record(const std::string& word, const std::string& rest);
-// Tries `line` as a typed observation line; a line whose first word is no observation type
-// code is ignored without a message.
-void read_typed_observation(const std::string& line);
+// Tries `line` as a typed observation line; returns false, reading nothing, when its first
+// word is no observation type code or the line holds no second field.
+bool read_typed_observation(const std::string& line);
 // After the last line: the tuples of the outlier groups, in observation order.
 void build_outlier_tuples();
 

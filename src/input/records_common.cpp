@@ -2,6 +2,7 @@
 // datum flag, and the observation fields that come from the reading context.
 #include "input/records_common.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -58,6 +59,13 @@ bool FieldScanner::number(double& out) {
   errno = 0;
   double value = std::strtod(start, &end);
   if (end == start) return false;
+  // "179,5267" would read as 179 and leave ",5267" behind: a decimal comma is refused.
+  if (end[0] == ',' && std::isdigit(static_cast<unsigned char>(end[1])) &&
+      std::isdigit(static_cast<unsigned char>(end[-1]))) {
+    std::size_t field_end = at_;
+    while (field_end < text_.size() && !is_blank(text_[field_end])) ++field_end;
+    fatal(161, text_.substr(at_, field_end - at_).c_str());
+  }
   // Refused without moving: a non-finite number must not reach the tables or the matrices.
   if (!std::isfinite(value)) return false;
   at_ += static_cast<std::size_t>(end - start);
@@ -78,6 +86,15 @@ std::string FieldScanner::rest() const {
 }
 
 void fields_expected(int count) { fatal(51, count); }
+
+void warn_unread_text(const FieldScanner& in) {
+  if (in.at_end()) return;
+  // A typed observation line reaches its reader with its trailing ";" comment.
+  std::string text = in.rest();
+  text.erase(std::min(text.find(';'), text.size()));
+  while (!text.empty() && is_blank(text.back())) text.pop_back();
+  if (!text.empty()) warning(162, text.c_str());
+}
 
 int point_name_id(const std::string& name) { return checked_name(name, intern_point_name); }
 int parameter_name_id(const std::string& name) { return checked_name(name, intern_parameter_name); }

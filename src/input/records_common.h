@@ -19,7 +19,9 @@ inline constexpr int kMaxCodeLength = 64;
 // of non-blank characters; `number` skips white space and converts the longest decimal prefix.
 // A number that does not convert, or converts to infinity or NaN (written "inf", "nan" or too
 // large such as 1e999), is refused: it counts as a field that does not convert, which stops
-// the reading of the record's numbers just as a failed "%lf" would.
+// the reading of the record's numbers just as a failed "%lf" would. A number whose digits go on
+// after a comma ("179,5267") ends the run with message 161: read as far as the comma it would
+// lose its fraction.
 class FieldScanner {
  public:
   explicit FieldScanner(const std::string& text) : text_(text) {}
@@ -39,6 +41,11 @@ class FieldScanner {
 
 // Ends the run with message 51 and the record's expected field count.
 [[noreturn]] void fields_expected(int count);
+
+// Warning 162 with the text `in` has not read, if any: a record whose fields are all read and
+// that still has text left was probably written with a field too many or a mistyped number
+// ("86.24o5" reads as 86.24), and that text would otherwise be dropped without a word.
+void warn_unread_text(const FieldScanner& in);
 
 // A name of the point or the parameter name space, refused when longer than 32 characters
 // (two names that differ only after the 32nd character would otherwise print alike or merge).

@@ -54,6 +54,7 @@ void read_group_accuracy(const std::string& rest) {
   int fields = in.word(group_text) ? 1 : 0;
   if (fields == 1) fields += in.numbers(abc, 3);
   if (fields < 2) fields_expected(3);
+  warn_unread_text(in);
   NetworkTables& t = network_tables();
   int name = parameter_name_id(group_text);
   const bool exists = table_find(t.KLASS, name);
@@ -110,6 +111,7 @@ void read_condition(const std::string& rest) {
     if (!in.word(word)) fields_expected(1 + wanted);
     condition.names.push_back(kinds[i] == name_parameter ? parameter_name_id(word) : point_name_id(word));
   }
+  warn_unread_text(in);
   if (static_cast<int>(t.conditions.size()) >= kConditionEquationsPlanned)
     error_unnumbered("mehr als %d Bedingungsgleichungen", kConditionEquationsPlanned);
   t.conditions.push_back(std::move(condition));

@@ -162,6 +162,7 @@ void read_station_observation(const std::string& rest) {
   if (fields == 2 && in.number(value)) ++fields;
   if (fields < 3) fields_expected(4);
   in.number(sigma);
+  warn_unread_text(in);
 
   std::size_t dot = group_text.find('.');
   std::string group_name = group_text.substr(0, dot);
@@ -188,12 +189,12 @@ void read_station_observation(const std::string& rest) {
   store_observation(o, type);
 }
 
-void read_typed_observation(const std::string& line) {
+bool read_typed_observation(const std::string& line) {
   FieldScanner in(line);
   std::string first;
-  if (!in.word(first) || in.at_end()) return;
+  if (!in.word(first) || in.at_end()) return false;
   int type = find_free_type(type_code_token(first));
-  if (type < 0) return;
+  if (type < 0) return false;
   NetworkTables& t = network_tables();
   int group = existing_parameter(t.KLASS, first);
   ObservationRecord o = new_observation(group);
@@ -212,6 +213,7 @@ void read_typed_observation(const std::string& line) {
   double value = 0.0, sigma = 0.0;
   if (!in.number(value)) fatal(10);
   in.number(sigma);
+  warn_unread_text(in);
   if (observed.kind >= 0) {
     double factor = observed_unknown_factor(observed);
     value *= factor;
@@ -222,6 +224,7 @@ void read_typed_observation(const std::string& line) {
   if (type == type_pr) o.attribute = settings().carrier_wavelength;
   check_measurement_line(type, o);
   store_observation(o, type);
+  return true;
 }
 
 void read_covariance_row(const std::string& rest) {
@@ -235,6 +238,8 @@ void read_covariance_row(const std::string& rest) {
     if (column >= covariance.observation_count || covariance.qq.s_set == nullptr) fatal(57);
     covariance.qq.s_set(covariance.qq, static_cast<int32_t>(row), static_cast<int32_t>(column), value);
   }
+  // Values beyond the observations read so far have no row partner yet.
+  warn_unread_text(in);
 }
 
 }  // namespace quavi

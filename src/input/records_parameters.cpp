@@ -32,6 +32,18 @@ void copy_values(const double* from, double* to, int n) {
   for (int i = 0; i < n; ++i) to[i] = from[i];
 }
 
+// A transformation reads up to twelve numbers but its kind uses only `count` of them; what
+// follows those (further numbers included) is warned as unread.
+void warn_text_after_values(const std::string& rest, int count) {
+  FieldScanner in(rest);
+  std::string word;
+  in.word(word);
+  in.word(word);
+  double unused[12];
+  in.numbers(unused, count);
+  warn_unread_text(in);
+}
+
 }  // namespace
 
 void read_parameter(const std::string& rest) {
@@ -40,6 +52,7 @@ void read_parameter(const std::string& rest) {
   ParameterRecord r{};
   ValueFields f = read_values(in, r.value, 5, 4);
   r.name = parameter_name_id(f.name);
+  warn_unread_text(in);
   r.count = f.count;
   copy_values(r.value, r.value0, 5);
   UnknownFlags flags(f.flags);
@@ -61,6 +74,7 @@ void read_distance_meter_set(const std::string& rest) {
   r.cyclic = -1;
   std::string cyclic;
   if (f.count == 3 && in.word(cyclic)) r.cyclic = existing_parameter(t.ZYKLAP, cyclic);
+  else warn_unread_text(in);
   if (values[0] == 0.0) fatal(120, f.name.c_str());
   copy_values(values, r.value, 3);
   copy_values(values, r.value0, 3);
@@ -80,6 +94,7 @@ void read_axis_error_set(const std::string& rest) {
   AxisErrorRecord r{};
   ValueFields f = read_values(in, r.value, 5, 4);
   r.name = parameter_name_id(f.name);
+  warn_unread_text(in);
   copy_values(r.value, r.value0, 5);
   r.count = f.count;
   UnknownFlags flags(f.flags);
@@ -116,6 +131,8 @@ void read_cyclic_error_set(const std::string& rest) {
     table_find_or_fail(t.ZYKLAP, r.name);
     t.ZYKLAP.record.next = id;
     table_put(t.ZYKLAP);
+  } else {
+    warn_unread_text(in);
   }
 }
 
@@ -145,6 +162,7 @@ void read_transformation(const std::string& word, const std::string& rest) {
   UnknownFlags flags(flags_text);
   assign_unknowns(flags, count, r.unknown, &t.counters.transformation_unknowns, false);
   for (int i = count; i < 12; ++i) r.unknown[i] = -1;
+  warn_text_after_values(rest, count);
   t.TRANS.record = r;
   table_insert_id(t.TRANS, r.name);
 }
@@ -160,6 +178,7 @@ void read_camera(const std::string& rest) {
   if (fields < 14) fields_expected(14);
   copy_values(r.value, r.value0, 12);
   r.name = parameter_name_id(name);
+  warn_unread_text(in);
   UnknownFlags flags(flags_text);
   assign_unknowns(flags, 12, r.unknown, &t.counters.camera_unknowns, false);
   t.CAM.record = r;
@@ -170,6 +189,7 @@ void read_photo(const std::string& rest) {
   FieldScanner in(rest);
   std::string name, camera, rotation;
   if (!(in.word(name) && in.word(camera) && in.word(rotation))) fields_expected(3);
+  warn_unread_text(in);
   NetworkTables& t = network_tables();
   PhotoRecord r{point_name_id(name), parameter_name_id(camera), parameter_name_id(rotation)};
   table_find_or_fail(t.PARAM, r.rotation);
@@ -195,6 +215,7 @@ void read_measurement_line(const std::string& rest) {
   if (!(in.word(name) && in.word(start) && in.word(end) && in.word(scale))) fields_expected(3);
   double length = 0.0;
   in.number(length);
+  warn_unread_text(in);
   NetworkTables& t = network_tables();
   MeasurementLineRecord r{parameter_name_id(name), point_name_id(start), point_name_id(end),
                           parameter_name_id(scale), length};

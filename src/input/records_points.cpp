@@ -83,6 +83,7 @@ void read_height(const std::string& rest) {
   HeightRecord r{};
   r.id = point_name_id(name);
   UnknownFlags flags(flags_text);
+  warn_unread_text(in);
   r.fixed = flags.fixed() ? 1 : 0;
   r.height = r.height0 = value[0];
   r.height2 = r.height2_0 = value[1];
@@ -143,6 +144,8 @@ void read_setup(const std::string& rest) {
       t.ACHSFEHLER.record.use = t.ACHSFEHLER.record.count == 5 ? 2 : 1;
       table_put(t.ACHSFEHLER);
     }
+  } else {
+    warn_unread_text(in);  // neither an instrument height nor an axis-error set
   }
   r.orientation = r.orientation0 = angle_in_gon(orientation, settings().angle_unit);
   r.instrument_height = r.instrument_height0 = instrument_height;
@@ -170,6 +173,7 @@ void read_ellipsoid(const std::string& rest) {
   if (!(axes[1] > 0.0 && axes[0] >= axes[1] && projection[0] > 0.0 && projection[2] > 0.0))
     error_unnumbered("Ellipsoid '%s': Halbachsen (a >= b > 0), Zonenbreite und Massstab (> 0) erwartet",
                      name.c_str());
+  warn_unread_text(in);
   NetworkTables& t = network_tables();
   EllipsoidRecord r{};
   r.name = point_name_id(name);
@@ -185,6 +189,7 @@ void read_system(const std::string& rest) {
   FieldScanner in(rest);
   std::string name;
   if (!in.word(name)) fields_expected(2);
+  warn_unread_text(in);
   ReadingContext& context = reading_context();
   if (name == "global" || name == "default" || name == "(default)") {
     context.system = -1;

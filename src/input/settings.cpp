@@ -5,9 +5,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "input/pattern_helpers.h"
+#include "run/messages.h"
 #include "store/network_tables.h"
 
 namespace quavi {
@@ -104,50 +106,104 @@ int general_flag(std::string_view token) {
 // Integers of the plot settings are ints; a longer run of digits saturates.
 int clamped_int(long value) { return value > INT_MAX ? INT_MAX : static_cast<int>(value); }
 
-// Returns true when the key's destination received a new value.
+// The value as a message shows it: without the blanks around it.
+std::string shown(std::string_view value) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  std::size_t start = value.find_first_not_of(kBlanks);
+  if (start == std::string_view::npos) return {};
+  return std::string(value.substr(start, value.find_last_not_of(kBlanks) - start + 1));
+}
+
+[[noreturn]] void unreadable(const GeneralKeyEntry& key, std::string_view value, const std::string& hint) {
+  fatal(164, shown(value).c_str(), key.name, hint.c_str());
+}
+
+std::string joined(const WordList& list) {
+  std::string text;
+  for (int i = 0; i < list.count; ++i) text += std::string(i ? ", " : "") + list.words[i];
+  return text;
+}
+
+// " (erlaubt: a, b, c)" for the words of a list.
+std::string allowed(const WordList& list) { return " (erlaubt: " + joined(list) + ")"; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A number value: its first blank-delimited word (a ";" ends it too), written as a decimal
+// number with an optional sign, point and exponent. A single digit, a plain integer and an
+// exponent form are numbers as much as 2.0 is. A comma between digits is a decimal comma, which
+// would otherwise be read as the end of the number.
+double read_number(const GeneralKeyEntry& key, std::string_view value) {
+  std::size_t start = value.find_first_not_of(" \t");
+  std::size_t end = start == std::string_view::npos ? value.size() : value.find_first_of(" \t;", start);
+  std::string word(start == std::string_view::npos ? std::string_view() : value.substr(start, end - start));
+  for (std::size_t i = 1; i + 1 < word.size(); ++i)
+    if (word[i] == ',' && is_digit(word[i - 1]) && is_digit(word[i + 1])) fatal(161, word.c_str());
+  std::size_t i = 0;
+  if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < word.size() && is_digit(word[i])) ++i, ++digits;
+  if (i < word.size() && word[i] == '.') {
+    ++i;
+    while (i < word.size() && is_digit(word[i])) ++i, ++digits;
+  }
+  if (digits > 0 && i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
+    std::size_t at = i + 1;
+    if (at < word.size() && (word[at] == '+' || word[at] == '-')) ++at;
+    std::size_t exponent = at;
+    while (at < word.size() && is_digit(word[at])) ++at;
+    if (at > exponent) i = at;
+  }
+  // A number too large for a double has no meaning for any setting.
+  double number = digits > 0 && i == word.size() ? std::strtod(word.c_str(), nullptr) : NAN;
+  if (!std::isfinite(number)) unreadable(key, value, " (Zahl erwartet)");
+  return number;
+}
+
+// The first token of an enumeration, flag or name value; a value without one is unreadable.
+std::string read_token(const GeneralKeyEntry& key, std::string_view value, const std::string& hint) {
+  std::optional<std::string> token = find_token(value);
+  if (!token) unreadable(key, value, hint);
+  return *token;
+}
+
+// Stores the value into the key's destination; a value that does not read ends the run with
+// message 164 (161 for a decimal comma). Returns true when the destination received a new
+// value: a text key without a quoted text keeps its text (warning 165 unless the value is
+// empty, which the program's own report writes for a key without text).
 bool apply_by_type(const GeneralKeyEntry& key, const std::string& value) {
   Settings& s = settings_object;
   switch (key.type) {
     case ValueType::number:
-      if (std::optional<double> number = find_number(value)) {
-        s.*key.number = *number;
-        return true;
-      }
-      return false;
+      s.*key.number = read_number(key, value);
+      return true;
     case ValueType::text:
       if (std::optional<std::string> quoted = find_quoted(value)) {
         s.*key.text = *quoted;
         return true;
       }
+      if (!shown(value).empty()) warning(165, key.name);
       return false;
-    case ValueType::enumeration:
-      if (std::optional<std::string> token = find_token(value)) {
-        int index = word_index(key.word_list, *token);
-        if (index < 0) return false;
-        s.*key.index = index;
-        return true;
-      }
-      return false;
-    case ValueType::flag:
-      if (std::optional<std::string> token = find_token(value)) {
-        int truth = general_flag(*token);
-        if (truth < 0) return false;
-        s.*key.flag = truth == 1;
-        return true;
-      }
-      return false;
+    case ValueType::enumeration: {
+      std::string token = read_token(key, value, allowed(key.word_list));
+      int index = word_index(key.word_list, token);
+      if (index < 0) unreadable(key, value, allowed(key.word_list));
+      s.*key.index = index;
+      return true;
+    }
+    case ValueType::flag: {
+      const std::string hint = " (erlaubt: " + joined(words(kTrueWords)) + "; " + joined(words(kFalseWords)) + ")";
+      int truth = general_flag(read_token(key, value, hint));
+      if (truth < 0) unreadable(key, value, hint);
+      s.*key.flag = truth == 1;
+      return true;
+    }
     case ValueType::point_name:
-      if (std::optional<std::string> token = find_token(value)) {
-        s.*key.index = intern_point_name(token->c_str());
-        return true;
-      }
-      return false;
+      s.*key.index = intern_point_name(read_token(key, value, " (Name erwartet)").c_str());
+      return true;
     case ValueType::parameter_name:
-      if (std::optional<std::string> token = find_token(value)) {
-        s.*key.index = intern_parameter_name(token->c_str());
-        return true;
-      }
-      return false;
+      s.*key.index = intern_parameter_name(read_token(key, value, " (Name erwartet)").c_str());
+      return true;
   }
   return false;
 }

@@ -220,7 +220,7 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"Dezimalkomma in '%s'; Zahlen mit Dezimalpunkt schreiben", MessageKind::fatal},  // 161
     {"Text '%s' nach den Feldern des Datensatzes wird nicht gelesen", MessageKind::warning},  // 162
     {"Einstellung '%s' wird in diesem Abschnitt nicht gelesen; sie geh\xF6rt vor den ersten Abschnitt, nach .Ausgleichung oder nach .Datumspunkte", MessageKind::fatal},  // 163
-    {"Wert '%s' der Einstellung '%s' ist nicht lesbar", MessageKind::fatal},  // 164
+    {"Wert '%s' der Einstellung '%s' ist nicht lesbar%s", MessageKind::fatal},  // 164
     {"Text der Einstellung '%s' steht nicht in Anf\xFChrungszeichen und wird nicht gelesen", MessageKind::warning},  // 165
     {"Eingabedatei ist UTF-8-kodiert; Umlaute werden nach ISO 8859-1 umgesetzt", MessageKind::warning},  // 166
     {"Zeichen U+%04lX ist in ISO 8859-1 nicht darstellbar", MessageKind::fatal},  // 167

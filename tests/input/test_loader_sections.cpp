@@ -115,11 +115,14 @@ const SectionCase kCases[] = {
        EXPECT_EQ(point("10")->noprint, 1);
        EXPECT_EQ(point("11")->noprint, 0);
      }},
-    {"a misspelt keyword gets warning 58 citing its line; a word without dot is silent",
+    {"a misspelt keyword gets warning 58 citing its line; a word without dot gets 168",
      "Ho 1 10.00\n; comment\n\n.Beobachtungen\nHo 1 11.00\nUnbekannte\n.Unbekant\n",
      [](const LoadOutcome& o) {
        ASSERT_EQ(o.exit_code, 0);
-       EXPECT_EQ(o.warnings, 1);
+       EXPECT_EQ(o.warnings, 2);
+       EXPECT_NE(o.error_text.find("W0168 [   6]: Zeile nicht verstanden und \xFC" "bergangen: 'Unbekannte'."),
+                 std::string::npos)
+           << o.error_text;
        EXPECT_NE(o.error_text.find("W0058 [   7]: unbekannter Abschnitt '.Unbekant'."), std::string::npos)
            << o.error_text;
      }},
@@ -147,10 +150,10 @@ const SectionCase kCases[] = {
        EXPECT_FALSE(point("15"));
        EXPECT_EQ(settings().project, "\"Nord\"");
      }},
-    {"settings lines are records outside the settings sections",
+    {"a general setting outside the settings sections ends the run with 163",
      ".Unbekannte\nProjekt = \"Nord\"\n.End\nHo 1 10.00\n",
      [](const LoadOutcome& o) {
-       ASSERT_EQ(o.exit_code, 0);
+       ASSERT_EQ(o.exit_code, 163);
        EXPECT_EQ(settings().project, "");
      }},
     {"residual lists, correlation lists and commands",

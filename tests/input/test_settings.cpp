@@ -9,6 +9,7 @@
 
 #include "input/pattern_helpers.h"
 #include "input/settings.h"
+#include "run/messages.h"
 #include "store/network_tables.h"
 
 namespace quavi {
@@ -48,28 +49,28 @@ struct GeneralCase {
 
 std::string project(const Settings& s) { return s.project; }
 
-// Expected values follow from the reading rules by hand: numbers need two digits and no
-// exponent; texts need double quotes and keep them; enumerations and flags compare exactly.
+// Expected values follow from the reading rules by hand: a number is the value's first word
+// written as a decimal number (single digits, integers and exponents included); texts need
+// double quotes and keep them; enumerations and flags compare exactly.
 const GeneralCase kGeneralCases[] = {
     {"text without quotes stores nothing", "Projekt = Netz Nord", nullptr, 0, ""},
     {"text keeps its quotes", "Projekt = \"Netz Nord\"", nullptr, 0, "\"Netz Nord\""},
     {"empty quotes are no text", "Projekt = \"\"", nullptr, 0, ""},
     {"text from the first quoted part", "Projekt = x \"A\" \"B\"", nullptr, 0, "\"A\""},
     {"seven digits", "Erdradius = 6370000", [](const Settings& s) { return s.earth_radius; }, 6370000.0, nullptr},
-    {"single digit is no number", "t = 2", [](const Settings& s) { return s.target_height; }, 0.0, nullptr},
+    {"single digit is a number", "t = 2", [](const Settings& s) { return s.target_height; }, 2.0, nullptr},
     {"two digits with point", "t = 2.0", [](const Settings& s) { return s.target_height; }, 2.0, nullptr},
     {"leading zero", "t = 05", [](const Settings& s) { return s.target_height; }, 5.0, nullptr},
     {"negative fraction", "t = -0.5", [](const Settings& s) { return s.target_height; }, -0.5, nullptr},
-    {"exponent is not read", "t = 1e-3", [](const Settings& s) { return s.target_height; }, 0.0, nullptr},
-    {"exponent mantissa only", "Traegerwellenlaenge = 1.5e-3",
-     [](const Settings& s) { return s.carrier_wavelength; }, 1.5, nullptr},
+    {"exponent", "t = 1e-3", [](const Settings& s) { return s.target_height; }, 0.001, nullptr},
+    {"mantissa and exponent", "Traegerwellenlaenge = 1.5e-3",
+     [](const Settings& s) { return s.carrier_wavelength; }, 0.0015, nullptr},
+    {"a comment after the number", "t = 1.25;Tafel", [](const Settings& s) { return s.target_height; }, 1.25, nullptr},
+    {"tab before the number", "t =\t1.5", [](const Settings& s) { return s.target_height; }, 1.5, nullptr},
     {"azimuth range", "KonfidenzBereichAzimut = 250.5",
      [](const Settings& s) { return s.confidence_azimuth; }, 250.5, nullptr},
-    {"enumeration is case-sensitive", "EinheitWinkel = Gon", [](const Settings& s) { return s.angle_unit; }, 0, nullptr},
     {"deg", "EinheitWinkel = deg", [](const Settings& s) { return s.angle_unit; }, 1, nullptr},
     {"altgrad", "EinheitWinkel = altgrad", [](const Settings& s) { return s.angle_unit; }, 2, nullptr},
-    {"quoted word keeps its quotes", "EinheitWinkel = \"deg\"", [](const Settings& s) { return s.angle_unit; }, 0, nullptr},
-    {"prefix is no match", "EinheitWinkel = degree", [](const Settings& s) { return s.angle_unit; }, 0, nullptr},
     {"distance unit", "EinheitStrecke = m", [](const Settings& s) { return s.distance_unit; }, 0, nullptr},
     {"rotation", "RotationsMatrixTyp = AxisAngle", [](const Settings& s) { return s.rotation_matrix_type; }, 2, nullptr},
     {"sight model weight squared", "ZielweitenTyp = GewichtQuadrat",
@@ -77,14 +78,11 @@ const GeneralCase kGeneralCases[] = {
     {"sight model sigma", "ZielweitenTyp = Standardabweichung, km",
      [](const Settings& s) { return s.sight_length_model; }, 0, nullptr},
     {"flag false word", "ReduktionAufReststrecke = nein", [](const Settings& s) { return s.reduce_to_rest; }, 0, nullptr},
-    {"flag other word keeps", "ReduktionAufReststrecke = vielleicht",
-     [](const Settings& s) { return s.reduce_to_rest; }, 1, nullptr},
-    {"flag 10 is no word", "BezugAufSollstrecke = 10", [](const Settings& s) { return s.refer_to_nominal; }, 1, nullptr},
     {"flag falsch", "BezugAufSollstrecke = falsch", [](const Settings& s) { return s.refer_to_nominal; }, 0, nullptr},
     {"covariance mode", "Kovarianzmatrix = VarianzenAusBeobachtungsgruppe",
      [](const Settings& s) { return s.covariance_matrix; }, 1, nullptr},
     {"F test percent", "FTestAlpha = 1.0", [](const Settings& s) { return s.ftest_alpha; }, 0.01, nullptr},
-    {"F test single digit keeps", "FTestAlpha = 1", [](const Settings& s) { return s.ftest_alpha; }, 0.05, nullptr},
+    {"F test single digit", "FTestAlpha = 1", [](const Settings& s) { return s.ftest_alpha; }, 0.01, nullptr},
     {"t test percent", "TTestAlpha = 10", [](const Settings& s) { return s.ttest_alpha; }, 0.10, nullptr},
     {"unknown key", "Projekkt = \"x\"", nullptr, 0, ""},
     {"keys are case-sensitive", "projekt = \"x\"", nullptr, 0, ""},
@@ -100,6 +98,56 @@ TEST_F(SettingsTest, GeneralKeysReadByTheirType) {
       EXPECT_NEAR(c.field(settings()), c.expected, 1e-12) << c.name;
     }
   }
+}
+
+// Values that the key's type cannot read end the run: 164, or 161 for a decimal comma. Each
+// line's setting keeps its default.
+struct UnreadableCase {
+  const char* line;
+  int exit_code;
+};
+const UnreadableCase kUnreadableCases[] = {
+    {"EinheitWinkel = Gon", 164},          // enumerations compare exactly
+    {"EinheitWinkel = \"deg\"", 164},      // a quoted word keeps its quotes
+    {"EinheitWinkel = degree", 164},       // a prefix is no match
+    {"EinheitWinkel = Grad", 164},
+    {"ZielweitenTyp =", 164},
+    {"ReduktionAufReststrecke = vielleicht", 164},
+    {"BezugAufSollstrecke = 10", 164},
+    {"t = x2", 164},
+    {"t = 1.6m", 164},
+    {"t = 2.0.1", 164},
+    {"t = nan", 164},
+    {"t = inf", 164},
+    {"t = 0x10", 164},
+    {"t =", 164},
+    {"Erdradius = 1e999", 164},
+    {"Fusspunkt =   ", 164},
+    {"Netzmassstab = ,", 164},
+    {"t = 1,6", 161},
+    {"KonfidenzBereichAzimut = 1000,0", 161},
+};
+
+TEST_F(SettingsTest, UnreadableValuesEndTheRun) {
+  std::FILE* sink = std::tmpfile();
+  set_error_stream(sink);
+  set_quiet(true);
+  for (const UnreadableCase& c : kUnreadableCases) {
+    reset_settings(0.05, 0.05);
+    int exit_code = 0;
+    try {
+      apply_general_line(c.line);
+    } catch (const RunEnd& end) {
+      exit_code = end.exit_code;
+    }
+    EXPECT_EQ(exit_code, c.exit_code) << c.line;
+    EXPECT_EQ(settings().angle_unit, 0) << c.line;
+    EXPECT_EQ(settings().target_height, 0.0) << c.line;
+    EXPECT_TRUE(settings().reduce_to_rest && settings().refer_to_nominal) << c.line;
+  }
+  set_quiet(false);
+  set_error_stream(nullptr);
+  std::fclose(sink);
 }
 
 TEST_F(SettingsTest, NameKeysAreInternedInTheirNameSpace) {
@@ -128,13 +176,24 @@ TEST_F(SettingsTest, LongRemarkIsCut) {
 }
 
 TEST_F(SettingsTest, OverflowingNumberDoesNotCrash) {
-  apply_general_line("Erdradius = " + std::string(400, '9'));
-  EXPECT_TRUE(std::isinf(settings().earth_radius));  // converted as a decimal number
-  // nan and inf hold no digits; the first run of two digits in 1e999 is its exponent 999.
-  apply_general_line("Erdradius = nan inf 1e999");
-  EXPECT_EQ(settings().earth_radius, 999.0);
-  apply_general_line("Erdradius = nan inf 1e9");
-  EXPECT_EQ(settings().earth_radius, 999.0);
+  // A number beyond the range of a double, and words that strtod would take for numbers, are
+  // no value for a setting: the run ends with 164 and the setting keeps its default.
+  std::FILE* sink = std::tmpfile();
+  set_error_stream(sink);
+  set_quiet(true);
+  for (const std::string value : {std::string(400, '9'), std::string("nan inf 1e999"), std::string("nan inf 1e9")}) {
+    int exit_code = 0;
+    try {
+      apply_general_line("Erdradius = " + value);
+    } catch (const RunEnd& end) {
+      exit_code = end.exit_code;
+    }
+    EXPECT_EQ(exit_code, 164) << value;
+    EXPECT_EQ(settings().earth_radius, 6383000.0) << value;
+  }
+  set_quiet(false);
+  set_error_stream(nullptr);
+  std::fclose(sink);
 }
 
 struct PlotCase {

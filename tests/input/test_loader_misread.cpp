@@ -1,0 +1,282 @@
+// Input that the loader once read wrong without a word: each case is a small input text that
+// must now give its numbered warning or error citing the line, with the exit code of the run;
+// and inputs that were read right (the example networks, the program's own report forms, the
+// lines the report writes) must read as before, without any of these messages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/assembly.h"
+#include "input/settings.h"
+#include "loader_support.h"
+#include "store/network_tables.h"
+#include "support/files.h"
+#include "support/in_process_run.h"
+
+namespace quavi {
+namespace {
+
+using testing::LoadOutcome;
+using testing::load_path;
+using testing::load_text;
+using testing::reset_for_load;
+
+// What the error file shows for message `number` given at input line `line` (verbosity 1):
+// a warning's line tag, or a fatal message's number part and its " in Zeile" citation.
+std::string warning_tag(int number, long line) {
+  char text[32];
+  std::snprintf(text, sizeof text, "W%04d [%4ld]: ", number, line);
+  return text;
+}
+
+bool has_fatal(const std::string& errors, int number, long line) {
+  char head[16], cite[32];
+  std::snprintf(head, sizeof head, "E%04d : ", number);
+  std::snprintf(cite, sizeof cite, " in Zeile %4ld ", line);
+  std::size_t at = errors.find(head);
+  return at != std::string::npos && errors.find(cite, at) != std::string::npos;
+}
+
+const PointRecord* point(const char* name) {
+  NetworkTables& t = network_tables();
+  if (!table_find_key(t.NAMENX, name)) return nullptr;
+  if (!table_find(t.PUNKT, intern_point_name(name))) return nullptr;
+  return &t.PUNKT.record;
+}
+
+const ObservationRecord& observation(int n) {
+  table_find_or_fail(network_tables().MWERT, n);
+  return network_tables().MWERT.record;
+}
+
+struct MisreadCase {
+  const char* name;
+  std::string input;
+  int exit_code;     // of the load: 0, or the fatal message's number
+  int message;       // the warning or fatal message expected
+  long line;         // the line it cites
+  std::function<void()> check = [] {};  // what was read (only when the load ended normally)
+};
+
+std::ostream& operator<<(std::ostream& out, const MisreadCase& c) { return out << c.name; }
+
+const MisreadCase kMisreadCases[] = {
+    // Decimal commas: read as far as the comma, 179,5267 was 179.
+    {"decimal comma in an observation", "S 1 1 0.0\nM 2 H 179,5267\n", 161, 161, 2},
+    {"decimal comma in a coordinate", "P 1 00 5000,25 2000.0\nHo 1 5000.0\n", 161, 161, 1},
+    {"decimal comma in a typed line", "P 1 00 1.0 2.0\nHo 1 5000,25\n", 161, 161, 2},
+    {"decimal comma in a setting", "t = 1,6\nHo 1 1.0\n", 161, 161, 1},
+    // Text after a record's last field.
+    {"a third number after value and sigma", "S 1 1 0.0\nM 2 H 86.2405 0.3 0.5\n", 0, 162, 2,
+     [] {
+       EXPECT_DOUBLE_EQ(observation(0).value, 86.2405);
+       EXPECT_DOUBLE_EQ(observation(0).sigma, 0.3);
+     }},
+    {"a mistyped digit ends the number", "S 1 1 0.0\nM 2 H 86.24o5\n", 0, 162, 2},
+    {"a height with a third number", "H 1 0 100.0 0.0 5.0\nHo 1 1.0\n", 0, 162, 1},
+    {"a typed line with text after its sigma", "Ho 1 10.00 0.01 x\n", 0, 162, 1},
+    {"a group accuracy with a fourth number", "s H 0.5 0 0 7\nHo 1 1.0\n", 0, 162, 1},
+    {"a similarity transformation with an eighth value", "T T1 0 0 0 0 0 0 0 1 5\nHo 1 1.0\n", 0, 162, 1},
+    {"a set-up whose instrument height is no number", "S 1 1 0.0 abc\nM 2 H 1.0\n", 0, 162, 1},
+    {"a local system name with more text", "y SYS1 SYS2\nHo 1 1.0\n", 0, 162, 1},
+    {"a covariance row before any observation", "q 1.0\nHo 1 1.0\n", 0, 162, 1},
+    // Settings where they are not read, and values that do not read.
+    {"a target height inside .Beobachtungen",
+     ".Beobachtungen\nS 1 1 0.0\nM 2 H 1.0\nt = 1.300\nM 2 V 100.0\n.End\n", 163, 163, 4},
+    {"a setting inside .Unbekannte", ".Unbekannte\nEinheitWinkel = deg\n.End\nHo 1 1.0\n", 163, 163, 2},
+    {"a number that is none", "t = abc\nHo 1 1.0\n", 164, 164, 1},
+    {"an angle unit not in the list", "EinheitWinkel = Grad\nHo 1 1.0\n", 164, 164, 1},
+    {"a flag that is neither", "\nReduktionAufReststrecke = vielleicht\nHo 1 1.0\n", 164, 164, 2},
+    {"a project title without quotes", "Projekt = Netz Nord\nHo 1 1.0\n", 0, 165, 1,
+     [] { EXPECT_EQ(settings().project, ""); }},
+    // Encodings.
+    {"a UTF-8 file is converted", "; \xC3\xA4nderung\nP M\xC3\xBChle 00 1.0 2.0\nHo M\xC3\xBChle 1.0\n", 0, 166, 1,
+     [] { EXPECT_TRUE(point("M\xFChle")); }},
+    {"a UTF-8 file with a byte order mark", "\xEF\xBB\xBFP M\xC3\xBChle 00 1.0 2.0\nHo M\xC3\xBChle 1.0\n", 0, 166, 1,
+     [] { EXPECT_TRUE(point("M\xFChle")); }},
+    {"a character outside ISO 8859-1", "Ho 1 1.0\nP \xE2\x82\xAC 00 1.0 2.0\n", 167, 167, 2},
+    // Lines no reader takes.
+    {"a mistyped record word", "S 1 1 0.0\nm 2 H 86.2405\nM 2 H 1.0\n", 0, 168, 2},
+    {"a mistyped settings key", "Zielweitentyp = m\nHo 1 1.0\n", 0, 168, 1},
+    {"an unknown key inside .Beobachtungen", ".Beobachtungen\nHo 1 1.0\nSymbols = 0\n.End\n", 0, 168, 3},
+    {"a point name in .Beobachtungen", ".Beobachtungen\nHo 1 1.0\n7 100.0 200.0\n.End\n", 0, 168, 3},
+    {"a type code without its fields", "Ho 1 1.0\nHo\n", 0, 168, 2},
+};
+
+class MisreadTest : public ::testing::TestWithParam<MisreadCase> {};
+
+TEST_P(MisreadTest, GivesItsMessageCitingTheLine) {
+  const MisreadCase& c = GetParam();
+  reset_for_load();
+  LoadOutcome o = load_text(c.input, "misread");
+  ASSERT_EQ(o.exit_code, c.exit_code) << o.error_text;
+  if (c.exit_code != 0) {
+    EXPECT_TRUE(has_fatal(o.error_text, c.message, c.line)) << o.error_text;
+  } else {
+    EXPECT_NE(o.error_text.find(warning_tag(c.message, c.line)), std::string::npos) << o.error_text;
+    c.check();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MisreadTest, ::testing::ValuesIn(kMisreadCases));
+
+// True when the error text holds any of the messages 161 to 168.
+bool has_input_message(const std::string& errors) {
+  for (int number = 161; number <= 168; ++number) {
+    char tag[8];
+    std::snprintf(tag, sizeof tag, "%04d", number);
+    if (errors.find(std::string("W") + tag) != std::string::npos) return true;
+    if (errors.find(std::string("E") + tag) != std::string::npos) return true;
+  }
+  return false;
+}
+
+struct QuietCase {
+  const char* name;
+  std::string input;
+  std::function<void()> check;
+};
+
+std::ostream& operator<<(std::ostream& out, const QuietCase& c) { return out << c.name; }
+
+// Lines that were read right: no warning at all, and the values as written.
+const QuietCase kQuietCases[] = {
+    {"the settings lines the report's input form writes",
+     "Projekt             =\"N\"\nBearbeiter          =\nQuelle              =\nEinheitWinkel=gon\n"
+     "Erdradius=6383000.0000\nReduktionAufReststrecke=yes\nFTestAlpha=  5.0000\nS 1 1 0.0\n"
+     "M              2 H     86.24050\nt = 1.600000\nM              2 V    100.16920\n"
+     "Netzmassstab = (default)\nM              2 D    900.2287 \n",
+     [] {
+       EXPECT_DOUBLE_EQ(observation(1).attribute, 1.6);
+       EXPECT_DOUBLE_EQ(observation(2).value, 900.2287);
+       EXPECT_EQ(settings().editor, "");
+     }},
+    {"tabs separate fields", "P\t1\t00\t5000.5\t2000.25\t\nt\t=\t1.5\nHo\t1\t5000.5\n",
+     [] {
+       ASSERT_TRUE(point("1"));
+       EXPECT_DOUBLE_EQ(point("1")->east, 2000.25);
+       EXPECT_DOUBLE_EQ(observation(0).attribute, 1.5);
+     }},
+    // Counted as an observation by the first pass, or the load would end with 158.
+    {"a station observation written with tabs only", "S\t1\t1\t0.0\nM\t2\tH\t86.24\n",
+     [] { EXPECT_DOUBLE_EQ(observation(0).value, 86.24); }},
+    {"an ISO 8859-1 file is read as it is", "; \xC4nderung\nP M\xFChle 00 1.0 2.0\nHo M\xFChle 1.0\n",
+     [] { EXPECT_TRUE(point("M\xFChle")); }},
+    {"comments, comment blocks, directives and blank lines",
+     "; m 2 H 1\n\n   \n/*\nm 2 H 1\nt = 1,5\n*/\n.Plot\nirgendwas\n.End\n.Command\nCommand = ls\n.End\n"
+     "GWDS x y\n. z\nHo 1 1.0 ; 7 x\n",
+     [] { EXPECT_DOUBLE_EQ(observation(0).value, 1.0); }},
+    {"a point code takes the rest of the line", "P 1 00 1.0 2.0 Mauer Nord\nHo 1 1.0\n",
+     [] { ASSERT_TRUE(point("1")); }},
+    {"a number with an exponent", "p S34 0 1.182074400E+03 \nHo 1 1.0\n", [] {}},
+};
+
+class QuietTest : public ::testing::TestWithParam<QuietCase> {};
+
+TEST_P(QuietTest, ReadsWithoutAMessage) {
+  const QuietCase& c = GetParam();
+  reset_for_load();
+  LoadOutcome o = load_text(c.input, "quiet");
+  ASSERT_EQ(o.exit_code, 0) << o.error_text;
+  EXPECT_EQ(o.warnings, 0) << o.error_text;
+  c.check();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuietTest, ::testing::ValuesIn(kQuietCases));
+
+TEST(MisreadFiles, AFolderOrAnEmptyFileIsNoInputFile) {
+  std::string dir = testing::scratch_dir("misread_files");
+  reset_for_load();
+  LoadOutcome folder = load_path(dir);
+  EXPECT_EQ(folder.exit_code, 28);
+  EXPECT_NE(folder.error_text.find("E0028 : '" + dir + "' ist ein Verzeichnis"), std::string::npos)
+      << folder.error_text;
+  reset_for_load();
+  LoadOutcome empty = load_text("", "misread_files");
+  EXPECT_EQ(empty.exit_code, 28);
+  EXPECT_NE(empty.error_text.find("' ist leer"), std::string::npos) << empty.error_text;
+}
+
+// The example networks, their input form as the report writes it without -a, and their report
+// with -a: the first two adjust to the same unknowns without any message 161 to 168; the
+// report form holds no readable observation and ends with 158 as before, also without them.
+struct Example {
+  const char* file;
+  std::vector<std::string> options;
+};
+
+const Example kExamples[] = {
+    {"netz2d.mka", {}}, {"netz2d_frei.mka", {"-f"}}, {"nivellement.mka", {}},
+    {"netz3d.mka", {}}, {"bedingung.mka", {}},
+};
+
+std::ostream& operator<<(std::ostream& out, const Example& e) { return out << e.file; }
+
+struct Adjusted {
+  int exit_code = -1;
+  std::string errors;
+  std::vector<double> unknowns;
+  double s0 = 0.0;
+};
+
+Adjusted adjust(const std::string& path, std::vector<std::string> options) {
+  options.insert(options.begin(), {"-v", "-a", "-i10"});
+  Adjusted a;
+  testing::StageRun run = testing::run_stages(path, options, [&] {
+    NetworkTables& t = network_tables();
+    a.unknowns.assign(static_cast<std::size_t>(t.counters.unknowns), std::nan(""));
+    auto put = [&](int index, double value) {
+      if (index >= 0) a.unknowns[static_cast<std::size_t>(index)] = value;
+    };
+    table_for_each(t.PUNKT, [&] { put(t.PUNKT.record.unknown[0], t.PUNKT.record.north);
+                                  put(t.PUNKT.record.unknown[1], t.PUNKT.record.east); });
+    table_for_each(t.HOEHEN, [&] { put(t.HOEHEN.record.unknown[0], t.HOEHEN.record.height); });
+    table_for_each(t.STDPKTE, [&] { put(t.STDPKTE.record.unknown[0], t.STDPKTE.record.orientation); });
+    a.s0 = engine_state().sigma0_hat;
+  });
+  a.exit_code = run.exit_code;
+  a.errors = run.error_file;
+  return a;
+}
+
+class ExampleReadBackTest : public ::testing::TestWithParam<Example> {};
+
+TEST_P(ExampleReadBackTest, ReadsAsBeforeWithoutInputMessages) {
+  const Example& e = GetParam();
+  const std::string example = std::string(QUAVI_EXAMPLES) + "/" + e.file;
+  Adjusted original = adjust(example, e.options);
+  ASSERT_EQ(original.exit_code, 0) << original.errors;
+  ASSERT_FALSE(original.unknowns.empty());
+  EXPECT_FALSE(has_input_message(original.errors)) << original.errors;
+
+  testing::ReportRun input_form = testing::run_with_report(example, e.options);
+  ASSERT_EQ(input_form.exit_code, 0) << input_form.errors;
+  const std::string path = testing::scratch_dir("read_back") + "/input_form.mka";
+  testing::write_file(path, input_form.report);
+  Adjusted again = adjust(path, e.options);
+  ASSERT_EQ(again.exit_code, 0) << again.errors;
+  EXPECT_FALSE(has_input_message(again.errors)) << again.errors;
+  ASSERT_EQ(again.unknowns.size(), original.unknowns.size());
+  // The input form writes every value with at least the decimals it was given in.
+  for (std::size_t k = 0; k < original.unknowns.size(); ++k)
+    EXPECT_NEAR(again.unknowns[k], original.unknowns[k], 1e-9) << "unknown " << k;
+  EXPECT_NEAR(again.s0, original.s0, 1e-9 * original.s0);
+
+  std::vector<std::string> report_options = e.options;
+  report_options.insert(report_options.end(), {"-a", "-i10"});
+  testing::ReportRun report = testing::run_with_report(example, report_options);
+  ASSERT_EQ(report.exit_code, 0) << report.errors;
+  reset_for_load();
+  LoadOutcome read = load_text(report.report, "read_back");
+  EXPECT_EQ(read.exit_code, 158);
+  EXPECT_FALSE(has_input_message(read.error_text)) << read.error_text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleReadBackTest, ::testing::ValuesIn(kExamples));
+
+}  // namespace
+}  // namespace quavi
