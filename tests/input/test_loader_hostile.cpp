@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "run/message_table.h"
 #include "input/directives.h"
 #include "input/loader.h"
 #include "input/records.h"
@@ -143,7 +144,7 @@ TEST_F(LoaderHostile, RandomMutationsNeverCrash) {
     reset_for_load();
     LoadOutcome outcome = load_path(path);
     ASSERT_GE(outcome.exit_code, 0) << "round " << round;
-    ASSERT_LE(outcome.exit_code, 159) << "round " << round;
+    ASSERT_LT(outcome.exit_code, kMessageCount) << "round " << round;
     if (outcome.exit_code != 0) ++ended_by_message;
   }
   std::remove(path.c_str());
