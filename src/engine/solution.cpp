@@ -175,6 +175,7 @@ void iterate(int stage) {
     build_a_matrix(false, first);
     IterationStep step;
     step.variance_factor = solve_network();
+    step.sigma_scale = engine_state().sigma_scale;
     apply_corrections();
     const SPARSE& x = matrix_set().xdach;
     for (int32_t i = 0; i < x.rows; ++i) step.sum_squared_increments += value_of(x, i, 0) * value_of(x, i, 0);

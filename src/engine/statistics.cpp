@@ -4,15 +4,18 @@
 // diagonal of Qll; normalised residual w_i = |v_i| / (σ_i·√r_i) (Baarda's data snooping, see
 // Niemeier, Ausgleichungsrechnung, ch. 12). The incomplete beta function follows the
 // published routines betai, betacf and gammln (Press et al., Numerical Recipes in C, ch. 6.1
-// and 6.4).
+// and 6.4); the incomplete gamma function behind the chi-square quantile follows gser and gcf
+// of the same book (ch. 6.2).
 #include "engine/statistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
 #include "engine/snooping.h"
+#include "input/settings.h"
 #include "matrix/eps.h"
 #include "run/messages.h"
 #include "run/options.h"
@@ -194,6 +197,77 @@ double t_quantile(double f, double alpha) {
   const double x = beta_inverse(0.5 * f, 0.5, 2.0 * alpha);
   if (x <= 0.0) return kUnboundedQuantile;
   return std::sqrt(f * (1.0 - x) / x);
+}
+
+double gammp(double a, double x) {
+  if (!(a > 0.0) || !(x > 0.0)) return 0.0;
+  if (std::isinf(x)) return 1.0;
+  // Relative accuracy of both expansions and their step limit; large degrees of freedom need
+  // about sqrt(a) steps near the median.
+  constexpr double kAccuracy = 1e-15;
+  constexpr int kMaxSteps = 100000;
+  constexpr double kTiny = 1e-300;
+  const double prefactor = std::exp(-x + a * std::log(x) - gammln(a));
+  if (x < a + 1.0) {
+    // Series: P = e^-x x^a / Γ(a+1) · Σ x^n / ((a+1)…(a+n)).
+    double ap = a, term = 1.0 / a, sum = term;
+    for (int n = 0; n < kMaxSteps && std::fabs(term) >= std::fabs(sum) * kAccuracy; ++n) {
+      ap += 1.0;
+      term *= x / ap;
+      sum += term;
+    }
+    return std::min(1.0, sum * prefactor);
+  }
+  // Continued fraction for Q = 1 − P by the modified Lentz method.
+  double b = x + 1.0 - a, c = 1.0 / kTiny, d = 1.0 / b, h = d;
+  for (int i = 1; i <= kMaxSteps; ++i) {
+    const double an = -i * (i - a);
+    b += 2.0;
+    d = an * d + b;
+    if (std::fabs(d) < kTiny) d = kTiny;
+    c = b + an / c;
+    if (std::fabs(c) < kTiny) c = kTiny;
+    d = 1.0 / d;
+    const double step = d * c;
+    h *= step;
+    if (std::fabs(step - 1.0) < kAccuracy) break;
+  }
+  return std::max(0.0, 1.0 - prefactor * h);
+}
+
+double chi2_quantile(double f, double p) {
+  if (!(f > 0.0) || !(p > 0.0)) return 0.0;
+  if (p >= 1.0) return kUnboundedQuantile;
+  // P(χ²_f <= x) = P(f/2, x/2), increasing in x: bracket, then bisect to full precision.
+  double low = 0.0, high = f + 10.0 * std::sqrt(2.0 * f) + 10.0;
+  for (int k = 0; k < 1000 && gammp(0.5 * f, 0.5 * high) < p; ++k) high *= 2.0;
+  for (int k = 0; k < 200 && high - low > 1e-15 * high; ++k) {
+    const double middle = 0.5 * (low + high);
+    if (gammp(0.5 * f, 0.5 * middle) < p)
+      low = middle;
+    else
+      high = middle;
+  }
+  return 0.5 * (low + high);
+}
+
+GlobalTest global_test(double s0_squared, double sigma_scale, int redundancy, double alpha) {
+  GlobalTest g;
+  g.redundancy = redundancy;
+  g.sigma0_hat = std::sqrt(s0_squared) * sigma_scale;
+  g.alpha = alpha;
+  if (redundancy <= 0) return g;
+  g.pvv = g.sigma0_hat * g.sigma0_hat * redundancy;
+  g.tested = true;
+  g.lower = chi2_quantile(redundancy, 0.5 * alpha);
+  g.upper = chi2_quantile(redundancy, 1.0 - 0.5 * alpha);
+  g.verdict = g.pvv > g.upper ? 1 : g.pvv < g.lower ? -1 : 0;
+  return g;
+}
+
+GlobalTest current_global_test() {
+  const EngineState& state = engine_state();
+  return global_test(state.s0_squared, state.sigma_scale, state.redundancy, settings().ftest_alpha);
 }
 
 }  // namespace quavi

@@ -35,4 +35,34 @@ double betacf(double a, double b, double x);
 // ln Γ(x) for x > 0 (Lanczos, six terms).
 double gammln(double x);
 
+// Regularised lower incomplete gamma function P(a, x) for a > 0, x >= 0.
+double gammp(double a, double x);
+// The p-quantile of the chi-square distribution with f degrees of freedom, the x with
+// P(χ²_f <= x) = p (tables write it χ²(p; f)); 0 for p <= 0 or f <= 0, 10⁶ for p >= 1.
+double chi2_quantile(double f, double p);
+
+// The global test of the adjustment: the a posteriori standard deviation of unit weight s0
+// against its a priori value 1. Under the null hypothesis [pvv] = v'Pv (unit-free) follows a
+// chi-square distribution with r degrees of freedom; the test is two-sided at the error
+// probability α, so [pvv] is accepted between χ²(α/2; r) and χ²(1−α/2; r). A too large s0 says
+// that the observations or the model are worse than their a priori accuracies claim, a too
+// small one that the accuracies were set too pessimistic.
+struct GlobalTest {
+  int redundancy = 0;
+  double sigma0_hat = 0.0;  // sqrt(s0²)·sigma_scale
+  double pvv = 0.0;         // v'Pv in the unit-free scale, sigma0_hat²·r
+  double alpha = 0.0;
+  bool tested = false;      // false without degrees of freedom
+  double lower = 0.0;       // χ²(α/2; r)
+  double upper = 0.0;       // χ²(1−α/2; r)
+  int verdict = 0;          // 0 accepted, +1 s0 too large, −1 s0 too small
+};
+// The figures from the variance factor s0² (in the scale of the assembly), sigma_scale, the
+// redundancy r and the error probability α.
+GlobalTest global_test(double s0_squared, double sigma_scale, int redundancy, double alpha);
+// The same for the last solve of the engine with the error probability of the F test
+// ("FTestAlpha"): the test compares two variances, as the F test of the variance components
+// does.
+GlobalTest current_global_test();
+
 }  // namespace quavi

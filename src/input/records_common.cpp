@@ -24,9 +24,14 @@ namespace {
 
 bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+// A name longer than the name tables hold would be cut and could then equal another name, so
+// it ends the run (fatal 169). The message cites at most 80 characters of a very long name.
 int checked_name(const std::string& name, int (*intern)(const char*)) {
-  if (name.size() > static_cast<std::size_t>(kMaxNameLength))
-    error_unnumbered("Name '%.32s...' hat mehr als %d Zeichen", name.c_str(), kMaxNameLength);
+  if (name.size() > static_cast<std::size_t>(kMaxNameLength)) {
+    constexpr std::size_t kCited = 80;
+    const std::string cited = name.size() > kCited ? name.substr(0, kCited - 3) + "..." : name;
+    fatal(169, cited.c_str(), kMaxNameLength);
+  }
   return intern(name.c_str());
 }
 

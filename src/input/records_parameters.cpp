@@ -44,6 +44,13 @@ void warn_text_after_values(const std::string& rest, int count) {
   warn_unread_text(in);
 }
 
+// A name given twice for the same kind of object ends the run with the object named as the
+// surveyor wrote it (fatal 171), not with the key of the table that holds it. The look-up
+// overwrites the table's record buffer, so it comes before the new record is put there.
+void refuse_duplicate(Table& table, int id, const char* what, const std::string& name) {
+  if (table_find(table, id)) fatal(171, what, name.c_str());
+}
+
 }  // namespace
 
 void read_parameter(const std::string& rest) {
@@ -60,6 +67,7 @@ void read_parameter(const std::string& rest) {
   assign_unknowns(flags, f.count, r.unknown, &t.counters.parameter_unknowns, false);
   for (int i = f.count; i < 5; ++i) r.unknown[i] = -1;
   r.kind = param_default;
+  refuse_duplicate(t.PARAM, r.name, "Parameter", f.name);
   t.PARAM.record = r;
   table_insert_id(t.PARAM, r.name);
 }
@@ -84,6 +92,7 @@ void read_distance_meter_set(const std::string& rest) {
   assign_unknowns(flags, f.count, r.unknown, &t.counters.distance_meter_unknowns, false);
   for (int i = f.count; i < 5; ++i) r.unknown[i] = -1;
   r.use = 0;
+  refuse_duplicate(t.PAPPROX, r.name, "EDM-Parameter", f.name);
   t.PAPPROX.record = r;
   table_insert_id(t.PAPPROX, r.name);
 }
@@ -102,6 +111,7 @@ void read_axis_error_set(const std::string& rest) {
   assign_unknowns(flags, f.count, r.unknown, &t.counters.axis_cyclic_unknowns, false);
   for (int i = f.count; i < 5; ++i) r.unknown[i] = -1;
   r.use = 0;
+  refuse_duplicate(t.ACHSFEHLER, r.name, "Achsfehler-Parameter", f.name);
   t.ACHSFEHLER.record = r;
   table_insert_id(t.ACHSFEHLER, r.name);
 }
@@ -122,6 +132,7 @@ void read_cyclic_error_set(const std::string& rest) {
   r.fixed = flags.fixed() ? 1 : 0;
   assign_unknowns(flags, f.count, r.unknown, &t.counters.axis_cyclic_unknowns, false);
   for (int i = f.count; i < 10; ++i) r.unknown[i] = -1;
+  refuse_duplicate(t.ZYKLAP, r.name, "Parameter zyklischer Fehler", f.name);
   t.ZYKLAP.record = r;
   table_insert_id(t.ZYKLAP, r.name);
   // The chained set may be this one itself, so it is looked up after the insertion.
@@ -163,6 +174,7 @@ void read_transformation(const std::string& word, const std::string& rest) {
   assign_unknowns(flags, count, r.unknown, &t.counters.transformation_unknowns, false);
   for (int i = count; i < 12; ++i) r.unknown[i] = -1;
   warn_text_after_values(rest, count);
+  refuse_duplicate(t.TRANS, r.name, "Transformation", name);
   t.TRANS.record = r;
   table_insert_id(t.TRANS, r.name);
 }
@@ -181,6 +193,7 @@ void read_camera(const std::string& rest) {
   warn_unread_text(in);
   UnknownFlags flags(flags_text);
   assign_unknowns(flags, 12, r.unknown, &t.counters.camera_unknowns, false);
+  refuse_duplicate(t.CAM, r.name, "Kamera", name);
   t.CAM.record = r;
   table_insert_id(t.CAM, r.name);
 }

@@ -53,6 +53,13 @@ PointFields read_point_fields(const std::string& rest, int values, int expected,
   return p;
 }
 
+// A name given twice for the same kind of object ends the run with the object named as the
+// surveyor wrote it (fatal 171), not with the key of the table that holds it. The look-up
+// overwrites the table's record buffer, so it comes before the new record is put there.
+void refuse_duplicate(Table& table, int id, const char* what, const std::string& name) {
+  if (table_find(table, id)) fatal(171, what, name.c_str());
+}
+
 }  // namespace
 
 void read_point(const std::string& rest) {
@@ -68,6 +75,7 @@ void read_point(const std::string& rest) {
   r.datum = datum_flag(flags, made);
   r.code = p.code;
   r.noprint = reading_context().noprint ? 1 : 0;
+  refuse_duplicate(t.PUNKT, r.id, "Lagepunkt", p.name);
   t.PUNKT.record = r;
   table_insert_id(t.PUNKT, r.id);
 }
@@ -92,6 +100,7 @@ void read_height(const std::string& rest) {
   r.datum = datum_flag(flags, made);
   r.code = -1;
   r.noprint = reading_context().noprint ? 1 : 0;
+  refuse_duplicate(t.HOEHEN, r.id, "H\xF6henpunkt", name);
   t.HOEHEN.record = r;
   table_insert_id(t.HOEHEN, r.id);
 }
@@ -111,6 +120,7 @@ void read_point3d(const std::string& rest) {
   if (system == -1) {
     int made = assign_unknowns(flags, 3, r.unknown, &t.counters.point3d_unknowns, true);
     r.datum = datum_flag(flags, made);
+    refuse_duplicate(t.PKTXY, r.id, "3D-Punkt", p.name);
     t.PKTXY.record = r;
     table_insert_id(t.PKTXY, r.id);
     return;
@@ -121,6 +131,7 @@ void read_point3d(const std::string& rest) {
   r.datum = 0;
   table_find_or_fail(t.SYSTEM, system);
   Table& points = system_point_table(t.SYSTEM.record.point_table);
+  refuse_duplicate(points, r.id, "3D-Punkt des lokalen Systems", p.name);
   t.PKTXY.record = r;
   table_insert_id(points, r.id);
   table_put(t.SYSTEM);
@@ -181,6 +192,7 @@ void read_ellipsoid(const std::string& rest) {
   assign_unknowns(flags, 2, r.unknown, &t.counters.ellipsoid_unknowns, false);
   ComputeEllipsoidParameters(axes[0], axes[1], r.ellipsoid);
   SetProjection(kGaussKruegerKind, projection[0], projection[1], projection[2], projection[3], r.projection);
+  refuse_duplicate(t.ELLI, r.name, "Ellipsoid", name);
   t.ELLI.record = r;
   table_insert_id(t.ELLI, r.name);
 }

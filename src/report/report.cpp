@@ -7,6 +7,7 @@
 
 #include "engine/assembly.h"
 #include "engine/robust.h"
+#include "engine/statistics.h"
 #include "engine/variance_components.h"
 #include "input/directives.h"
 #include "input/settings.h"
@@ -137,6 +138,24 @@ void iteration_line(const ReportWriter& w, const IterationRecord& r, const char*
         r.last_mean_square <= r.bound ? '<' : '>', r.bound);
 }
 
+// s0, [pvv] and the global test after an adjustment with results; the engine made the figures.
+void write_global_test(const ReportWriter& w) {
+  const GlobalTest g = current_global_test();
+  w.put("; s0    = %10.4lf  Standardabweichung der Gewichtseinheit a posteriori (a priori 1)\n", g.sigma0_hat);
+  w.put("; [pvv] = %10.4lf  gewichtete Quadratsumme der Verbesserungen v'Pv\n", g.pvv);
+  if (!g.tested) {
+    w.put("; Globaltest s0 gegen 1: ohne Freiheitsgrade nicht m\xF6glich\n");
+    return;
+  }
+  w.put("; Globaltest s0 gegen 1 (Chi-Quadrat, FTestAlpha %g %%): ", g.alpha * 100.0);
+  if (g.verdict == 0)
+    w.put("%.4lf <= [pvv] <= %.4lf angenommen\n", g.lower, g.upper);
+  else if (g.verdict > 0)
+    w.put("[pvv] > %.4lf abgelehnt, s0 zu gro\xDF\n", g.upper);
+  else
+    w.put("[pvv] < %.4lf abgelehnt, s0 zu klein\n", g.lower);
+}
+
 void write_statistics(const ReportWriter& w) {
   w.put("; Beobachtungen -\xDC" "bersicht-\n");
   for (int index = 0; index < kObservationTypeCount; ++index) {
@@ -163,7 +182,9 @@ void write_statistics(const ReportWriter& w) {
   w.put("; -%4d Unbekannte\n", t.counters.unknowns);
   if (datum != 0) w.put("; +%4d Datumsverf\xFCgungen\n", datum);
   if (conditions != 0) w.put("; +%4d Bedingungen\n", conditions);
-  w.put("; =%4d Freiheitsgrade\n\n", assembled - t.counters.unknowns + datum + conditions);
+  w.put("; =%4d Freiheitsgrade\n", assembled - t.counters.unknowns + datum + conditions);
+  if (w.results) write_global_test(w);
+  w.put("\n");
   const RunOptions& o = options();
   iteration_line(w, o.iterations[kPreAdjustment], "Vorausgleichung");
   w.put("; %4d %4s Iterationen fuer L1Norm                      \n", robust_state().l1_iterations, "");

@@ -4,9 +4,13 @@
 #include "run/driver.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <exception>
 #include <new>
+#include <string>
 
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
@@ -20,6 +24,8 @@
 #include "input/program_patterns.h"
 #include "matrix/eps.h"
 #include "report/report.h"
+#include "run/datum_check.h"
+#include "run/message_table.h"
 #include "run/messages.h"
 #include "run/run_state.h"
 #include "run/timer.h"
@@ -44,10 +50,20 @@ void read_environment(RunState& state) {
   }
 }
 
-void end_of_run() {
+// The summary line's prefix: after an adjustment the unit-free s0, the first figure a
+// surveyor looks at.
+std::string summary_prefix() {
+  if (!options().adjust || !run_state().final_solution) return std::string();
+  char text[64];
+  std::snprintf(text, sizeof text, "s0=%.2lf ", engine_state().sigma0_hat);
+  return text;
+}
+
+void end_of_run(const std::string& prefix) {
   const RunState& state = run_state();
   const double total_microseconds = now_microseconds() - state.start_microseconds;
-  warning(30, "", total_microseconds * 1e-6, state.inversion_microseconds * 1e-6, state.io_microseconds * 1e-6);
+  warning(30, prefix.c_str(), total_microseconds * 1e-6, state.inversion_microseconds * 1e-6,
+          state.io_microseconds * 1e-6);
 }
 
 void load_stage(RunState& state) {
@@ -56,16 +72,41 @@ void load_stage(RunState& state) {
   state.io_microseconds += io.lap();
 }
 
-// Stages that this build of the program does not have yet end the run plainly instead of being
-// skipped, so that no result pretends to include them.
-[[noreturn]] void not_available(const char* stage) {
-  error_unnumbered("%s ist in dieser Version nicht verf\xFCgbar.", stage);
+// Options whose stage this version does not have yet, with what they would do. Asking for one
+// ends the run before the input is read, so that no result pretends to include it; the
+// sub-options of the plot and the 3D scene are refused with them, since they steer nothing
+// else.
+struct UnbuiltOption {
+  char letter;
+  const char* what;
+};
+constexpr UnbuiltOption kUnbuiltOptions[] = {
+    {'n', "N\xE4herungswerte berechnen"},
+    {'s', "Netzsimulation"},
+    {'p', "2D-Netzbild"},
+    {'P', "Plotformat des 2D-Netzbilds"},
+    {'Y', "Symbolgr\xF6\xDF" "en f\xFCr 2D-Netzbild und 3D-Grafik"},
+    {'R', "Residuendateien der 3D-Grafik"},
+    {'3', "3D-Grafik (VRML)"},
+    {'t', "Optionen der 3D-Grafik"},
+    {'X', "XML-Export"},
+};
+
+const char* unbuilt_option(char letter) {
+  for (const UnbuiltOption& option : kUnbuiltOptions)
+    if (option.letter == letter) return option.what;
+  return nullptr;
 }
 
-void refuse_unavailable_stages(const RunOptions& o) {
-  if (o.simulate) not_available("Netzsimulation (-s)");
-  if (o.approximate) not_available("N\xE4herungswertberechnung (-n)");
+}  // namespace
+
+void refuse_unbuilt_options(const RunOptions& o) {
+  for (char letter : o.given)
+    if (const char* what = unbuilt_option(letter)) fatal(170, letter, what);
+  if (o.second_report_asked) fatal(170, 'o', "zweiter Report: Koordinatenliste mit Kovarianzen");
 }
+
+namespace {
 
 // Records that are not assembled as observations: function records and deleted observations.
 int not_assembled_records() { return network_tables().counters.inactive_records; }
@@ -89,7 +130,7 @@ void ending_without_adjustment(const RunOptions& o) {
 void adjustment_stage() {
   const RunOptions& o = options();
   RunState& state = run_state();
-  refuse_unavailable_stages(o);
+  if (o.adjust || o.l1 || o.linf || o.snooping) check_datum();
   reset_outlier_state();
   reset_robust_state();
   reset_variance_passes();
@@ -159,6 +200,7 @@ void start_run(int argc, char** argv) {
   compile_program_patterns();
 
   if (!scan_options(argc, argv, std::time(nullptr))) fatal(29, "Quavi");
+  refuse_unbuilt_options(options());
   if (options().eps_given) set_eps(options().eps);
   if (options().debug) console("use time counter '%s'\n", time_source);
   start_memory_accounting(true);
@@ -183,26 +225,63 @@ int run(int argc, char** argv) {
   report_stage();
   // The final check overwrites the misclosures with l + v, so it comes after the report.
   if (options().adjust && options().final_check) build_a_matrix(true, false);
+  const std::string summary = summary_prefix();
   release_run();
-  end_of_run();
+  end_of_run(summary);
   return 0;
 }
 
 }  // namespace
 
-int run_main(int argc, char** argv) {
-  reset_messages();
-  reset_run_state();
-  int exit_code;
+namespace {
+
+// "-h" or "--help" anywhere before "--" asks for the usage text instead of a run.
+bool help_asked(int argc, char** argv) {
+  for (int k = 1; k < argc; ++k) {
+    if (std::strcmp(argv[k], "--") == 0) return false;
+    if (std::strcmp(argv[k], "-h") == 0 || std::strcmp(argv[k], "--help") == 0) return true;
+  }
+  return false;
+}
+
+// Runs `step` and turns every way a run can end early into its exit code, so that no failure
+// leaves the process without a message: fatal messages have printed theirs; memory exhaustion
+// gets message 18; any other exception an unnumbered error naming it.
+template <class Step>
+int guarded(Step&& step) {
   try {
-    exit_code = run(argc, argv);
+    return step();
   } catch (const RunEnd& end) {
-    exit_code = end.exit_code;
+    return end.exit_code;
   } catch (const std::bad_alloc&) {
     print_fatal(18, memory_usage_text().c_str());
-    exit_code = 18;
+    return 18;
+  } catch (const std::exception& e) {
+    print_error("interner Fehler: %s", e.what());
+    return 1;
+  } catch (...) {
+    print_error("interner Fehler");
+    return 1;
   }
-  release_run();
+}
+
+}  // namespace
+
+int run_main(int argc, char** argv) {
+  if (help_asked(argc, argv)) {
+    std::printf(message_entry(29).text, "Quavi");
+    std::fflush(stdout);
+    return 0;
+  }
+  reset_messages();
+  reset_run_state();
+  int exit_code = guarded([&] { return run(argc, argv); });
+  // Releasing closes the disk tables, which can fail too; the first failure gives the code.
+  const int release_code = guarded([] {
+    release_run();
+    return 0;
+  });
+  if (exit_code == 0) exit_code = release_code;
   reset_messages();
   return exit_code;
 }

@@ -7,7 +7,8 @@
 namespace quavi {
 
 // Runs the program with its command line and returns the process exit code: 0 after a complete
-// run, the message number after a numbered fatal error, 1 after an unnumbered error.
+// run, the message number after a numbered fatal error, 1 after an unnumbered error. "-h" or
+// "--help" prints the usage text to standard output and returns 0 without a run.
 int run_main(int argc, char** argv);
 
 // A run in its stages, for run_main and for callers that read the network between them (tests,
@@ -22,8 +23,12 @@ void release_run();
 // The adjustment loop and its ending, on the loaded network tables and the created matrix set:
 // the final adjustment (after the "End" iterations with -i), the functions' cofactors and the
 // relative ellipses. The -S final check is not part of it: the run makes it after the report.
-// Stages this build does not have yet end the run with a plain error.
 void adjustment_stage();
+
+// Ends the run with fatal 170 for the first option (in command-line order) whose stage this
+// version does not have yet, or for -o asking for the second report; start_run calls it right
+// after the scan.
+void refuse_unbuilt_options(const RunOptions& o);
 
 // The result report in the form the run's ending calls for (none in verbosity modes other
 // than 1, or 0 with -o).

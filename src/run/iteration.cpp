@@ -20,7 +20,7 @@ void iteration_loop(IterationRecord& record, const char* stage,
     IterationStep result = step(record.done == 0);
     mean_square = result.unknowns > 0 ? result.sum_squared_increments / static_cast<double>(result.unknowns) : 0.0;
     ++record.done;
-    double s0 = std::sqrt(result.variance_factor);
+    const double s0 = std::sqrt(result.variance_factor) * result.sigma_scale;
     warning(52, record.done, stage, mean_square, watch.lap_seconds(), s0);
   } while (record.done < record.max_iterations && mean_square > record.bound);
   if (record.done == record.max_iterations)

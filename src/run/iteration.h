@@ -15,6 +15,9 @@ struct IterationStep {
   double sum_squared_increments = 0.0;
   long unknowns = 0;
   double variance_factor = 0.0;
+  // The power of ten the a priori sigmas were scaled by: sqrt(variance_factor)·sigma_scale is
+  // the unit-free s0 that warning 52 shows.
+  double sigma_scale = 1.0;
 };
 
 // Iterates `step` (its argument: is this the first iteration) until the mean square increment

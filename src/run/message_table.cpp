@@ -106,7 +106,7 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"%4d %s=Polar(%s) ", MessageKind::log},  // 49
     {"\t\t-> do = %.4lf", MessageKind::log},  // 50
     {"%d Eingabefelder erwartet", MessageKind::fatal},  // 51
-    {"%3d.Iteration in %3s-Ausgleichung   (%.1le) %.3lfs s0=%.1le", MessageKind::warning},  // 52
+    {"%3d.Iteration in %3s-Ausgleichung   (%.1le) %.3lfs s0=%.2lf", MessageKind::warning},  // 52
     {"unbekannter 3D-Punkt", MessageKind::fatal},  // 53
     {"kein Ausgleichsproblem; 0 Unbekannte", MessageKind::fatal},  // 54
     {"kein Ausgleichsproblem; 0 Beobachtungen", MessageKind::fatal},  // 55

@@ -130,20 +130,39 @@ void log_message(int number, ...) {
   if (state.verbosity == 1) std::fprintf(logs(), ";%04d: %s.\n", number, text.c_str());
 }
 
+namespace {
+
+// The unnumbered error's lines: "\nError: text" (or "\nError in Zeile n: text") to the error
+// file and, so that no run ends in silence, the same to the console unless quiet.
+void print_error_text(const std::string& text) {
+  char where[48] = ": ";
+  if (state.line != -1) std::snprintf(where, sizeof where, " in Zeile %-4ld: ", state.line);
+  if (writes_error_file()) {
+    std::fprintf(err(), "\nError%s%s", where, text.c_str());
+    std::fflush(err());
+  }
+  if (echoes_to_console(err())) {
+    std::fprintf(con(), "\nError%s%s\n", where, text.c_str());
+    std::fflush(con());
+  }
+}
+
+}  // namespace
+
+void print_error(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::string text = cut(vformat(format, args), kErrorTextLimit);
+  va_end(args);
+  print_error_text(text);
+}
+
 void error_unnumbered(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
   std::string text = cut(vformat(format, args), kErrorTextLimit);
   va_end(args);
-  if (writes_error_file()) {
-    std::fputs("\nError", err());
-    if (state.line == -1)
-      std::fputs(": ", err());
-    else
-      std::fprintf(err(), " in Zeile %-4ld: ", state.line);
-    std::fputs(text.c_str(), err());
-    std::fflush(err());
-  }
+  print_error_text(text);
   throw RunEnd{1};
 }
 

@@ -27,9 +27,13 @@ struct RunEnd {
 void warning(int number, ...);
 // Numbered log line to the log stream.
 void log_message(int number, ...);
-// Error without a number: to the error file only, then ends the run with exit code 1.
+// Error without a number: to the error file and, unless quiet, the console; then ends the run
+// with exit code 1.
 [[noreturn]] void error_unnumbered(const char* format, ...)
     __attribute__((format(printf, 1, 2)));
+// Prints an unnumbered error as `error_unnumbered` does without ending the run; the entry uses
+// it for failures that surface as C++ exceptions.
+void print_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // printf to the console unless quiet.
 void console(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -51,6 +51,8 @@ void scan_word(const std::string& text, std::string& target) {
 
 bool has_letter(const char* value, char letter) { return value && std::strchr(value, letter); }
 
+int letter_kind(char letter);
+
 void require_value(char letter, const char* value) {
   if (!value) fatal(7, letter);
 }
@@ -81,6 +83,7 @@ void apply_output(RunOptions& o, const RunIdentity& id, const char* value) {
   if (items.size() > 1) {
     o.second_report = true;
     if (!items[1].empty()) o.second_report_name = items[1];
+    o.second_report_asked = !items[1].empty() || items.size() == 2;
   }
   if (items.size() > 2) {
     o.log_name = items[2];
@@ -92,6 +95,7 @@ void apply_option(char letter, const char* value) {
   RunOptions& o = run_options;
   const std::string text = value ? value : "";
   std::vector<std::string> items = comma_list(value);
+  if (letter_kind(letter) != 0 && o.given.find(letter) == std::string::npos) o.given += letter;
   switch (letter) {
     case '3':
       o.scene = true;

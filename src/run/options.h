@@ -101,6 +101,11 @@ struct RunOptions {
   bool plot_R = false;       // -R
   bool k = false;            // -k
   bool r = false;            // -r
+  // The known letters in the order they were given (each once), for the checks of the driver.
+  std::string given;
+  // -o asked for the second report by naming it or by ending with its empty item ("-oout,");
+  // an empty second item before a log name only leads to the log.
+  bool second_report_asked = false;
 };
 
 // The process-wide values the scan produces besides the options.

@@ -147,3 +147,86 @@ TEST(NormalisedResiduals, AreResidualsOverTheirOwnStandardDeviation) {
 
 }  // namespace
 }  // namespace quavi::testing
+
+namespace quavi::testing {
+namespace {
+
+struct ChiSquareCase {
+  const char* name;
+  double f, p;
+  double table;  // χ²(p; f), three decimals
+};
+
+// Lower-tail quantiles χ²(p; f) of the chi-square distribution as printed in the NIST/SEMATECH
+// e-Handbook of Statistical Methods, section 1.3.6.7.4 (critical values of the chi-square
+// distribution, upper and lower tail); the same figures stand in Fisher and Yates, table IV.
+constexpr ChiSquareCase kChiSquare[] = {
+    {"f1_95", 1, 0.95, 3.841},      {"f1_975", 1, 0.975, 5.024},    {"f5_025", 5, 0.025, 0.831},
+    {"f5_975", 5, 0.975, 12.833},   {"f10_05", 10, 0.05, 3.940},    {"f10_95", 10, 0.95, 18.307},
+    {"f18_025", 18, 0.025, 8.231},  {"f18_975", 18, 0.975, 31.526}, {"f19_025", 19, 0.025, 8.907},
+    {"f19_975", 19, 0.975, 32.852}, {"f20_025", 20, 0.025, 9.591},  {"f20_975", 20, 0.975, 34.170},
+    {"f48_025", 48, 0.025, 30.755}, {"f48_975", 48, 0.975, 69.023}, {"f100_05", 100, 0.05, 77.929},
+    {"f100_95", 100, 0.95, 124.342},
+};
+
+class ChiSquareQuantiles : public ::testing::TestWithParam<ChiSquareCase> {};
+
+TEST_P(ChiSquareQuantiles, AgreeWithThePublishedTable) {
+  const ChiSquareCase& c = GetParam();
+  EXPECT_NEAR(chi2_quantile(c.f, c.p), c.table, 0.0005 + 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChiSquareQuantiles, ::testing::ValuesIn(kChiSquare),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ChiSquareQuantiles, EdgesAndLargeDegreesOfFreedom) {
+  EXPECT_EQ(chi2_quantile(0, 0.95), 0.0);
+  EXPECT_EQ(chi2_quantile(10, 0.0), 0.0);
+  EXPECT_EQ(chi2_quantile(10, 1.0), 1e6);
+  // Wilson-Hilferty, f·(1 − 2/(9f) + z·sqrt(2/(9f)))³ with z = 1.644854, is good to 0.01 here.
+  EXPECT_NEAR(chi2_quantile(10000, 0.95), 10233.75, 0.1);
+  EXPECT_NEAR(chi2_quantile(2000000, 0.05), 1996711.5, 1.0);
+  // P(a, x) of the incomplete gamma function: for f = 2 the distribution is exponential,
+  // P(1, x) = 1 − e^-x.
+  EXPECT_NEAR(gammp(1.0, 0.5), 1.0 - std::exp(-0.5), 1e-14);
+  EXPECT_NEAR(gammp(1.0, 30.0), 1.0 - std::exp(-30.0), 1e-14);
+  EXPECT_EQ(gammp(3.0, 0.0), 0.0);
+}
+
+// s0 of unit weight, [pvv] = r·s0² and the two-sided test of [pvv] between χ²(α/2; r) and
+// χ²(1 − α/2; r). The s0 figures are those of tools/independent_adjustment.py for the example
+// networks (tests/runs/data): netz2d 1.0148393026682618 with r = 19, nivellement
+// 1.7054893495782959 with r = 5; the engine holds s0² in the scale of sigma_scale = 10⁴.
+TEST(GlobalTest, AcceptsNetz2dAndRejectsTheLevelling) {
+  const double scale = 1e4;
+  const double s0 = 1.0148393026682618 / scale;
+  GlobalTest g = global_test(s0 * s0, scale, 19, 0.05);
+  EXPECT_TRUE(g.tested);
+  EXPECT_NEAR(g.sigma0_hat, 1.0148393026682618, 1e-12);
+  EXPECT_NEAR(g.pvv, 19.0 * 1.0148393026682618 * 1.0148393026682618, 1e-10);
+  EXPECT_NEAR(g.lower, 8.907, 0.0005);
+  EXPECT_NEAR(g.upper, 32.852, 0.0005);
+  EXPECT_EQ(g.verdict, 0);
+
+  const double level = 1.7054893495782959 / scale;
+  g = global_test(level * level, scale, 5, 0.05);
+  EXPECT_NEAR(g.pvv, 14.5435, 0.0001);
+  EXPECT_NEAR(g.upper, 12.833, 0.0005);
+  EXPECT_EQ(g.verdict, 1);
+
+  // Accuracies set too pessimistic: s0 = 0.3 gives [pvv] = 1.71 < 8.907.
+  g = global_test(0.09, 1.0, 19, 0.05);
+  EXPECT_EQ(g.verdict, -1);
+  // 10 % error probability narrows the region: χ²(0.05; 10) = 3.940, χ²(0.95; 10) = 18.307.
+  g = global_test(1.0, 1.0, 10, 0.10);
+  EXPECT_NEAR(g.lower, 3.940, 0.0005);
+  EXPECT_NEAR(g.upper, 18.307, 0.0005);
+  EXPECT_EQ(g.verdict, 0);
+  // Without degrees of freedom there is nothing to test.
+  g = global_test(0.0, 1.0, 0, 0.05);
+  EXPECT_FALSE(g.tested);
+  EXPECT_EQ(g.pvv, 0.0);
+}
+
+}  // namespace
+}  // namespace quavi::testing

@@ -26,10 +26,10 @@ class LoaderHostile : public ::testing::Test {
   void TearDown() override { reset_for_load(); }
 };
 
-// A load ends normally (0) or with a message of the table (1..159).
+// A load ends normally (0) or with a message of the table.
 void expect_sound(const LoadOutcome& outcome, const std::string& what) {
   EXPECT_GE(outcome.exit_code, 0) << what;
-  EXPECT_LE(outcome.exit_code, 159) << what;
+  EXPECT_LT(outcome.exit_code, kMessageCount) << what;
   if (outcome.exit_code > 1) {
     EXPECT_NE(outcome.error_text.find("E0"), std::string::npos) << what << ": " << outcome.error_text;
   }

@@ -84,16 +84,33 @@ const std::vector<ErrorCase> kErrorCases = {
      "E0127 : Komponente '0' des Unbekanntentyps 'H' ist nicht bekannt in Zeile    1 "},
     {"b_component_name", {"s b:K:ho 0.001"}, 127,
      "E0127 : Komponente 'ho' des Unbekanntentyps 'K' ist nicht bekannt in Zeile    1 "},
-    // 4 (duplicate in a memory table; the key is the "%10ld" of the id: "(auto)" is point 0).
-    {"P_twice", {"P P1 00 1.0 2.0", "P P1 00 3.0 4.0"}, 4, "E0004 : Key '         1' doppelt in AVL-Tree? in Zeile    2 "},
+    // 171, a name defined twice for the same kind of object, named as written.
+    {"P_twice", {"P P1 00 1.0 2.0", "P P1 00 3.0 4.0"}, 171,
+     "E0171 : Lagepunkt 'P1' ist doppelt definiert in Zeile    2 "},
+    {"H_twice", {"H 7 0 1.0", "P 7 00 1.0 2.0", "H 7 1 2.0"}, 171,
+     "E0171 : H\xF6henpunkt '7' ist doppelt definiert in Zeile    3 "},
+    {"K_twice", {"K A 000 1 2 3", "K A 111 1 2 3"}, 171, "E0171 : 3D-Punkt 'A' ist doppelt definiert in Zeile    2 "},
+    {"K_twice_in_system", {"y S1", "K A 000 1 2 3", "K A 111 1 2 3"}, 171,
+     "E0171 : 3D-Punkt des lokalen Systems 'A' ist doppelt definiert in Zeile    3 "},
+    {"p_twice", {"p m 1 1.0", "p m 0 2.0"}, 171, "E0171 : Parameter 'm' ist doppelt definiert in Zeile    2 "},
+    {"a_twice", {"a EDM 00 1.0", "a EDM 00 1.0"}, 171, "E0171 : EDM-Parameter 'EDM' ist doppelt definiert in Zeile    2 "},
+    {"T_twice", {"T TR 0 0 0 0 0 0 0 1", "T TR 0 0 0 0 0 0 0 1"}, 171,
+     "E0171 : Transformation 'TR' ist doppelt definiert in Zeile    2 "},
     // 17, the parameter looked up by its id.
     {"I_missing_rotation", {"I F1 CAM ROT"}, 17, "E0017 : Key=%d nicht in Database 'PARAM' gefunden in Zeile    1 ", "ROT"},
     {"L_missing_scale", {"L L1 A B SC"}, 17, "E0017 : Key=%d nicht in Database 'PARAM' gefunden in Zeile    1 ", "SC"},
-    // Refused with exit code 1: names longer than 32 characters, impossible ellipsoids.
-    {"name_33_characters", {"P ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456 00 1.0 2.0"}, 1,
-     "Error in Zeile 1   : Name 'ABCDEFGHIJKLMNOPQRSTUVWXYZ012345...' hat mehr als 32 Zeichen"},
+    // Refused with exit code 1: impossible ellipsoids.
     {"ellipsoid_b_greater_a", {"e E 00 6356078.963 6377397.155"}, 1,
      "Error in Zeile 1   : Ellipsoid 'E': Halbachsen (a >= b > 0), Zonenbreite und Massstab (> 0) erwartet"},
+    // 169: names longer than 32 characters, cited whole up to 80 characters.
+    {"name_33_characters", {"P ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456 00 1.0 2.0"}, 169,
+     "E0169 : Name 'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456' ist l\xE4nger als 32 Zeichen in Zeile    1 "},
+    {"parameter_name_40_characters", {"p ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd 1 1.0"}, 169,
+     "E0169 : Name 'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd' ist l\xE4nger als 32 Zeichen in Zeile    1 "},
+    {"name_of_100_characters_cited_cut",
+     {"H " + std::string(100, 'x') + " 0 1.0"}, 169,
+     "E0169 : Name 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' ist l\xE4nger als 32 "
+     "Zeichen in Zeile    1 "},
 };
 
 class RecordErrorTest : public RecordsTest, public ::testing::WithParamInterface<ErrorCase> {};
@@ -146,8 +163,8 @@ TEST_F(RecordsTest, DuplicatePointOnDisk) {
   modes.points = kDiskMode;
   open_network_tables(modes);
   RunResult result = run_lines({"P P1 00 1.0 2.0", "P P1 00 3.0 4.0"});
-  EXPECT_EQ(result.exit_code, 16);
-  EXPECT_NE(result.error_file.find("E0016 : Doppelter Key '         0' in "), std::string::npos) << result.error_file;
+  EXPECT_EQ(result.exit_code, 171);
+  EXPECT_TRUE(has_line(result.error_file, "E0171 : Lagepunkt 'P1' ist doppelt definiert in Zeile    2 ")) << result.error_file;
 }
 
 // The 513th condition equation is refused; the first 512 are kept with their lines.

@@ -181,7 +181,7 @@ TEST_F(SettingsTest, OverflowingNumberDoesNotCrash) {
   std::FILE* sink = std::tmpfile();
   set_error_stream(sink);
   set_quiet(true);
-  for (const std::string value : {std::string(400, '9'), std::string("nan inf 1e999"), std::string("nan inf 1e9")}) {
+  for (const std::string& value : {std::string(400, '9'), std::string("nan inf 1e999"), std::string("nan inf 1e9")}) {
     int exit_code = 0;
     try {
       apply_general_line("Erdradius = " + value);

@@ -70,6 +70,13 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// The first line of `report` that begins with `start`, or "".
+std::string line_starting(const std::string& report, const std::string& start) {
+  for (const std::string& line : lines_of(report))
+    if (line.rfind(start, 0) == 0) return line;
+  return std::string();
+}
+
 // One printed row of a point list: name, values and the sd/change columns as text.
 struct PrintedPoint {
   double value[2] = {0, 0};
@@ -152,6 +159,18 @@ TEST_P(ReportFigures, PrintedCoordinatesAndDeviationsAgreeWithTheIndependentAdju
   for (const auto& [key, value] : e.value)
     if (key[0] == 'P' || key[0] == 'H') ++coordinates;
   EXPECT_EQ(checked, coordinates);
+
+  // s0 and [pvv] = r·s0² of the statistics block, four printed decimals.
+  const std::string s0 = line_starting(r.report, "; s0    = ");
+  const std::string pvv = line_starting(r.report, "; [pvv] = ");
+  ASSERT_FALSE(s0.empty()) << r.report;
+  ASSERT_FALSE(pvv.empty()) << r.report;
+  EXPECT_NEAR(std::stod(s0.substr(10, 10)), e.s0, 0.00005 + 1e-6);
+  EXPECT_NEAR(std::stod(pvv.substr(10, 10)), e.s0 * e.s0 * e.redundancy, 0.00005 + 1e-6);
+  EXPECT_NE(r.report.find("; =" + std::string(e.redundancy < 10 ? "   " : "  ") + std::to_string(e.redundancy) +
+                          " Freiheitsgrade\n; s0    = "),
+            std::string::npos)
+      << "the lines follow the degrees of freedom";
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ReportFigures,
@@ -160,6 +179,48 @@ INSTANTIATE_TEST_SUITE_P(Examples, ReportFigures,
                                            FigureCase{"nivellement", {"-a", "-i10", "-I,1e-20"}},
                                            FigureCase{"netz3d", {"-a", "-i10", "-I,1e-20"}},
                                            FigureCase{"bedingung", {"-a", "-i10", "-I,1e-20"}}));
+
+// The global test's line for netz2d (independent s0 1.0148393, r = 19: [pvv] = 19.5681 between
+// the table values χ²(0.025; 19) = 8.907 and χ²(0.975; 19) = 32.852) and for the levelling
+// (s0 1.7054893, r = 5: [pvv] = 14.5435 above χ²(0.975; 5) = 12.833).
+TEST(ReportText, GlobalTestLine) {
+  RunResult net = run_network(std::string(QUAVI_EXAMPLES) + "/netz2d.mka", {"-a", "-i10", "-I,1e-20"});
+  ASSERT_EQ(net.exit_code, 0);
+  EXPECT_EQ(line_starting(net.report, "; Globaltest"),
+            "; Globaltest s0 gegen 1 (Chi-Quadrat, FTestAlpha 5 %): 8.9065 <= [pvv] <= 32.8523 angenommen");
+  RunResult level = run_network(std::string(QUAVI_EXAMPLES) + "/nivellement.mka", {"-a", "-i10", "-I,1e-20"});
+  ASSERT_EQ(level.exit_code, 0);
+  EXPECT_EQ(line_starting(level.report, "; Globaltest"),
+            "; Globaltest s0 gegen 1 (Chi-Quadrat, FTestAlpha 5 %): [pvv] > 12.8325 abgelehnt, s0 zu gro\xDF");
+  // The error probability is the F test's: -V10 makes it 10 % (χ²(0.95; 19) = 30.144).
+  RunResult ten = run_network(std::string(QUAVI_EXAMPLES) + "/netz2d.mka", {"-a", "-i10", "-I,1e-20", "-V10"});
+  ASSERT_EQ(ten.exit_code, 0);
+  EXPECT_NE(line_starting(ten.report, "; Globaltest").find("(Chi-Quadrat, FTestAlpha 10 %): 10.1170 <= [pvv] <= 30.1435 "),
+            std::string::npos)
+      << ten.report;
+}
+
+// Only a report with results shows them: not the unadjusted report, not the form after robust
+// estimation alone, not the input form.
+TEST(ReportText, NoGlobalTestWithoutResults) {
+  RunResult plain = run_network(std::string(QUAVI_EXAMPLES) + "/netz2d.mka", {});
+  ASSERT_EQ(plain.exit_code, 0);
+  EXPECT_EQ(plain.report.find("; s0 "), std::string::npos);
+  EXPECT_EQ(plain.report.find("Globaltest"), std::string::npos);
+  std::string robust_only;
+  testing::StageRun run = testing::run_stages(std::string(QUAVI_EXAMPLES) + "/netz2d.mka", {"-v", "-l"}, [&] {
+    std::FILE* out = std::tmpfile();
+    write_report(out, ReportFlags{true, true, true, true});
+    robust_only = testing::read_stream(out);
+    std::fclose(out);
+  });
+  ASSERT_EQ(run.exit_code, 0) << run.error_file;
+  EXPECT_NE(robust_only.find("Freiheitsgrade"), std::string::npos);
+  EXPECT_EQ(robust_only.find("Globaltest"), std::string::npos);
+  EXPECT_EQ(robust_only.find("[pvv]"), std::string::npos);
+  RunResult adjusted = run_network(std::string(QUAVI_EXAMPLES) + "/netz2d.mka", {"-a"});
+  EXPECT_EQ(adjusted.input_form.find("Globaltest"), std::string::npos);
+}
 
 // Everything after the run header (its first four lines hold the date and the command line).
 std::string without_run_header(const std::string& report) {

@@ -40,11 +40,11 @@ InProcessRun run_with(std::vector<std::string> arguments) {
 
 TEST(CommandLine, LongRunHeaderIsKeptWholeAndPrintedCut) {
   std::vector<std::string> arguments{"quavi", kInput, "-v"};
-  for (int k = 0; k < 150; ++k) arguments.push_back("-Y" + std::to_string(k) + ".5");
+  for (int k = 0; k < 150; ++k) arguments.push_back("-I" + std::to_string(k) + ".5");
   InProcessRun run = run_with(arguments);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_GT(identity().run_header.size(), 1023u);
-  EXPECT_NE(identity().run_header.find("-Y149.5 \n;"), std::string::npos);
+  EXPECT_NE(identity().run_header.find("-I149.5 \n;"), std::string::npos);
   // The error file's warning text stops at 1023 characters, as every warning text does.
   std::size_t header = run.error_file.find("W0073 : \n;\n; [");
   ASSERT_NE(header, std::string::npos);

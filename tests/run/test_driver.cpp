@@ -2,6 +2,9 @@
 // the console as the user sees them, exit codes, the summary line, and the iteration control.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "run/driver.h"
 #include "run/iteration.h"
 #include "run/messages.h"
@@ -114,6 +117,196 @@ TEST(Driver, InProcessRunsAreIndependent) {
   std::string err = read_file(err_name);
   EXPECT_EQ(err.find("E0066"), std::string::npos) << "the second run must start a new error file";
   EXPECT_NE(err.find("W0030"), std::string::npos);
+}
+
+// --- what a user sees when a run cannot do what was asked ------------------------------------
+
+// Help instead of a run: the usage text on standard output, exit code 0, no error file.
+TEST(Driver, HelpPrintsTheUsageOnStandardOutput) {
+  for (const char* asked : {"-h", "--help", "net.mka -a --help"}) {
+    std::string dir = scratch_dir("help");
+    testing::ProcessResult run = run_quavi(dir, "", asked);
+    EXPECT_EQ(run.exit_code, 0) << asked;
+    EXPECT_EQ(run.out, usage_text()) << asked;
+    EXPECT_EQ(run.err, "") << asked;
+    EXPECT_EQ(read_file(dir + "/quavi.err"), "") << asked << ": no run, no error file";
+  }
+  // After "--" the words are not looked at.
+  std::string dir = scratch_dir("help_after_dashes");
+  testing::ProcessResult run = run_quavi(dir, "", kInput + " -- -h");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out.find("Aufruf"), std::string::npos);
+}
+
+struct UnbuiltCase {
+  const char* name;
+  const char* option;
+  const char* message;  // the console's fatal line
+};
+
+// Every option whose stage this version does not have ends the run before the input is read,
+// with message 170 naming the letter and what it would do; no file besides the error file.
+const UnbuiltCase kUnbuilt[] = {
+    {"approximate", "-n", "E0170 : Option 'n' (N\xE4herungswerte berechnen) ist in dieser Version noch nicht verf\xFCgbar.  "},
+    {"approximate_letters", "-ny", "E0170 : Option 'n' (N\xE4herungswerte berechnen) ist in dieser Version noch nicht verf\xFCgbar.  "},
+    {"simulate", "-s", "E0170 : Option 's' (Netzsimulation) ist in dieser Version noch nicht verf\xFCgbar.  "},
+    {"plot", "-p", "E0170 : Option 'p' (2D-Netzbild) ist in dieser Version noch nicht verf\xFCgbar.  "},
+    {"plot_named", "-pnet.svg", "E0170 : Option 'p' (2D-Netzbild) ist in dieser Version noch nicht verf\xFCgbar.  "},
+    {"plot_format", "-Psvg", "E0170 : Option 'P' (Plotformat des 2D-Netzbilds) ist in dieser Version noch nicht verf\xFCgbar.  "},
+    {"symbol_sizes", "-Y2", "E0170 : Option 'Y' (Symbolgr\xF6\xDF" "en f\xFCr 2D-Netzbild und 3D-Grafik) ist in dieser Version noch nicht verf\xFCgbar.  "},
+    {"residual_files", "-R", "E0170 : Option 'R' (Residuendateien der 3D-Grafik) ist in dieser Version noch nicht verf\xFCgbar.  "},
+    {"scene", "-3", "E0170 : Option '3' (3D-Grafik (VRML)) ist in dieser Version noch nicht verf\xFCgbar.  "},
+    {"scene_options", "-tw", "E0170 : Option 't' (Optionen der 3D-Grafik) ist in dieser Version noch nicht verf\xFCgbar.  "},
+    {"xml", "-X", "E0170 : Option 'X' (XML-Export) ist in dieser Version noch nicht verf\xFCgbar.  "},
+    {"second_report_named", "-oout.erg,list.txt",
+     "E0170 : Option 'o' (zweiter Report: Koordinatenliste mit Kovarianzen) ist in dieser Version noch nicht verf\xFCgbar.  "},
+    {"second_report_default", "-oout.erg,",
+     "E0170 : Option 'o' (zweiter Report: Koordinatenliste mit Kovarianzen) ist in dieser Version noch nicht verf\xFCgbar.  "},
+    // The first refused letter of the command line is the one named.
+    {"first_in_order", "-a -X -p", "E0170 : Option 'X' (XML-Export) ist in dieser Version noch nicht verf\xFCgbar.  "},
+};
+
+class UnbuiltOptions : public ::testing::TestWithParam<UnbuiltCase> {};
+
+TEST_P(UnbuiltOptions, EndWithMessage170) {
+  const UnbuiltCase& c = GetParam();
+  std::string dir = scratch_dir("unbuilt");
+  testing::ProcessResult run = run_quavi(dir, "", kInput + " -a " + c.option);
+  EXPECT_EQ(run.exit_code, 170);
+  EXPECT_NE(run.err.find(std::string("\n") + c.message), std::string::npos) << run.err;
+  EXPECT_NE(read_file(dir + "/quavi.err").find(c.message), std::string::npos);
+  EXPECT_EQ(run.out, "") << "no report of a run that was refused";
+  for (const char* file : {"out.erg", "list.txt", "qxx.txt", "net.svg", "toc.wrl", "xmlquavi.xml"})
+    EXPECT_FALSE(std::filesystem::exists(dir + "/" + file)) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, UnbuiltOptions, ::testing::ValuesIn(kUnbuilt),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The option letters this version carries out are not refused (-o with an empty second item
+// only leads to its log file; -k, -r, -B, -O and -y have no effect by design).
+TEST(Driver, BuiltOptionsRun) {
+  std::string dir = scratch_dir("built");
+  testing::ProcessResult run =
+      run_quavi(dir, "", kInput + " -a1.0 -f -lg,3 -d3 -8 -g -V5 -T5 -i2,2 -I1e-6 -oout.erg,,run.log -S -D -b -e1e-15 "
+                                  "-C100 -c5 -k -r -Bx -Ox -y -v1");
+  EXPECT_NE(run.exit_code, 170) << run.err;
+}
+
+// An unnumbered error (here an ellipsoid the formulas cannot use) is seen on the console too.
+TEST(Driver, UnnumberedErrorIsSeenOnTheConsole) {
+  std::string dir = scratch_dir("unnumbered");
+  testing::write_file(dir + "/e.mka", "e E 00 6356078.963 6377397.155\nP 1 00 100.0 200.0\nHo 1 100.0\n");
+  testing::ProcessResult run = run_quavi(dir, "", "e.mka");
+  EXPECT_EQ(run.exit_code, 1);
+  const std::string line = "Error in Zeile 1   : Ellipsoid 'E': Halbachsen";
+  EXPECT_NE(run.err.find("\n" + line), std::string::npos) << run.err;
+  EXPECT_NE(read_file(dir + "/quavi.err").find(line), std::string::npos);
+  // Quiet: the error file only.
+  run = run_quavi(dir, "", "e.mka -v");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "");
+}
+
+// A 40-character point name ended with exit 1 and a blank console; it now gets message 169 on
+// the console, naming the name and the limit.
+TEST(Driver, LongNameIsNamedOnTheConsole) {
+  std::string dir = scratch_dir("longname");
+  const std::string name = "Grenzpunkt_am_Nordrand_des_Flurstuecks_1";  // 40 characters
+  ASSERT_EQ(name.size(), 40u);
+  testing::write_file(dir + "/n.mka", "P " + name + " 00 100.0 200.0\nHo " + name + " 100.0\n");
+  testing::ProcessResult run = run_quavi(dir, "", "n.mka -a");
+  EXPECT_EQ(run.exit_code, 169);
+  EXPECT_NE(run.err.find("\nE0169 : Name '" + name + "' ist l\xE4nger als 32 Zeichen in Zeile    1 .  "),
+            std::string::npos)
+      << run.err;
+}
+
+TEST(Driver, DuplicatePointIsNamedAsWritten) {
+  std::string dir = scratch_dir("duplicate");
+  testing::write_file(dir + "/d.mka", "P 7 00 100.0 200.0\nP 8 11 150.0 250.0\nP 7 11 101.0 201.0\nHo 8 150.0\n");
+  testing::ProcessResult run = run_quavi(dir, "", "d.mka -a");
+  EXPECT_EQ(run.exit_code, 171);
+  EXPECT_NE(run.err.find("\nE0171 : Lagepunkt '7' ist doppelt definiert in Zeile    3 .  "), std::string::npos)
+      << run.err;
+}
+
+// A network that certainly has no datum: the surveyor is told what to add, with message 172,
+// instead of a pivot warning that suggests -e and a rank-defect list.
+struct DatumCase {
+  const char* name;
+  const char* input;
+  const char* options;
+  int exit_code;
+  const char* expected;  // a text the console must hold
+};
+
+// Two set-ups observe each other and a third point: directions and distances only.
+#define QUAVI_TRIANGLE_OBSERVATIONS                                                       \
+  "s H 0.0005\ns S 0.002\n"                                                               \
+  "S A 1 0.0\nM B H 100.0\nM B S 100.0\nM C H 150.0\nM C S 100.0\n"                      \
+  "S B 1 0.0\nM A H 300.0\nM A S 100.0\nM C H 350.0\nM C S 141.42\n"
+
+const DatumCase kDatum[] = {
+    {"no_fixed_2d_point", "P A 11 0 0\nP B 11 0 100\nP C 11 100 100\n" QUAVI_TRIANGLE_OBSERVATIONS, "-a", 172,
+     "\nE0172 : Datum fehlt: kein Lagepunkt ist fest; Festpunkte mit Kennung 00 angeben oder das Netz mit -f frei "
+     "ausgleichen.  "},
+    {"robust_stage_alone", "P A 11 0 0\nP B 11 0 100\nP C 11 100 100\n" QUAVI_TRIANGLE_OBSERVATIONS, "-d", 172,
+     "E0172 : Datum fehlt: kein Lagepunkt ist fest"},
+    {"no_fixed_height",
+     "P A 00 0 0\nP B 00 0 100\nH A 1 10.0\nH B 1 12.0\ns h 0.001 0.001\nS A 1 0.0\nM B h 2.0\n", "-a", 172,
+     "E0172 : Datum fehlt: kein H\xF6henpunkt ist fest; Festpunkte mit Kennung 0 angeben"},
+    {"neither",
+     "P A 11 0 0\nP B 11 0 100\nP C 11 100 100\nH A 1 10.0\nH B 1 12.0\nH C 1 11.0\n"
+     "s h 0.001 0.001\n" QUAVI_TRIANGLE_OBSERVATIONS "S A 1 0.0\nM B h 2.0\n",
+     "-a", 172,
+     "E0172 : Datum fehlt: kein Lagepunkt und kein H\xF6henpunkt ist fest; Festpunkte mit Kennung 00 bzw. 0 angeben"},
+    {"no_fixed_3d_point", "K A 111 0 0 0\nK B 111 10 0 0\ns dX 0.001\nS A 1 0.0\nM B dX 10.0\n", "-a", 172,
+     "E0172 : Datum fehlt: kein 3D-Punkt ist fest; Festpunkte mit Kennung 000 angeben"},
+    // Not refused: one fixed coordinate, observed coordinates (the rotation stays free: the
+    // rank-defect report names it), a free network, no adjustment.
+    {"one_fixed_coordinate", "P A 01 0 0\nP B 11 0 100\nP C 11 100 100\n" QUAVI_TRIANGLE_OBSERVATIONS, "-a", 125,
+     "E0125 : Ausgleichsaufgabe hat den Rangdefekt"},
+    {"observed_coordinates",
+     "P A 11 0 0\nP B 11 0 100\nP C 11 100 100\n" QUAVI_TRIANGLE_OBSERVATIONS "s Ho 0.001\ns Re 0.001\nHo A 0.0\nRe A 0.0\n",
+     "-a", 125, "E0125 : Ausgleichsaufgabe hat den Rangdefekt"},
+    {"free_network", "P A 11 0 0\nP B 11 0 100\nP C 11 100 100\n" QUAVI_TRIANGLE_OBSERVATIONS, "-a -f", 0,
+     "W0030 : s0="},
+    {"not_adjusted", "P A 11 0 0\nP B 11 0 100\nP C 11 100 100\n" QUAVI_TRIANGLE_OBSERVATIONS, "", 0, "W0030 : ("},
+};
+
+class MissingDatum : public ::testing::TestWithParam<DatumCase> {};
+
+TEST_P(MissingDatum, IsNamedBeforeTheSolution) {
+  const DatumCase& c = GetParam();
+  std::string dir = scratch_dir("datum");
+  testing::write_file(dir + "/n.mka", c.input);
+  testing::ProcessResult run = run_quavi(dir, "", std::string("n.mka ") + c.options);
+  EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+  EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
+  if (c.exit_code == 172) {
+    EXPECT_EQ(run.err.find("W0123"), std::string::npos) << "no advice to use -e";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, MissingDatum, ::testing::ValuesIn(kDatum),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Warning 52 and the summary show the unit-free s0 (tools/independent_adjustment.py gives
+// 1.0148393 for netz2d), not sqrt(s0²) in the scaled units of the assembly (1.0e-04).
+TEST(Driver, IterationsAndSummaryShowTheUnitFreeS0) {
+  std::string dir = scratch_dir("s0");
+  testing::ProcessResult run = run_quavi(dir, "", std::string(QUAVI_EXAMPLES) + "/netz2d.mka -a -i10");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string err = read_file(dir + "/quavi.err");
+  EXPECT_NE(err.find("W0052 :   2.Iteration in End-Ausgleichung   ("), std::string::npos) << err;
+  const std::size_t last = err.rfind("W0052 :");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_NE(err.substr(last, err.find('\n', last) - last).find("s s0=1.01."), std::string::npos) << err;
+  EXPECT_NE(err.find("W0030 : s0=1.01 ("), std::string::npos) << err;
+  // Without an adjustment the summary has no s0.
+  run = run_quavi(dir, "", kInput);
+  EXPECT_NE(read_file(dir + "/quavi.err").find("W0030 : ("), std::string::npos);
 }
 
 // The iteration control with a step whose increments shrink by a factor 10 per iteration.

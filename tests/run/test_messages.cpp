@@ -56,8 +56,8 @@ class MessagesTest : public ::testing::Test {
 
 TEST_F(MessagesTest, WarningWithoutCurrentLineHasEmptyTag) {
   warning(52, 1, "End", 1e-2, 0.0, 1.0);
-  EXPECT_EQ(error_text(), "W0052 :   1.Iteration in End-Ausgleichung   (1.0e-02) 0.000s s0=1.0e+00.\n");
-  EXPECT_EQ(console_text(), "\nW0052 :   1.Iteration in End-Ausgleichung   (1.0e-02) 0.000s s0=1.0e+00.  ");
+  EXPECT_EQ(error_text(), "W0052 :   1.Iteration in End-Ausgleichung   (1.0e-02) 0.000s s0=1.00.\n");
+  EXPECT_EQ(console_text(), "\nW0052 :   1.Iteration in End-Ausgleichung   (1.0e-02) 0.000s s0=1.00.  ");
   EXPECT_EQ(warning_count(), 1);
 }
 
@@ -119,10 +119,26 @@ TEST_F(MessagesTest, NoConsoleEchoWhileTheErrorFileIsStandardError) {
   set_error_stream(error_file);
 }
 
-TEST_F(MessagesTest, UnnumberedErrorGoesOnlyToTheErrorFile) {
+// An unnumbered error is seen on the console as well (it used to reach only the error file,
+// which left a user with exit code 1 and a blank console); quiet runs keep the console silent.
+TEST_F(MessagesTest, UnnumberedErrorGoesToTheErrorFileAndTheConsole) {
   EXPECT_EQ(exit_code_of([] { error_unnumbered("Key \"%s\" too long", "abcdefghijklmnopqr"); }), 1);
   EXPECT_EQ(error_text(), "\nError: Key \"abcdefghijklmnopqr\" too long");
+  EXPECT_EQ(console_text(), "\nError: Key \"abcdefghijklmnopqr\" too long\n");
+}
+
+TEST_F(MessagesTest, QuietUnnumberedErrorGoesOnlyToTheErrorFile) {
+  set_quiet(true);
+  set_current_line(3);
+  EXPECT_EQ(exit_code_of([] { error_unnumbered("Zone '%s' nicht gefunden.", "X"); }), 1);
+  EXPECT_EQ(error_text(), "\nError in Zeile 3   : Zone 'X' nicht gefunden.");
   EXPECT_EQ(console_text(), "");
+}
+
+TEST_F(MessagesTest, PrintedErrorDoesNotEndTheRun) {
+  print_error("interner Fehler: %s", "vector");
+  EXPECT_EQ(error_text(), "\nError: interner Fehler: vector");
+  EXPECT_EQ(console_text(), "\nError: interner Fehler: vector\n");
 }
 
 TEST_F(MessagesTest, UnnumberedErrorCitesTheLineLeftAligned) {
