@@ -42,6 +42,8 @@ void nr_error(const char* text) {
   std::fprintf(err, "%s\n", text);
   std::fprintf(err, "...now exiting to system...\n");
   std::fflush(err);
+  // The error file may be a file the user never opens: the console shows the failure too.
+  if (err != stderr) console("\nNumerical Recipes run-time error: %s\n", text);
   throw RunEnd{1};
 }
 
