@@ -6,9 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
+#include "model/observation_types.h"
 #include "run/messages.h"
 #include "store/network_tables.h"
 
@@ -44,11 +47,37 @@ long line_of_row(int row) {
 }
 
 std::string sigma_reason(double cofactor) {
-  if (cofactor == 0.0) return "Standardabweichung a priori ist 0";
+  if (cofactor == 0.0) return "Standardabweichung a priori ist 0 oder zu klein";
   char text[96];
   const double sigma = std::sqrt(std::fabs(cofactor)) / engine_state().sigma_scale;
   std::snprintf(text, sizeof text, "Standardabweichung a priori %g ergibt kein Gewicht", sigma);
   return text;
+}
+
+// The first row in walk order holding a direction ("H", "H2") from a set-up to its own point.
+// Its bearing atan2(0, 0) is arbitrary; with unknown coordinates the partials show it as NaN,
+// but from a fixed point it would orient the set-up by any value in silence.
+int first_direction_to_itself() {
+  NetworkTables& t = network_tables();
+  std::unordered_map<int, bool> direction_group;
+  const int direction_kind = observation_type(type_H).kind;
+  table_for_each(t.KLASS, [&] {
+    const ObservationType& type = observation_type(t.KLASS.record.type);
+    direction_group[t.KLASS.record.name] = type.station_based && type.kind == direction_kind;
+  });
+  const std::vector<int>& rows = engine_state().record_rows;
+  int found = INT_MAX;
+  std::size_t position = 0;
+  table_for_each(t.MWERT, [&] {
+    const int row = position < rows.size() ? rows[position] : -1;
+    ++position;
+    if (row < 0 || row >= found) return;
+    const ObservationRecord& r = t.MWERT.record;
+    auto group = direction_group.find(r.group);
+    if (group == direction_group.end() || !group->second) return;
+    if (table_find(t.STDPKTE, r.names[0]) && t.STDPKTE.record.point == r.names[1]) found = row;
+  });
+  return found;
 }
 
 }  // namespace
@@ -76,6 +105,12 @@ void require_computable_rows(bool weights_built) {
       failure.note(row, sigma_reason(q));
       break;
     }
+  }
+  // The names of the observations change only by elimination, which rebuilds the weights, so
+  // the walk over the table is needed only when they are built.
+  if (weights_built) {
+    const int row = first_direction_to_itself();
+    if (row != INT_MAX) failure.note(row, "Richtung vom Standpunkt zu sich selbst");
   }
   if (failure.row == INT_MAX) return;
   set_current_line(line_of_row(failure.row));

@@ -177,7 +177,6 @@ void read_station_observation(const std::string& rest) {
   ObservationRecord o = new_observation(group);
   o.names[0] = reading_context().setup;
   o.names[1] = point_name_id(target);
-  check_direction_target(type, o.names[0], o.names[1]);
   convert_station_value(type, value, sigma);
   o.value = value;
   o.sigma = sigma;

@@ -29,7 +29,6 @@
 
 #include "model/observation_types.h"
 #include "run/messages.h"
-#include "store/network_tables.h"
 
 namespace quavi {
 
@@ -76,13 +75,6 @@ void check_observation_values(int type, const ObservedUnknown& observed, double 
       (observed.kind >= 0 && unknown_kind(observed.kind).components[observed.component].unit == UnitClass::angle);
   check_value(value, angle ? ValueClass::angle : ValueClass::measured);
   check_value(sigma, ValueClass::sigma);
-}
-
-void check_direction_target(int type, int setup, int target) {
-  if (observation_type(type).kind != observation_type(type_H).kind) return;
-  KeyedTable<StationRecord>& setups = network_tables().STDPKTE;
-  if (setup < 0 || !table_find(setups, setup) || setups.record.point != target) return;
-  fatal(160, "Richtung vom Standpunkt zu sich selbst");
 }
 
 }  // namespace quavi

@@ -39,9 +39,4 @@ void check_values(const double* values, int count, ValueClass kind);
 // unknowns of an angle component (`observed.kind` -1: not an observed unknown).
 void check_observation_values(int type, const ObservedUnknown& observed, double value, double sigma);
 
-// A direction ("H", "H2") from a set-up to its own point has no bearing (atan2(0, 0)); even
-// between fixed points, where no partial derivative would show it, it would orient the set-up
-// by an arbitrary value. Fatal 160 when `target` is the point of set-up `setup`.
-void check_direction_target(int type, int setup, int target);
-
 }  // namespace quavi

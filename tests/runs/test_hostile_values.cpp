@@ -144,6 +144,13 @@ const HostileCase kCases[] = {
     {"group distance part 1e20", {{"s S 0.002 0.000002", "s S 0.002 1e20"}}, Outcome::message, 159},
     // Observations that cannot be computed: message 160 on the observation's line.
     {"coincident points, direction and distance", kCoincident, Outcome::message, 160},
+    // A height difference over a sight length of 0 (point 8 lies on point 1) whose group model
+    // has no constant part: σ = 0 + 0.001·√0 = 0, an infinite weight.
+    {"height difference with standard deviation 0",
+     {{".Unbekannte\n", "ZielweitenTyp = km\n.Unbekannte\nP 8 00  5000.0000  2000.0000\nH 1 0 251.2\nH 8 1 251.2\n"},
+      {"s S 0.002 0.000002\n", "s S 0.002 0.000002\ns h 0 0.001\n"},
+      {"S 1 1 0.0\n", "S 1 1 0.0\nM 8 h 0.0\n"}},
+     Outcome::message, 160},
     {"direction from a set-up to its own point", {{"S 1 1 0.0\n", "S 1 1 0.0\nM 1 H 10.0\n"}}, Outcome::message, 160},
     // Values that are strange but computable: a sound result.
     {"distance 0", {{"M 2   S   900.2254", "M 2 S 0"}}, Outcome::sound, 0},
