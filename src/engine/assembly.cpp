@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/computability.h"
 #include "engine/datum.h"
 #include "engine/matrix_set.h"
 #include "input/records.h"
@@ -265,6 +266,7 @@ void build_a_matrix(bool final_check, bool build_weights) {
   });
   set_current_line(-1);
   console(" %.3lf%% belegt", s_fill(m.a));
+  require_computable_rows(weights);
 
   if (weights && correlated) apply_correlations(m.qll, state.record_rows);
   if (weights) {
@@ -301,6 +303,7 @@ void apply_corrections() {
   NetworkTables& t = network_tables();
   const SPARSE& x = matrix_set().xdach;
   if (x.kind == S_UNDEFINED) return;
+  require_finite_solution(x);
   const double f = options().step_factor;
   table_for_each(t.PARAM, [&] {
     ParameterRecord& r = t.PARAM.record;

@@ -49,13 +49,15 @@ void set_condition_lookup(ConditionLookup lookup);
 // One linearisation into `matrix_set()`. final_check is the -S mode (misclosures l + v of the
 // adjusted network, dumped to kl.m); build_weights asks for Qll and P (rebuilt only when
 // `weights_built` is clear or a sigma depends on coordinates). Fatal 54 (u = 0), 55 (n = 0),
-// 32 (n + c < u − d), 135 (Qll not invertible). Free network (-f): builds B (datum.h).
+// 32 (n + c < u − d), 135 (Qll not invertible), 160 (an observation whose row is not finite or
+// whose weight is not, computability.h). Free network (-f): builds B (datum.h).
 void build_a_matrix(bool final_check, bool build_weights);
 
 // P := Qll^-1; fatal 135 on failure.
 void invert_weights();
 
-// Adds x̂(index)·step factor (-a) to every unknown component of every table of unknowns.
+// Adds x̂(index)·step factor (-a) to every unknown component of every table of unknowns; a
+// non-finite x̂ ends the run (fatal 2) before anything changes.
 void apply_corrections();
 
 // F (into a.mat, u × f) and Qff = F·Qxx·F'; stores each function record's value (residual

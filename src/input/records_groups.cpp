@@ -5,6 +5,7 @@
 #include "input/records.h"
 #include "input/records_common.h"
 #include "input/settings.h"
+#include "input/value_checks.h"
 #include "model/observation_types.h"
 #include "model/units.h"
 #include "run/messages.h"
@@ -54,6 +55,7 @@ void read_group_accuracy(const std::string& rest) {
   int fields = in.word(group_text) ? 1 : 0;
   if (fields == 1) fields += in.numbers(abc, 3);
   if (fields < 2) fields_expected(3);
+  check_values(abc, 3, ValueClass::sigma);
   warn_unread_text(in);
   NetworkTables& t = network_tables();
   int name = parameter_name_id(group_text);

@@ -7,6 +7,7 @@
 #include "input/records.h"
 #include "input/records_common.h"
 #include "input/settings.h"
+#include "input/value_checks.h"
 #include "model/observation_types.h"
 #include "model/units.h"
 #include "run/messages.h"
@@ -172,6 +173,7 @@ void read_station_observation(const std::string& rest) {
   // An 'M' line names a set-up and a target; a group of another type would give the
   // observation a set-up number where its equation expects a point.
   if (!observation_type(type).station_based) fatal(8, group_name.c_str());
+  check_observation_values(type, ObservedUnknown{-1, -1}, value, sigma);
 
   ObservationRecord o = new_observation(group);
   o.names[0] = reading_context().setup;
@@ -213,6 +215,7 @@ bool read_typed_observation(const std::string& line) {
   double value = 0.0, sigma = 0.0;
   if (!in.number(value)) fatal(10);
   in.number(sigma);
+  check_observation_values(type, observed, value, sigma);
   warn_unread_text(in);
   if (observed.kind >= 0) {
     double factor = observed_unknown_factor(observed);
@@ -234,6 +237,7 @@ void read_covariance_row(const std::string& rest) {
   FieldScanner in(rest);
   double value = 0.0;
   for (int j = 0; j < available && in.number(value); ++j) {
+    check_value(value, ValueClass::parameter);
     long column = row + j;
     if (column >= covariance.observation_count || covariance.qq.s_set == nullptr) fatal(57);
     covariance.qq.s_set(covariance.qq, static_cast<int32_t>(row), static_cast<int32_t>(column), value);

@@ -4,6 +4,7 @@
 #include "input/records.h"
 #include "input/records_common.h"
 #include "input/settings.h"
+#include "input/value_checks.h"
 #include "model/observation_types.h"
 #include "model/units.h"
 #include "run/messages.h"
@@ -25,6 +26,7 @@ ValueFields read_values(FieldScanner& in, double* values, int max, int expected)
   if (fields == 1 && in.word(f.flags)) ++fields;
   if (fields == 2) f.count = in.numbers(values, max);
   if (fields + f.count < 3) fields_expected(expected);
+  check_values(values, f.count, ValueClass::parameter);
   return f;
 }
 
@@ -161,6 +163,7 @@ void read_transformation(const std::string& word, const std::string& rest) {
   if (fields == 2) fields += in.numbers(r.value, 12);
   // A transformation missing some of its values (a zero scale) is refused, not adjusted.
   if (fields < 2 + count) fields_expected(2 + count);
+  check_values(r.value, 12, ValueClass::parameter);
   for (int i = count; i < 12; ++i) r.value[i] = 0.0;
   if (kind != 2) {
     const UnknownKind& components = unknown_kind(find_unknown_kind(kind == 0 ? "T" : "A"));
@@ -188,6 +191,7 @@ void read_camera(const std::string& rest) {
   if (fields == 1 && in.word(flags_text)) ++fields;
   if (fields == 2) fields += in.numbers(r.value, 12);
   if (fields < 14) fields_expected(14);
+  check_values(r.value, 12, ValueClass::parameter);
   copy_values(r.value, r.value0, 12);
   r.name = parameter_name_id(name);
   warn_unread_text(in);
@@ -228,6 +232,7 @@ void read_measurement_line(const std::string& rest) {
   if (!(in.word(name) && in.word(start) && in.word(end) && in.word(scale))) fields_expected(3);
   double length = 0.0;
   in.number(length);
+  check_value(length, ValueClass::length);
   warn_unread_text(in);
   NetworkTables& t = network_tables();
   MeasurementLineRecord r{parameter_name_id(name), point_name_id(start), point_name_id(end),

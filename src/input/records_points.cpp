@@ -5,6 +5,7 @@
 #include "input/records.h"
 #include "input/records_common.h"
 #include "input/settings.h"
+#include "input/value_checks.h"
 #include "model/units.h"
 #include "run/messages.h"
 #include "store/network_tables.h"
@@ -46,6 +47,7 @@ PointFields read_point_fields(const std::string& rest, int values, int expected,
   int fields = read_head(in, p.name, p.flags);
   if (fields == 2) fields += in.numbers(p.value, values);
   if (fields < 2 + values) fields_expected(expected);
+  check_values(p.value, values, ValueClass::coordinate);
   if (with_code) {
     std::string tail = in.rest();
     if (!tail.empty()) p.code = point_code(tail);
@@ -87,6 +89,7 @@ void read_height(const std::string& rest) {
   int fields = read_head(in, name, flags_text);
   if (fields == 2) fields += in.numbers(value, 2);
   if (fields < 3) fields_expected(4);
+  check_values(value, 2, ValueClass::coordinate);
   NetworkTables& t = network_tables();
   HeightRecord r{};
   r.id = point_name_id(name);
@@ -158,6 +161,8 @@ void read_setup(const std::string& rest) {
   } else {
     warn_unread_text(in);  // neither an instrument height nor an axis-error set
   }
+  check_value(orientation, ValueClass::angle);
+  check_value(instrument_height, ValueClass::length);
   r.orientation = r.orientation0 = angle_in_gon(orientation, settings().angle_unit);
   r.instrument_height = r.instrument_height0 = instrument_height;
   UnknownFlags flags(flags_text);
@@ -179,6 +184,8 @@ void read_ellipsoid(const std::string& rest) {
   if (fields == 2) fields += in.numbers(axes, 2);
   if (fields < 4) fields_expected(5);
   if (!in.at_end() && in.numbers(projection, 4) != 4) fields_expected(9);
+  check_values(axes, 2, ValueClass::parameter);
+  check_values(projection, 4, ValueClass::parameter);
   // The reference-system formulas need a >= b > 0, a positive zone width and scale; other
   // values would fill the blocks with non-finite numbers that every later conversion inherits.
   if (!(axes[1] > 0.0 && axes[0] >= axes[1] && projection[0] > 0.0 && projection[2] > 0.0))

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "model/angle_wrap.h"
 #include "model/equations_coordinates.h"
 #include "model/equations_terrestrial.h"
 #include "model/units.h"
@@ -130,10 +131,7 @@ void condition_angle(int row, const ConditionEquation& condition, double& misclo
   partials.add(pt[3].unknown[0], dy23 / s23);
   partials.add(pt[3].unknown[1], -dx23 / s23);
   partials.store_condition(row);
-  double w = p * kRho - f;
-  while (w < -kPi) w += kTwoPi;
-  while (w > kPi) w -= kTwoPi;
-  misclosure = w;
+  misclosure = wrap_radians_symmetric(p * kRho - f);
 }
 
 }  // namespace quavi

@@ -9,6 +9,7 @@
 
 #include "engine/matrix_set.h"
 #include "input/settings.h"
+#include "model/angle_wrap.h"
 #include "model/observation_types.h"
 #include "model/sigma_models.h"
 #include "model/units.h"
@@ -155,11 +156,7 @@ double PartialRow::value(int unknown) const {
   return 0.0;
 }
 
-double reduce_gon(double misclosure) {
-  while (misclosure < -200.0) misclosure += 400.0;
-  while (misclosure > 200.0) misclosure -= 400.0;
-  return misclosure;
-}
+double reduce_gon(double misclosure) { return wrap_gon_symmetric(misclosure); }
 
 double bearing_radians(double dx, double dy) {
   double t = std::atan2(dy, dx);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "matrix/eps.h"
+#include "model/angle_wrap.h"
 
 namespace quavi {
 
@@ -60,11 +61,7 @@ void cached_jacobian(const VectorFunction& f, int n, int m, JacobianCache& cache
 
 // --- angles ----------------------------------------------------------------------------------
 
-double normalize_radians(double angle) {
-  while (angle < 0.0) angle += kTwoPi;
-  while (angle > kTwoPi) angle -= kTwoPi;
-  return angle;
-}
+double normalize_radians(double angle) { return wrap_radians(angle); }
 
 double normalize_gon(double angle) {
   if (angle < 0.0) return angle + 400.0;

@@ -40,7 +40,7 @@ void cached_jacobian(const VectorFunction& f, int n, int m, JacobianCache& cache
 
 inline constexpr double kTwoPi = 6.283185307179586;
 
-// Into [0, 2π]: add 2π while below 0, subtract while above 2π.
+// Into [0, 2π] by whole turns (angle_wrap.h): 2π stays, −0.1 gives 2π − 0.1; any finite value.
 double normalize_radians(double angle);
 // One step only: below 0 add 400, above 400 subtract 400.
 double normalize_gon(double angle);

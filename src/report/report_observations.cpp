@@ -8,6 +8,7 @@
 
 #include "engine/assembly.h"
 #include "input/settings.h"
+#include "model/angle_wrap.h"
 #include "model/geometry.h"
 #include "model/observation_types.h"
 #include "report/report_services.h"
@@ -294,9 +295,7 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
   int set = -1, component = 0;
   if (centroid_component(group.type, set, component)) value = centroid_reduction().true_value(set, component, value);
   if (group.type == type_H2) {
-    value += 200.0;
-    while (value >= kFullCircle) value -= kFullCircle;
-    while (value < 0.0) value += kFullCircle;
+    value = wrap_half_open(value + 200.0, kFullCircle);
   }
   w.put(type.value_format, value);
   if (w.report) {

@@ -215,7 +215,7 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"keine Messwerte vorhanden", MessageKind::fatal},  // 158
     // Messages added for checks of values, input lines, options and the datum. Numbers
     // 0 to 158 keep their meaning; new messages only ever append.
-    {"unzul\xE4ssiger Zahlenwert '%s'", MessageKind::fatal},  // 159
+    {"unzul\xE4ssiger Zahlenwert '%s' f\xFCr %s", MessageKind::fatal},  // 159
     {"Beobachtung ist nicht berechenbar: %s", MessageKind::fatal},  // 160
     {"Dezimalkomma in '%s'; Zahlen mit Dezimalpunkt schreiben", MessageKind::fatal},  // 161
     {"Text '%s' nach den Feldern des Datensatzes wird nicht gelesen", MessageKind::warning},  // 162
