@@ -211,6 +211,9 @@ void apply_option(char letter, const char* value) {
     case 'v':
       o.quiet = true;
       if (value) scan_int(text, o.verbosity);
+      // Modes other than 0 and 1 hand every line to a hosting application; run from the command
+      // line such a mode would swallow even the fatal messages, so it is refused.
+      if (o.verbosity != 0 && o.verbosity != 1) fatal(7, letter);
       set_quiet(true);
       set_verbosity(o.verbosity);
       break;

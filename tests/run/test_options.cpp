@@ -167,6 +167,8 @@ const ScanCase kCases[] = {
      }},
     {"quiet_reduced", "-v0", -1,
      [](const RunOptions& o, const RunIdentity&) { EXPECT_EQ(o.verbosity, 0); }},
+    // A mode that writes neither the error file nor the console would hide every failure.
+    {"quiet_mode_without_output_refused", "-v2", 7, nullptr, "E0007 : Option 'v' falsch.  \n"},
     {"unknown_letter_warns_and_goes_on", "-x -a", -1,
      [](const RunOptions& o, const RunIdentity&) { EXPECT_TRUE(o.adjust); },
      "W0031 : Option 'x' unbekannt.\n"},
