@@ -3,7 +3,7 @@
 
 It reads the small part of the input language the example networks use (points "P", heights
 "H", set-ups "S", group accuracies "s", parameters "p", observations "M" of the types H, S, V,
-D, h, condition "B E", the settings "t" and "ZielweitenTyp", the sections .Unbekannte,
+D, h, the coordinate observations "Ho", "Re" (north, east of a point) and "hoe" (its height), condition "B E", the settings "t" and "ZielweitenTyp", the sections .Unbekannte,
 .Datumspunkte, .Beobachtungen, .Bedingungsgleichungen, .End), builds the observation equations
 from their textbook definitions with numerically differentiated Jacobians, and iterates
 Gauss-Newton to convergence with numpy, keeping the weights of the first linearisation during
@@ -46,7 +46,8 @@ class Network:
         self.heights = {}
         self.setups = []  # {"point", "orientation", "instrument"}
         self.groups = {"H": [1.0, 0.0, 0.0], "S": [1.0, 0.0, 0.0], "V": [1.0, 0.0, 0.0],
-                       "D": [1.0, 0.0, 0.0], "h": [1.0, 0.0, 0.0]}
+                       "D": [1.0, 0.0, 0.0], "h": [1.0, 0.0, 0.0],
+                       "Ho": [1.0, 0.0, 0.0], "Re": [1.0, 0.0, 0.0], "hoe": [1.0, 0.0, 0.0]}
         self.parameters = {}
         self.observations = []  # dict(type, setup, target, value, sigma, t)
         self.conditions = []
@@ -121,6 +122,11 @@ def read(path, free, partial=False):
                 "value": float(words[3]), "sigma": float(words[4]) if len(words) > 4 else 0.0,
                 "t": net.target_height,
             })
+        elif word in ("Ho", "Re", "hoe"):
+            net.observations.append({
+                "type": word, "setup": None, "target": words[1], "value": float(words[2]),
+                "sigma": float(words[3]) if len(words) > 3 else 0.0, "t": 0.0,
+            })
         elif word == "B" and words[1] == "E":
             net.conditions.append((words[2], words[3], words[4]))
     return net
@@ -132,6 +138,12 @@ def value_of(item, x):
 
 
 def computed(net, obs, x):
+    if obs["type"] == "Ho":
+        return value_of(net.points[obs["target"]][0], x)
+    if obs["type"] == "Re":
+        return value_of(net.points[obs["target"]][1], x)
+    if obs["type"] == "hoe":
+        return value_of(net.heights[obs["target"]], x)
     setup = net.setups[obs["setup"]]
     station, target = setup["point"], obs["target"]
     i = value_of(setup["instrument"], x)

@@ -54,54 +54,6 @@ double choose_sigma_scale(const std::vector<int>& active_groups) {
   return scaled / sigma_min;
 }
 
-// A distance fixes the scale unless its distance-meter set or its network-scale parameter
-// carries a scale unknown.
-bool fixes_scale(const ObservationRecord& r) {
-  NetworkTables& t = network_tables();
-  if (r.parameter_set >= 0 && table_find(t.PAPPROX, r.parameter_set) && t.PAPPROX.record.unknown[0] >= 0)
-    return false;
-  if (r.scale >= 0 && table_find(t.PARAM, r.scale) && t.PARAM.record.unknown[0] >= 0) return false;
-  return true;
-}
-
-// Whether the equation of an observation type is formed in the horizontal plane or against the
-// plumb line. Tilting the network about a horizontal axis moves the plane coordinates by
-// (H − H0)·angle and the heights by the plane coordinates times the angle, which changes every
-// such observation: a direction or a horizontal distance between points at different heights, a
-// zenith angle, a height difference, a plane or height coordinate. Only a slope distance is
-// unchanged by any rotation in space. An eccentric slope distance is not: its eccentricity is
-// given in the levelled frame of its set-up.
-bool refers_to_vertical(int type) {
-  switch (type) {
-    case type_H: case type_H2: case type_S: case type_V: case type_h: case type_dT: case type_Lot:
-    case type_Re: case type_Ho: case type_hoe: case type_dRe: case type_dHo: case type_dhoe:
-    case type_F: case type_Hexz: case type_Vexz: case type_Dexz:
-    case type_Abszisse: case type_Fluchtung: case type_Ordinate: case type_Aufwinkeln:
-    case type_Strebe: case type_StrebePythagoras: case type_Messband: case type_Parallele:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Which motions of a plane network with heights the observations fix. Lengths fix the scale of
-// what they measure: horizontal distances and perpendicular offsets the plane's, height
-// differences the heights', slope distances both (a slope distance changes with either scale,
-// and distances of different slopes fix each one). Zenith angles keep the ratio of the two
-// scales: scaling plane and heights together leaves them unchanged.
-void note_datum_facts(int type, const ObservationRecord& r, DatumFacts& facts) {
-  const bool slope = type == type_D || type == type_Dexz;
-  if ((type == type_S || type == type_Lot || slope) && !facts.horizontal_scale_known)
-    facts.horizontal_scale_known = fixes_scale(r);
-  if ((type == type_h || slope) && !facts.height_scale_known) facts.height_scale_known = fixes_scale(r);
-  if (type == type_V || type == type_Vexz) facts.zenith_angles = true;
-  if (refers_to_vertical(type)) facts.vertical_known = true;
-  if (type == type_H && !facts.orientation_known) {
-    NetworkTables& t = network_tables();
-    facts.orientation_known = table_find(t.STDPKTE, r.names[0]) && t.STDPKTE.record.unknown[0] < 0;
-  }
-}
-
 // Qll := S·K_LL·S over the active observations. K_LL is indexed by the record's walk position;
 // S is the given one ("Original") or the scaled a priori sigmas of the groups.
 void apply_correlations(SPARSE& qll, const std::vector<int>& record_rows) {
@@ -236,7 +188,6 @@ void build_a_matrix(bool final_check, bool build_weights) {
   s_define(m.a, S_GENERAL, u, n, 1.0);
   s_define(m.kl, S_FULL, n, 1, 1.0);
   state.record_rows.clear();
-  state.datum_facts = DatumFacts{};
 
   progress_start(t.MWERT.count);
   int row = 0;
@@ -261,7 +212,6 @@ void build_a_matrix(bool final_check, bool build_weights) {
     if (final_check) misclosure += record.residual;
     m.kl.s_set(m.kl, row, 0, misclosure);
     state.record_rows.push_back(row);
-    if (options().free_network) note_datum_facts(type, record, state.datum_facts);
     ++row;
   });
   set_current_line(-1);
@@ -273,6 +223,7 @@ void build_a_matrix(bool final_check, bool build_weights) {
     invert_weights();
     state.weights_built = true;
   }
+  // The datum is read from A and P as assembled, so it comes after the weights.
   state.datum_conditions = 0;
   if (options().free_network && !final_check) build_datum();
   const int c = static_cast<int>(t.conditions.size());

@@ -13,21 +13,11 @@
 
 namespace quavi {
 
-// Facts the observation pass collects for the free-network datum; each becomes true once.
-struct DatumFacts {
-  bool horizontal_scale_known = false;  // an "S", "Lot", "D" or "Dexz" without a free scale unknown
-  bool height_scale_known = false;      // an "h", "D" or "Dexz" without a free scale unknown
-  bool zenith_angles = false;           // a "V" or "Vexz": ties the height scale to the plane's
-  bool vertical_known = false;          // an observation that refers to the plumb line (no tilts)
-  bool orientation_known = false;       // an "H" whose set-up has no orientation unknown
-};
-
 // The engine's run-wide scalars. Reset with `reset_engine_state` at the start of a run.
 struct EngineState {
   double sigma_scale = 1.0;   // power of ten: smallest a priori sigma times it lies in [1, 10)
   bool weights_built = false; // cleared when an observation is eliminated
   bool sigma_depends_on_coordinates = false;  // raised by the standard-deviation model
-  DatumFacts datum_facts;
   int datum_conditions = 0;   // d, the columns of B
   double s0_squared = 0.0;    // variance factor of the last solve
   int redundancy = 0;         // r = n − u + d + c of the last solve

@@ -6,27 +6,31 @@
 // the observations fix would constrain the network and leave r and s0 wrong, and an empty or
 // dependent column is no condition at all.
 //
-// The motions of a plane network with heights are the similarity transformations in space:
-// - translations of the plane coordinates and of the heights: no relative observation fixes them;
-// - the rotation about the vertical, fixed by a direction on a set-up without orientation unknown;
-// - the scale: lengths fix the scale of what they measure (assembly: DatumFacts). Without plane
-//   lengths the plane scale is free. Zenith angles tie it to the height scale; when height
-//   differences or slope distances fix that one, zenith angles fix the plane scale too, and
-//   otherwise plane and heights stay free together: one condition on both (message 151);
-// - the two tilts about horizontal axes. Directions and horizontal distances are computed in the
-//   horizontal plane, zenith angles and height differences against the plumb line: each of them
-//   fixes the tilts once points lie at different heights. Slope distances alone, which no
-//   rotation in space changes, leave them free.
-// 3D points get translations only.
+// Which motions are free is read from the assembled design matrix itself, so that no type of
+// observation can be forgotten: a coordinate observation fixes the translation as surely as a
+// direction to a set-up without orientation unknown fixes the rotation. The candidates are the
+// similarity transformations of a plane network with heights, as generators over all unknowns at
+// the coordinates A was linearised at: the plane and height translations, the rotation about
+// the vertical (every orientation unknown turns with it, in gon), the tilts about the east and
+// the north axis, the scales of the plane and of the heights, and the translations of 3D points.
+// Unknowns that carry a scale (scale factors, distance-meter scales) enter as single candidates
+// of their own, so a scale they absorb is seen free together with them; every other unknown is
+// held still. A combination c of the candidates G is free when √P·A·G·c = 0, i.e. c lies in the
+// null space of the small matrix M = G'·A'·P·A·G, one sparse product per candidate.
+// 3D points get translations only: rotations and a scale of 3D points would have to be tested
+// against the observation types of 3D points, which leave them mostly fixed anyway.
 #include "engine/datum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
+#include "model/units.h"
 #include "run/messages.h"
 #include "run/options.h"
 #include "store/network_tables.h"
@@ -90,15 +94,198 @@ class ColumnBasis {
   std::vector<std::vector<double>> basis_;
 };
 
+// The candidate motions, in the order of their warnings. The tilts are those of warnings 149
+// (east moves with the height, the height with the east) and 150 (the same with the north).
+enum Motion {
+  kNorth, kEast, kRotation, kPlaneScale, kHeight, kTiltEast, kTiltNorth, kHeightScale,
+  kX, kY, kZ, kMotions
+};
+
+// Unknowns that carry a scale of the observations enter as candidates of their own; beyond this
+// many the rest are held still (a network has a handful of scale factors and distance meters).
+constexpr int kMaxCarriers = 48;
+
+// A combination of the candidates whose weighted effect on the observations is below this
+// share of the strongest one is free. The generators of exact motions give exact zeros, so their
+// eigenvalues of M = G'·A'·P·A·G are rounding, some 1e-16 of the largest (M is formed from the
+// products A·g, which are themselves rounding for a free motion). A motion that the observations
+// determine, however weakly, moves them by far more: even one distance of 1 km among 10^5 points
+// leaves its scale some 1e-7 of the largest eigenvalue. 1e-10, the middle of that gap in
+// decades, is a defect neither by rounding nor by a weak but real determination.
+constexpr double kFreeTolerance = 1e-10;
+
+// Jacobi eigen-decomposition of the symmetric k × k matrix m (row-major): eigenvalues into
+// `values`, eigenvectors as the columns of `vectors` (row-major).
+void jacobi_eigen(std::vector<double> m, int k, std::vector<double>& values, std::vector<double>& vectors) {
+  auto at = [k](std::vector<double>& a, int i, int j) -> double& {
+    return a[static_cast<std::size_t>(i * k + j)];
+  };
+  vectors.assign(static_cast<std::size_t>(k * k), 0.0);
+  for (int i = 0; i < k; ++i) at(vectors, i, i) = 1.0;
+  for (int sweep = 0; sweep < 100; ++sweep) {
+    double off = 0.0, diagonal = 0.0;
+    for (int i = 0; i < k; ++i) {
+      diagonal += at(m, i, i) * at(m, i, i);
+      for (int j = i + 1; j < k; ++j) off += at(m, i, j) * at(m, i, j);
+    }
+    if (off == 0.0 || off <= 1e-32 * diagonal) break;
+    for (int p = 0; p < k; ++p)
+      for (int q = p + 1; q < k; ++q) {
+        const double apq = at(m, p, q);
+        if (apq == 0.0) continue;
+        const double theta = (at(m, q, q) - at(m, p, p)) / (2.0 * apq);
+        const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+        const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
+        for (int r = 0; r < k; ++r) {  // columns p and q
+          const double mrp = at(m, r, p), mrq = at(m, r, q);
+          at(m, r, p) = c * mrp - s * mrq;
+          at(m, r, q) = s * mrp + c * mrq;
+        }
+        for (int r = 0; r < k; ++r) {  // rows p and q
+          const double mpr = at(m, p, r), mqr = at(m, q, r);
+          at(m, p, r) = c * mpr - s * mqr;
+          at(m, q, r) = s * mpr + c * mqr;
+        }
+        for (int r = 0; r < k; ++r) {
+          const double vrp = at(vectors, r, p), vrq = at(vectors, r, q);
+          at(vectors, r, p) = c * vrp - s * vrq;
+          at(vectors, r, q) = s * vrp + c * vrq;
+        }
+      }
+  }
+  values.resize(static_cast<std::size_t>(k));
+  for (int i = 0; i < k; ++i) values[static_cast<std::size_t>(i)] = at(m, i, i);
+}
+
+// y := A·g for a column g over the unknowns: one pass over the rows of the stored Aᵀ that g
+// touches.
+std::vector<double> design_times(const SPARSE& a, const Column& g) {
+  std::vector<double> y(static_cast<std::size_t>(a.cols), 0.0);
+  for (const auto& [i, value] : g) {
+    if (value == 0.0 || i < 0 || i >= a.rows) continue;
+    SparseIterator it;
+    for (int32_t j = s_first(a, i, it, 0); j >= 0; j = s_next(it))
+      y[static_cast<std::size_t>(j)] += *it.value * a.scale * value;
+  }
+  return y;
+}
+
+// z := P·y for the weights as assembled (diagonal, or sparse with correlations); without usable
+// weights the identity, which changes no null space.
+std::vector<double> weights_times(const SPARSE& p, const std::vector<double>& y) {
+  const int32_t n = static_cast<int32_t>(y.size());
+  if (p.kind == S_UNDEFINED || p.rows != n || p.cols != n) return y;
+  std::vector<double> z(y.size(), 0.0);
+  if (p.kind == S_DIAGONAL) {
+    const double* d = dense_row(p, 0);
+    for (int32_t i = 0; i < n; ++i) z[static_cast<std::size_t>(i)] = d[i] * p.scale * y[static_cast<std::size_t>(i)];
+    return z;
+  }
+  const bool upper = p.kind == S_SYMSPARSE || p.kind == S_SYMMETRIC;
+  for (int32_t i = 0; i < n; ++i) {
+    if (is_sparse_kind(p.kind)) {
+      SparseIterator it;
+      for (int32_t j = s_first(p, i, it, 0); j >= 0; j = s_next(it)) {
+        const double v = *it.value * p.scale;
+        z[static_cast<std::size_t>(i)] += v * y[static_cast<std::size_t>(j)];
+        if (upper && j != i) z[static_cast<std::size_t>(j)] += v * y[static_cast<std::size_t>(i)];
+      }
+    } else {
+      for (int32_t j = upper ? i : 0; j < n; ++j) {
+        const double v = p.s_get(p, i, j) * p.scale;
+        z[static_cast<std::size_t>(i)] += v * y[static_cast<std::size_t>(j)];
+        if (upper && j != i) z[static_cast<std::size_t>(j)] += v * y[static_cast<std::size_t>(i)];
+      }
+    }
+  }
+  return z;
+}
+
+double dot(const std::vector<double>& a, const std::vector<double>& b) {
+  double s = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
+  return s;
+}
+
+// The free combinations of the candidates `generators` (over all unknowns): an orthonormal basis
+// of the null space of M = G'·A'·P·A·G with G's columns scaled to unit norm, as coefficient
+// vectors of the scaled columns; `m` and `largest` keep M and its largest eigenvalue for tests of
+// single combinations.
+struct FreeSpace {
+  int k = 0;
+  std::vector<double> norm;               // of each candidate, 0 for an empty one
+  std::vector<double> m;                  // k × k
+  double largest = 0.0;
+  std::vector<std::vector<double>> basis;  // unit coefficient vectors
+
+  // Whether the unit coefficient vector c is free on its own.
+  bool holds(const std::vector<double>& c) const {
+    double q = 0.0;
+    for (int i = 0; i < k; ++i)
+      for (int j = 0; j < k; ++j)
+        q += c[static_cast<std::size_t>(i)] * m[static_cast<std::size_t>(i * k + j)] * c[static_cast<std::size_t>(j)];
+    return q <= kFreeTolerance * largest;
+  }
+};
+
+FreeSpace free_space(const std::vector<Column>& generators) {
+  const MatrixSet& set = matrix_set();
+  FreeSpace f;
+  f.k = static_cast<int>(generators.size());
+  const std::size_t k = generators.size();
+  f.norm.assign(k, 0.0);
+  std::vector<std::vector<double>> y(k), py(k);
+  for (std::size_t j = 0; j < k; ++j) {
+    double norm = 0.0;
+    for (const auto& entry : generators[j]) norm += entry.second * entry.second;
+    f.norm[j] = std::sqrt(norm);
+    if (f.norm[j] == 0.0) continue;
+    y[j] = design_times(set.a, generators[j]);
+    for (double& e : y[j]) e /= f.norm[j];
+    py[j] = weights_times(set.p, y[j]);
+  }
+  f.m.assign(k * k, 0.0);
+  for (std::size_t i = 0; i < k; ++i)
+    for (std::size_t j = i; j < k; ++j) {
+      if (f.norm[i] == 0.0 || f.norm[j] == 0.0) continue;
+      const double v = 0.5 * (dot(y[i], py[j]) + dot(py[i], y[j]));
+      f.m[i * k + j] = f.m[j * k + i] = v;
+    }
+  std::vector<double> values, vectors;
+  jacobi_eigen(f.m, f.k, values, vectors);
+  for (double v : values) f.largest = std::max(f.largest, v);
+  for (std::size_t j = 0; j < k; ++j) {
+    if (values[j] > kFreeTolerance * f.largest) continue;
+    std::vector<double> c(k);
+    for (std::size_t i = 0; i < k; ++i) c[i] = vectors[i * k + j];
+    // An empty candidate is no motion: its eigenvector is not a free combination.
+    bool empty = false;
+    for (std::size_t i = 0; i < k; ++i) empty = empty || (f.norm[i] == 0.0 && std::fabs(c[i]) > 0.5);
+    if (!empty) f.basis.push_back(std::move(c));
+  }
+  return f;
+}
+
+// Gram–Schmidt in coefficient space: removes from c its parts along `basis`; true (and c unit,
+// appended to basis) when a new direction remains.
+bool add_direction(std::vector<double> c, std::vector<std::vector<double>>& basis) {
+  for (const std::vector<double>& b : basis) {
+    const double d = dot(b, c);
+    for (std::size_t i = 0; i < c.size(); ++i) c[i] -= d * b[i];
+  }
+  const double rest = std::sqrt(dot(c, c));
+  if (rest <= 1e-3) return false;
+  for (double& e : c) e /= rest;
+  basis.push_back(std::move(c));
+  return true;
+}
+
 }  // namespace
 
 void build_datum() {
   NetworkTables& t = network_tables();
   EngineState& state = engine_state();
   const int u = t.counters.unknowns;
-  DatumFacts facts = state.datum_facts;
-  if (options().free_R) facts.orientation_known = false;
-  if (options().free_M) facts.horizontal_scale_known = false;
 
   std::vector<Point2d> points;
   table_for_each(t.PUNKT, [&] {
@@ -131,75 +318,199 @@ void build_datum() {
   // taken, and the normal equations then report the defect.
   const double inv_r2 = r2 > 0.0 ? 1.0 / r2 : 0.0;
 
-  // Which motions are free (see the head of this file).
-  const bool plane = !points.empty();
-  const bool with_heights = plane && !heights.empty();
-  const bool rotation_free = plane && !facts.orientation_known;
-  bool plane_scale_free = plane && !facts.horizontal_scale_known;
-  bool joint_scale_free = false;
-  if (plane_scale_free && facts.zenith_angles) {
-    // Heights that are not datum points are either given or have no height datum at all; then
-    // the zenith angles carry the heights' scale to the plane.
-    const bool height_scale_free = with_heights && !facts.height_scale_known;
-    joint_scale_free = height_scale_free;
-    plane_scale_free = false;
-    // 'M' asks for a scale condition whatever the observations fix.
-    if (options().free_M && !joint_scale_free) plane_scale_free = true;
-  }
-  const bool tilts_free = with_heights && !facts.vertical_known;
-
-  // The columns of each condition, in the order of their warnings.
-  const double tr = plane ? 1.0 / std::sqrt(k2d) : 0.0;
-  Column north, east, rotation, scale;
+  // Each motion over the datum points, in the units of its generator below (metres per metre,
+  // per radian, per unit of scale).
+  std::vector<Column> on_datum(kMotions);
   for (const Point2d& p : points) {
-    north.push_back({p.ix, tr});
-    east.push_back({p.iy, tr});
-    rotation.push_back({p.ix, -(p.y - y0) * inv_r2});
-    rotation.push_back({p.iy, (p.x - x0) * inv_r2});
-    scale.push_back({p.ix, (p.x - x0) * inv_r2});
-    scale.push_back({p.iy, (p.y - y0) * inv_r2});
+    on_datum[kNorth].push_back({p.ix, 1.0});
+    on_datum[kEast].push_back({p.iy, 1.0});
+    on_datum[kRotation].push_back({p.ix, -(p.y - y0)});
+    on_datum[kRotation].push_back({p.iy, p.x - x0});
+    on_datum[kPlaneScale].push_back({p.ix, p.x - x0});
+    on_datum[kPlaneScale].push_back({p.iy, p.y - y0});
   }
-  Column height, alpha, beta, joint_scale = scale;
-  const double th = heights.empty() ? 0.0 : 1.0 / std::sqrt(kh);
   for (const Height& h : heights) {
-    height.push_back({h.ih, th});
-    joint_scale.push_back({h.ih, (h.h - h0) * inv_r2});
+    on_datum[kHeight].push_back({h.ih, 1.0});
+    on_datum[kHeightScale].push_back({h.ih, h.h - h0});
     for (const Point2d& p : points) {
       if (p.id != h.id) continue;
-      alpha.push_back({p.iy, (h.h - h0) * inv_r2});
-      alpha.push_back({h.ih, -(p.y - y0) * inv_r2});
-      beta.push_back({p.ix, (h.h - h0) * inv_r2});
-      beta.push_back({h.ih, -(p.x - x0) * inv_r2});
+      on_datum[kTiltEast].push_back({p.iy, h.h - h0});
+      on_datum[kTiltEast].push_back({h.ih, -(p.y - y0)});
+      on_datum[kTiltNorth].push_back({p.ix, h.h - h0});
+      on_datum[kTiltNorth].push_back({h.ih, -(p.x - x0)});
     }
   }
-  const double t3v = points3d.empty() ? 0.0 : 1.0 / std::sqrt(k3d);
-  Column x3, y3, z3;
   for (const Point3d& p : points3d) {
-    x3.push_back({p.unknown[0], t3v});
-    y3.push_back({p.unknown[1], t3v});
-    z3.push_back({p.unknown[2], t3v});
+    on_datum[kX].push_back({p.unknown[0], 1.0});
+    on_datum[kY].push_back({p.unknown[1], 1.0});
+    on_datum[kZ].push_back({p.unknown[2], 1.0});
   }
 
+  // The candidates over all unknowns, at the coordinates A belongs to, centred on the datum
+  // points (or on all points when there are none).
+  std::vector<Column> generators(kMotions);
+  {
+    struct Plane { double x, y; int ix, iy; };
+    std::unordered_map<int, Plane> plane;
+    std::unordered_map<int, std::pair<double, int>> height;
+    double cx = 0.0, cy = 0.0, ch = 0.0, nx = 0.0, nh = 0.0, ax = 0.0, ay = 0.0, ah = 0.0;
+    table_for_each(t.PUNKT, [&] {
+      const PointRecord& r = t.PUNKT.record;
+      plane[r.id] = {r.north, r.east, valid(r.unknown[0], u) ? r.unknown[0] : -1, valid(r.unknown[1], u) ? r.unknown[1] : -1};
+      ax += r.north, ay += r.east;
+      if (r.datum && valid(r.unknown[0], u) && valid(r.unknown[1], u)) cx += r.north, cy += r.east, nx += 1.0;
+    });
+    table_for_each(t.HOEHEN, [&] {
+      const HeightRecord& r = t.HOEHEN.record;
+      height[r.id] = {r.height, valid(r.unknown[0], u) ? r.unknown[0] : -1};
+      ah += r.height;
+      if (r.datum && valid(r.unknown[0], u)) ch += r.height, nh += 1.0;
+    });
+    const double xc = nx > 0.0 ? cx / nx : (plane.empty() ? 0.0 : ax / static_cast<double>(plane.size()));
+    const double yc = nx > 0.0 ? cy / nx : (plane.empty() ? 0.0 : ay / static_cast<double>(plane.size()));
+    const double hc = nh > 0.0 ? ch / nh : (height.empty() ? 0.0 : ah / static_cast<double>(height.size()));
+    for (const auto& [id, p] : plane) {
+      const auto h = height.find(id);
+      const double dh = h != height.end() ? h->second.first - hc : 0.0;
+      if (p.ix >= 0) {
+        generators[kNorth].push_back({p.ix, 1.0});
+        generators[kRotation].push_back({p.ix, -(p.y - yc)});
+        generators[kPlaneScale].push_back({p.ix, p.x - xc});
+        generators[kTiltNorth].push_back({p.ix, dh});
+      }
+      if (p.iy >= 0) {
+        generators[kEast].push_back({p.iy, 1.0});
+        generators[kRotation].push_back({p.iy, p.x - xc});
+        generators[kPlaneScale].push_back({p.iy, p.y - yc});
+        generators[kTiltEast].push_back({p.iy, dh});
+      }
+    }
+    for (const auto& [id, h] : height) {
+      if (h.second < 0) continue;
+      generators[kHeight].push_back({h.second, 1.0});
+      generators[kHeightScale].push_back({h.second, h.first - hc});
+      const auto p = plane.find(id);
+      if (p == plane.end()) continue;
+      generators[kTiltEast].push_back({h.second, -(p->second.y - yc)});
+      generators[kTiltNorth].push_back({h.second, -(p->second.x - xc)});
+    }
+    // A rotation by ω radians turns every bearing by ω and the orientation unknowns, which
+    // the directions subtract in gon, by ω·200/π.
+    table_for_each(t.STDPKTE, [&] {
+      const StationRecord& r = t.STDPKTE.record;
+      if (valid(r.unknown[0], u)) generators[kRotation].push_back({r.unknown[0], kRhoInverse});
+    });
+    table_for_each(t.PKTXY, [&] {
+      const Point3dRecord& r = t.PKTXY.record;
+      for (int c = 0; c < 3; ++c)
+        if (valid(r.unknown[c], u)) generators[kX + c].push_back({r.unknown[c], 1.0});
+    });
+    auto carrier = [&](int index) {
+      if (valid(index, u) && generators.size() < static_cast<std::size_t>(kMotions + kMaxCarriers))
+        generators.push_back({{index, 1.0}});
+    };
+    table_for_each(t.PARAM, [&] { carrier(t.PARAM.record.unknown[0]); });
+    table_for_each(t.PAPPROX, [&] { carrier(t.PAPPROX.record.unknown[0]); });
+  }
+  const FreeSpace space = free_space(generators);
+  const std::size_t k = generators.size();
+
+  // The named motions as unit coefficient vectors of the scaled candidates, with their warning.
+  struct Named {
+    int message;
+    std::vector<double> c;
+    Column column;  // over the datum points, normalised as the conditions always are
+  };
+  const double tr = points.empty() ? 0.0 : 1.0 / std::sqrt(k2d);
+  const double th = heights.empty() ? 0.0 : 1.0 / std::sqrt(kh);
+  const double t3v = points3d.empty() ? 0.0 : 1.0 / std::sqrt(k3d);
+  auto scaled = [](Column column, double factor) {
+    for (auto& entry : column) entry.second *= factor;
+    return column;
+  };
+  auto unit = [&](std::initializer_list<std::pair<int, double>> physical) {
+    std::vector<double> c(k, 0.0);
+    for (const auto& [motion, amount] : physical) c[static_cast<std::size_t>(motion)] = amount * space.norm[static_cast<std::size_t>(motion)];
+    const double norm = std::sqrt(dot(c, c));
+    if (norm > 0.0)
+      for (double& e : c) e /= norm;
+    return c;
+  };
+  Column joint = scaled(on_datum[kPlaneScale], inv_r2);
+  for (const auto& entry : scaled(on_datum[kHeightScale], inv_r2)) joint.push_back(entry);
+  std::vector<Named> named = {
+      {145, unit({{kNorth, 1.0}}), scaled(on_datum[kNorth], tr)},
+      {145, unit({{kEast, 1.0}}), scaled(on_datum[kEast], tr)},
+      {146, unit({{kRotation, 1.0}}), scaled(on_datum[kRotation], inv_r2)},
+      {147, unit({{kPlaneScale, 1.0}}), scaled(on_datum[kPlaneScale], inv_r2)},
+      {148, unit({{kHeight, 1.0}}), scaled(on_datum[kHeight], th)},
+      {149, unit({{kTiltEast, 1.0}}), scaled(on_datum[kTiltEast], inv_r2)},
+      {150, unit({{kTiltNorth, 1.0}}), scaled(on_datum[kTiltNorth], inv_r2)},
+      {151, unit({{kPlaneScale, 1.0}, {kHeightScale, 1.0}}), joint},
+      {152, unit({{kX, 1.0}}), scaled(on_datum[kX], t3v)},
+      {152, unit({{kY, 1.0}}), scaled(on_datum[kY], t3v)},
+      {152, unit({{kZ, 1.0}}), scaled(on_datum[kZ], t3v)},
+  };
+
+  // The conditions: first every named motion that is free as it is, then what the free space
+  // holds beyond them, a combination named after the motion it is closest to.
+  struct Condition {
+    int message;
+    Column column;
+  };
+  std::vector<Condition> conditions;
+  std::vector<std::vector<double>> covered;
+  for (const Named& motion : named) {
+    if (dot(motion.c, motion.c) == 0.0 || !space.holds(motion.c)) continue;
+    if (add_direction(motion.c, covered)) conditions.push_back({motion.message, motion.column});
+  }
+  for (const std::vector<double>& z : space.basis) {
+    if (!add_direction(z, covered)) continue;
+    const std::vector<double>& w = covered.back();
+    double motion_part = 0.0;
+    for (int j = 0; j < kMotions; ++j) motion_part += w[static_cast<std::size_t>(j)] * w[static_cast<std::size_t>(j)];
+    if (motion_part <= 1e-6) continue;  // the scale carriers among themselves: no datum motion
+    const Named* closest = &named.front();
+    double best = -1.0;
+    for (const Named& motion : named) {
+      const double share = std::fabs(dot(motion.c, w));
+      if (share > best) best = share, closest = &motion;
+    }
+    Column column;
+    for (int j = 0; j < kMotions; ++j) {
+      const double norm = space.norm[static_cast<std::size_t>(j)];
+      if (norm == 0.0) continue;
+      for (const auto& entry : scaled(on_datum[j], w[static_cast<std::size_t>(j)] / norm)) column.push_back(entry);
+    }
+    double length = 0.0;
+    for (const auto& entry : column) length += entry.second * entry.second;
+    conditions.push_back({closest->message, scaled(column, length > 0.0 ? 1.0 / std::sqrt(length) : 0.0)});
+  }
+  // 'R' and 'M' ask for the rotation and a scale condition whatever the observations fix.
+  auto has = [&](int message) {
+    for (const Condition& c : conditions)
+      if (c.message == message) return true;
+    return false;
+  };
+  if (options().free_R && !has(146)) conditions.push_back({146, named[2].column});
+  if (options().free_M && !has(147) && !has(151)) conditions.push_back({147, named[3].column});
+  std::stable_sort(conditions.begin(), conditions.end(),
+                   [](const Condition& a, const Condition& b) { return a.message < b.message; });
+
+  // Only columns the datum points can carry become conditions; each warning counts them.
   ColumnBasis basis(u);
   std::vector<const Column*> columns;
-  auto take = [&](bool free, std::initializer_list<const Column*> condition, int message) {
-    if (!free) return;
-    bool taken = false;
-    for (const Column* column : condition) {
-      if (!basis.adds_condition(*column)) continue;
-      columns.push_back(column);
+  bool taken = false;
+  for (std::size_t i = 0; i < conditions.size(); ++i) {
+    const Condition& condition = conditions[i];
+    if (basis.adds_condition(condition.column)) {
+      columns.push_back(&condition.column);
       taken = true;
     }
-    if (taken) warning(message, static_cast<int>(columns.size()));
-  };
-  take(plane, {&north, &east}, 145);
-  take(rotation_free, {&rotation}, 146);
-  take(plane_scale_free, {&scale}, 147);
-  take(!heights.empty(), {&height}, 148);
-  take(tilts_free, {&alpha}, 149);
-  take(tilts_free, {&beta}, 150);
-  take(joint_scale_free, {&joint_scale}, 151);
-  take(!points3d.empty(), {&x3, &y3, &z3}, 152);
+    if (i + 1 < conditions.size() && conditions[i + 1].message == condition.message) continue;
+    if (taken) warning(condition.message, static_cast<int>(columns.size()));
+    taken = false;
+  }
 
   const int d = static_cast<int>(columns.size());
   SPARSE& B = matrix_set().B;

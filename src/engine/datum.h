@@ -9,9 +9,9 @@
 
 namespace quavi {
 
-// Builds "B.mat" in `matrix_set()` from the datum points and the facts of the last observation
-// pass (engine_state().datum_facts): one column per motion the observations leave free, never an
-// empty column or one that depends on those before it. Gives warnings 145-152 with the running
+// Builds "B.mat" in `matrix_set()` from the datum points and the motions the assembled design
+// ("a.mat") and weights ("p.mat") leave free: one column per free motion, never an empty column
+// or one that depends on those before it. Gives warnings 145-152 with the running
 // count d and 154-157 with the datum points. Sets engine_state().datum_conditions = d. Only datum
 // points whose components are unknowns enter B. Columns are normalised: translations by
 // 1/sqrt(count), rotations and scales by the spread R2 of the 2D datum points around their mean.

@@ -51,6 +51,14 @@ const DefectCase kDefects[] = {
     {QUAVI_EXPECTED, "datum_richtungen_zenit_nivellement.mka", {"-f"}, 4},
     // Slope distances only: the rigid motions in space, three shifts and three rotations.
     {QUAVI_EXPECTED, "datum_raumstrecken.mka", {"-f"}, 6},
+    // netz2d_frei with north and east of point 3 observed: they fix both shifts; what stays
+    // free is the rotation (about point 3), 3 - 2 = 1.
+    {QUAVI_EXPECTED, "datum_koordinaten_ein_punkt.mka", {"-f"}, 1},
+    // The same with points 3 and 5 observed: two points fix the shifts and the rotation, the
+    // distances the scale: 3 - 3 = 0, -f has no condition to add.
+    {QUAVI_EXPECTED, "datum_koordinaten_zwei_punkte.mka", {"-f"}, 0},
+    // Levelling with one observed height: it fixes the only free motion, 1 - 1 = 0.
+    {QUAVI_EXPECTED, "datum_nivellement_hoehe.mka", {"-f"}, 0},
 };
 
 class FreeDatumTest : public ::testing::TestWithParam<DefectCase> {};
@@ -75,13 +83,18 @@ TEST_P(FreeDatumTest, ConditionsMatchTheRankDefect) {
   EXPECT_NEAR(trace, c.defect, 1e-6);
   EXPECT_EQ(d, c.defect);
   EXPECT_EQ(redundancy, n - u + c.defect);
-  // The warnings count the columns B holds: the last one shows d, none shows more.
+  // The warnings count the columns B holds: the last one shows d, none shows more; without a
+  // defect there is no datum warning at all.
   auto counted = [&](int k) {
     char text[32];
     std::snprintf(text, sizeof text, "gung [%2d]", k);
     return run.error_file.find(text) != std::string::npos;
   };
-  EXPECT_TRUE(counted(c.defect));
+  if (c.defect > 0) {
+    EXPECT_TRUE(counted(c.defect));
+  } else {
+    EXPECT_EQ(run.error_file.find("Datumsverf"), std::string::npos) << run.error_file;
+  }
   EXPECT_FALSE(counted(c.defect + 1));
 }
 
@@ -93,11 +106,12 @@ struct Solution {
   int redundancy = 0;
 };
 
-Solution adjust(const std::string& file, const std::vector<std::string>& extra) {
+Solution adjust(const std::string& file, const std::vector<std::string>& extra,
+                const std::string& folder = QUAVI_EXPECTED) {
   std::vector<std::string> options{"-v", "-a", "-i10", "-I,1e-20"};
   options.insert(options.end(), extra.begin(), extra.end());
   Solution s;
-  testing::StageRun run = testing::run_stages(std::string(QUAVI_EXPECTED) + "/" + file, options, [&] {
+  testing::StageRun run = testing::run_stages(folder + "/" + file, options, [&] {
     NetworkTables& t = network_tables();
     table_for_each(t.MWERT, [&] {
       const ObservationRecord& r = t.MWERT.record;
@@ -127,6 +141,43 @@ TEST(FreeDatum, DoesNotChangeResidualsOrS0In3D) {
     EXPECT_EQ(free->redundancy, minimal.redundancy);
   }
   EXPECT_EQ(minimal.redundancy, 46);
+}
+
+// Coordinate observations tie a free network to position and orientation; -f must then add
+// conditions only for what they leave free. s0 and r agree with the independent adjustment
+// (tools/independent_adjustment.py, which finds the free motions from its own Jacobian):
+//   datum_koordinaten_ein_punkt -f     s0 1.2348383773648284  r 18
+//   datum_koordinaten_zwei_punkte -f   s0 1.2019045048165073  r 19 (and the same without -f)
+//   datum_nivellement_hoehe -f         s0 1.5875578278321232  r 4
+// Fixing only the shifts changes no residual of the free network; fixing the rotation too by a
+// second point observed where the free network puts it leaves the residuals as they were and
+// adds two observations of residual zero, so s0 = 1.2348·sqrt(18/19).
+TEST(FreeDatum, CoordinateObservationsFixTheirPartOfTheDatum) {
+  const Solution free = adjust("netz2d_frei.mka", {"-f"}, QUAVI_EXAMPLES);
+  const Solution one = adjust("datum_koordinaten_ein_punkt.mka", {"-f"});
+  EXPECT_EQ(one.redundancy, 18);
+  EXPECT_NEAR(one.sigma0_hat, 1.2348383773648284, 1e-9);
+  ASSERT_EQ(free.residuals.size(), 33u);
+  ASSERT_EQ(one.residuals.size(), 35u);
+  for (std::size_t i = 0; i < free.residuals.size(); ++i)
+    EXPECT_NEAR(one.residuals[i], free.residuals[i], 1e-9) << "row " << i;
+  EXPECT_NEAR(one.residuals[33], 0.0, 1e-9);
+  EXPECT_NEAR(one.residuals[34], 0.0, 1e-9);
+
+  // Nothing left free: -f adds no condition and gives the adjustment without it.
+  const Solution two_free = adjust("datum_koordinaten_zwei_punkte.mka", {"-f"});
+  const Solution two = adjust("datum_koordinaten_zwei_punkte.mka", {});
+  EXPECT_EQ(two_free.redundancy, 19);
+  EXPECT_EQ(two.redundancy, 19);
+  EXPECT_NEAR(two_free.sigma0_hat, 1.2019045048165073, 1e-9);
+  EXPECT_NEAR(two.sigma0_hat, 1.2019045048165073, 1e-9);
+  ASSERT_EQ(two_free.residuals.size(), two.residuals.size());
+  for (std::size_t i = 0; i < two.residuals.size(); ++i)
+    EXPECT_NEAR(two_free.residuals[i], two.residuals[i], 1e-9) << "row " << i;
+
+  const Solution levelling = adjust("datum_nivellement_hoehe.mka", {"-f"});
+  EXPECT_EQ(levelling.redundancy, 4);
+  EXPECT_NEAR(levelling.sigma0_hat, 1.5875578278321232, 1e-9);
 }
 
 }  // namespace
