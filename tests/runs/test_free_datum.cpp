@@ -57,6 +57,10 @@ const DefectCase kDefects[] = {
     // The same with points 3 and 5 observed: two points fix the shifts and the rotation, the
     // distances the scale: 3 - 3 = 0, -f has no condition to add.
     {QUAVI_EXPECTED, "datum_koordinaten_zwei_punkte.mka", {"-f"}, 0},
+    // netz2d_frei whose distances carry an unknown scale of their distance meter: scaling the
+    // network and that scale together changes no observation, so the scale is free with the
+    // shifts and the rotation, 3 + 1 = 4.
+    {QUAVI_EXPECTED, "datum_streckenmassstab.mka", {"-f"}, 4},
     // Levelling with one observed height: it fixes the only free motion, 1 - 1 = 0.
     {QUAVI_EXPECTED, "datum_nivellement_hoehe.mka", {"-f"}, 0},
 };
