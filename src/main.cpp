@@ -1,4 +1,4 @@
 // The quavi command: everything happens in the library's run driver.
-#include "run/driver.h"
+#include "app/driver.h"
 
 int main(int argc, char** argv) { return quavi::run_main(argc, argv); }

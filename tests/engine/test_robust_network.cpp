@@ -15,7 +15,7 @@
 #include "engine/matrix_set.h"
 #include "engine/robust.h"
 #include "engine/snooping.h"
-#include "run/driver.h"
+#include "app/driver.h"
 #include "run/options.h"
 #include "store/network_tables.h"
 #include "support/files.h"

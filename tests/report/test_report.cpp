@@ -22,7 +22,7 @@
 #include "matrix/eps.h"
 #include "report/report.h"
 #include "report/report_services.h"
-#include "run/driver.h"
+#include "app/driver.h"
 #include "run/messages.h"
 #include "run/options.h"
 #include "run/run_state.h"

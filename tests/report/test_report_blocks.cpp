@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "model/rotation.h"
-#include "run/driver.h"
+#include "app/driver.h"
 #include "support/files.h"
 #include "support/in_process_run.h"
 

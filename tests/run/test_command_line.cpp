@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/driver.h"
+#include "app/driver.h"
 #include "run/options.h"
 #include "support/files.h"
 #include "support/process.h"

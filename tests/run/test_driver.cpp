@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "run/driver.h"
+#include "app/driver.h"
 #include "run/iteration.h"
 #include "run/messages.h"
 #include "run/run_state.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "run/driver.h"
+#include "app/driver.h"
 #include "run/messages.h"
 #include "run/run_state.h"
 #include "support/files.h"

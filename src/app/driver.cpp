@@ -1,7 +1,7 @@
 // The run driver. Its stages are strictly sequential: start, load, preparation, adjustment
 // loop, ending, outputs, commands, release, summary. A fatal message anywhere ends the run by
 // the `RunEnd` exception, caught here only, whose number becomes the exit code.
-#include "run/driver.h"
+#include "app/driver.h"
 
 #include <cmath>
 #include <cstdio>
@@ -24,7 +24,7 @@
 #include "input/program_patterns.h"
 #include "matrix/eps.h"
 #include "report/report.h"
-#include "run/datum_check.h"
+#include "app/datum_check.h"
 #include "run/message_table.h"
 #include "run/messages.h"
 #include "run/run_state.h"

@@ -1,5 +1,5 @@
 // The check for a missing datum before an adjustment.
-#include "run/datum_check.h"
+#include "app/datum_check.h"
 
 #include "model/observation_types.h"
 #include "run/messages.h"

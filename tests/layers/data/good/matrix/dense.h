@@ -1,0 +1,2 @@
+// A matrix header.
+#pragma once

@@ -1,0 +1,2 @@
+// The model may use the matrix layer below it.
+#include "matrix/dense.h"

@@ -1,0 +1,2 @@
+// The model reaching up into the engine.
+#include "engine/matrix_set.h"

@@ -1,0 +1,2 @@
+// A header the input folder keeps to itself.
+#pragma once

@@ -1,0 +1,2 @@
+// The report reaching into the reader.
+#include "input/records_common.h"

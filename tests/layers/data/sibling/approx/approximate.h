@@ -1,0 +1,2 @@
+// An approx header.
+#pragma once

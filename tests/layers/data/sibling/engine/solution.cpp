@@ -1,0 +1,2 @@
+// The engine reaching into its sibling.
+#include "approx/approximate.h"
