@@ -419,7 +419,7 @@ void build_datum() {
   struct Named {
     int message;
     std::vector<double> c;
-    Column column;  // over the datum points, normalised as the conditions always are
+    Column column;  // over the datum points, normalised like every column of B (datum.h)
   };
   const double tr = points.empty() ? 0.0 : 1.0 / std::sqrt(k2d);
   const double th = heights.empty() ? 0.0 : 1.0 / std::sqrt(kh);

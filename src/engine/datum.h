@@ -14,7 +14,8 @@ namespace quavi {
 // or one that depends on those before it. Gives warnings 145-152 with the running
 // count d and 154-157 with the datum points. Sets engine_state().datum_conditions = d. Only datum
 // points whose components are unknowns enter B. Columns are normalised: translations by
-// 1/sqrt(count), rotations and scales by the spread R2 of the 2D datum points around their mean.
+// 1/sqrt(count), rotations, tilts and scales by the spread R2 of the 2D datum points around
+// their mean, and a free combination beyond the named motions to unit length.
 void build_datum();
 
 // The text of fatal 125: header and one line per unknown whose share S(i,i) of the null-space

@@ -145,8 +145,9 @@ void l1_cofactors(const SPARSE& A, const SPARSE& atpht, const SPARSE& qll, const
   }
 }
 
-// s0² such that σ_l̂ = sqrt(Ql̂l̂·s0²) is in the observation's own unit; single precision as
-// the report has always shown it.
+// s0² such that σ_l̂ = sqrt(Ql̂l̂·s0²) is in the observation's own unit. Formed in single
+// precision so that the σ figures of an L1 report match, digit for digit, the stored reports
+// users compare them with.
 double unit_variance(double sigma_scale) {
   return static_cast<double>(1.0f / static_cast<float>(sigma_scale) / static_cast<float>(sigma_scale));
 }

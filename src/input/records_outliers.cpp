@@ -3,12 +3,13 @@
 // number, so that an outlier test can eliminate them together.
 //
 // Relation: two observations are related when they name the same objects, that is when all
-// six name slots agree position by position and they were read in the same local system. The
-// program this one follows counted agreements from a non-zero start, so that any two
-// observations counted as related; agreement in a single slot is no better (every observation
-// of one set-up shares names[0]). Requiring all slots keeps a direction from being tied to the
-// distance of another target; parameter sets and scale factors differ between types by design
-// and take no part.
+// six name slots agree position by position and they were read in the same local system.
+// Counting agreeing slots against a threshold was rejected: a count that starts above zero
+// makes any two observations related, and agreement in a single slot is no better (every
+// observation of one set-up shares names[0]). Requiring all slots keeps a direction from being
+// tied to the distance of another target. Parameter sets and scale factors take no part: some
+// types of observation carry them and others do not, so requiring them to agree would split
+// one sighting into several tuples.
 #include <unordered_map>
 #include <vector>
 

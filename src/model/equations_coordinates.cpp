@@ -104,8 +104,9 @@ PerpendicularOffset perpendicular_offset(const PointRecord& p0, const PointRecor
   return r;
 }
 
-// The row is formed for −e (misclosure e − observed), as the program always has: the
-// residual of an offset comes out with the opposite sign to the other types.
+// The row is formed for −e (misclosure e − observed), so the residual of an offset comes out
+// with the opposite sign to the other types; reports of offset networks show that sign, and
+// users compare them between runs, so the sign stays.
 void perpendicular_offset_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
   PointRecord p[3];
   for (int i = 0; i < 3; ++i) p[i] = find_point(o.names[i]);
@@ -181,7 +182,8 @@ double unit_vector(const Point3dRecord& s, const Point3dRecord& r, double* u) {
 
 }  // namespace
 
-// computed = |Q − P| − N·λ − B. The clock parameter B gets an entry of 0 by design.
+// computed = |Q − P| − N·λ − B. The clock parameter B gets an entry of 0 on purpose: its
+// current value enters the misclosure, but this equation does not improve it.
 void pseudorange_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
   const Point3dRecord P = find_point3d(o.names[0]), Q = find_point3d(o.names[1]);
   const ParameterRecord N = find_parameter(o.names[2]), B = find_parameter(o.names[3]);
@@ -299,7 +301,9 @@ void store_eccentric_partials(const EccentricLine& l, const EccentricHeights* h,
 
 }  // namespace
 
-// computed = t/ρ − o on the displaced line; the orientation's entry is 0 by design.
+// computed = t/ρ − o on the displaced line. The orientation's entry is 0 on purpose: the
+// set-up's current orientation enters the misclosure, but an eccentric direction does not
+// improve it.
 void eccentric_direction_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
   const EccentricLine l = eccentric_line(o);
   const double computed = bearing_radians(l.dx, l.dy) / kRho - l.station.orientation;

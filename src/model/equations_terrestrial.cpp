@@ -309,7 +309,7 @@ void zenith_angle_equation(int row, const ObservationRecord& o, double& misclosu
   sigma = sigma_constant(o.group, o.sigma);
 }
 
-// computed = (Δh − k0)/km. The additive constant's entry is 0 by design: a levelled height
+// computed = (Δh − k0)/km. The additive constant's entry is 0 on purpose: a levelled height
 // difference carries no distance-meter constant to be estimated.
 void height_difference_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
   if (o.system != -1) variant_not_supported(o, "in einem lokalen System");

@@ -120,7 +120,8 @@ enum ParameterKind : int {
   param_circle3d, param_line, param_cylinder, param_ellipse, param_superellipsoid, param_scale_factor,
 };
 inline constexpr int kParameterKindCount = 12;
-const char* parameter_kind_name(int kind);  // "default", "EDM", ... ("cricle3d" as always spelled)
+// "default", "EDM", ...; "cricle3d" is spelled so on purpose: the names are fixed text.
+const char* parameter_kind_name(int kind);
 
 // Condition-function types of the ".Funktionen" section.
 // Writes the partials of one condition into its row of the condition matrix, and its misclosure.

@@ -1,6 +1,7 @@
 // The numbered message texts, indexed by message number. Each text is a printf format.
 // Bytes outside ASCII are ISO 8859-1, except messages 60 and 155, which carry code page 850
-// umlauts (0x81, 0x94) because the files and users of the program have always seen those bytes.
+// umlauts (0x81, 0x94): users compare error files and logs byte for byte with stored ones,
+// so these two texts keep their bytes and are not converted.
 #include "run/message_table.h"
 
 namespace quavi {

@@ -190,8 +190,8 @@ std::FILE* log_stream() { return logs(); }
 void set_console_stream(std::FILE* stream) { state.console = stream; }
 
 void open_log_file(const std::string& name) {
-  // Probing for reading first mirrors how the log has always been opened; the probe's result
-  // does not change what follows.
+  // The file is probed for reading first; the probe's result is not used and changes nothing:
+  // the log is opened for writing (and so emptied) either way.
   if (std::FILE* probe = std::fopen(name.c_str(), "r")) std::fclose(probe);
   std::FILE* file = std::fopen(name.c_str(), "w");
   if (!file) error_unnumbered("can't open file '%s'", name.c_str());

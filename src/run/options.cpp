@@ -113,7 +113,7 @@ void apply_option(char letter, const char* value) {
     case 'b': o.matrix_storage = 2; break;
     case 'B':
     case 'O':
-    case 'y': break;  // accepted for old command lines, no effect
+    case 'y': break;  // accepted so that scripts written for earlier versions still run; no effect
     case 'c':
       require_value(letter, value);
       scan_int(text, o.cache_size);

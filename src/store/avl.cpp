@@ -1,6 +1,7 @@
-// AVL tree over string keys. Insertion follows the classic recursive scheme on the link that
-// holds the current subtree, with a flag telling the caller whether its subtree grew; one single
-// or double rotation per insertion restores the balance.
+// AVL tree over string keys. Insertion is the textbook recursive scheme (Wirth, Algorithms and
+// Data Structures, balanced-tree insertion) on the link that holds the current subtree, with a
+// flag telling the caller whether its subtree grew; one single or double rotation per insertion
+// restores the balance.
 #include "store/avl.h"
 
 #include <new>

@@ -33,7 +33,8 @@ struct AvlTree {
   std::size_t block_used = 0;
 };
 
-// Search modes of avl_find (the values are the design's).
+// Search modes of avl_find: one bit each, so no mode can be mistaken for another; any other
+// value finds nothing.
 enum AvlFindMode {
   kAvlFirst = 1,     // smallest key; the key argument is ignored
   kAvlLast = 2,      // largest key; the key argument is ignored

@@ -1,7 +1,7 @@
-// Input that the loader once read wrong without a word: each case is a small input text that
-// must now give its numbered warning or error citing the line, with the exit code of the run;
-// and inputs that were read right (the example networks, the program's own report forms, the
-// lines the report writes) must read as before, without any of these messages.
+// Input that is easy to misread without a word: each case is a small input text that must
+// give its numbered warning or error citing the line, with the exit code of the run; and
+// inputs that are right (the example networks, the program's own report forms, the lines the
+// report writes) must read to the same results, without any of these messages.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -203,7 +203,8 @@ TEST(MisreadFiles, AFolderOrAnEmptyFileIsNoInputFile) {
 
 // The example networks, their input form as the report writes it without -a, and their report
 // with -a: the first two adjust to the same unknowns without any message 161 to 168; the
-// report form holds no readable observation and ends with 158 as before, also without them.
+// report form holds no readable observation and ends with 158 (no observations), also
+// without them.
 struct Example {
   const char* file;
   std::vector<std::string> options;

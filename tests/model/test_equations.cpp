@@ -22,7 +22,7 @@ struct EquationCase {
   const char* name;
   int type;
   std::function<ObservationRecord(EquationNetwork&)> make;
-  // Unknowns whose entry is 0 by design although the value depends on them.
+  // Unknowns whose entry the equation sets to 0 on purpose although the value depends on them.
   std::vector<std::string> designed_zero;
 };
 

@@ -1,5 +1,5 @@
 // The a-priori standard-deviation models, the condition functions on hand-derived examples,
-// the design's edge cases of single equations, and the runs they end: missing points (11, 12,
+// the edge cases of single equations, and the runs they end: missing points (11, 12,
 // 53), too few area corners (59), variants computed elsewhere (unnumbered, exit code 1).
 #include <gtest/gtest.h>
 

@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Driver, UnbuiltOptions, ::testing::ValuesIn(kUnbuilt),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The option letters this version carries out are not refused (-o with an empty second item
-// only leads to its log file; -k, -r, -B, -O and -y have no effect by design).
+// only leads to its log file; -k, -r, -B, -O and -y are accepted and change nothing).
 TEST(Driver, BuiltOptionsRun) {
   std::string dir = scratch_dir("built");
   testing::ProcessResult run =

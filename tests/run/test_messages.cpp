@@ -119,8 +119,8 @@ TEST_F(MessagesTest, NoConsoleEchoWhileTheErrorFileIsStandardError) {
   set_error_stream(error_file);
 }
 
-// An unnumbered error is seen on the console as well (it used to reach only the error file,
-// which left a user with exit code 1 and a blank console); quiet runs keep the console silent.
+// An unnumbered error is seen on the console as well (in the error file alone it would leave
+// a user with exit code 1 and a blank console); quiet runs keep the console silent.
 TEST_F(MessagesTest, UnnumberedErrorGoesToTheErrorFileAndTheConsole) {
   EXPECT_EQ(exit_code_of([] { error_unnumbered("Key \"%s\" too long", "abcdefghijklmnopqr"); }), 1);
   EXPECT_EQ(error_text(), "\nError: Key \"abcdefghijklmnopqr\" too long");
@@ -176,7 +176,7 @@ TEST_F(MessagesTest, FailingCommandIsAccepted) {
   SUCCEED();
 }
 
-TEST(MessageTable, CodePage850BytesWhereTheProgramAlwaysHadThem) {
+TEST(MessageTable, CodePage850BytesInMessages60And155) {
   EXPECT_NE(std::strchr(message_entry(60).text, '\x81'), nullptr);
   EXPECT_NE(std::strchr(message_entry(155).text, '\x94'), nullptr);
   EXPECT_STREQ(message_entry(147).text, "Datumsverf\xFCgung [%2d] Ma\xDFstab (Lage)");

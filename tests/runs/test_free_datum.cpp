@@ -47,7 +47,7 @@ const DefectCase kDefects[] = {
     // Directions and height differences, no distances: three shifts, the rotation and the
     // scale of the plane; the height differences fix the heights' scale and the tilts.
     {QUAVI_EXPECTED, "datum_richtungen_nivellement.mka", {"-f"}, 5},
-    // As before with zenith angles too: they carry the heights' scale into the plane.
+    // The case above with zenith angles too: they carry the heights' scale into the plane.
     {QUAVI_EXPECTED, "datum_richtungen_zenit_nivellement.mka", {"-f"}, 4},
     // Slope distances only: the rigid motions in space, three shifts and three rotations.
     {QUAVI_EXPECTED, "datum_raumstrecken.mka", {"-f"}, 6},
