@@ -50,8 +50,6 @@ EXCEPTIONS = {
         "the equations still store their partial derivatives into A themselves",
     ("model/equations_terrestrial.cpp", "input/settings.h"):
         "the equations still read the earth radius from the settings",
-    ("report/report_rotations.cpp", "input/records_common.h"):
-        "the report still reads an observed unknown's group name with the reader's parser",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

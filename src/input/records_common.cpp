@@ -219,25 +219,4 @@ bool is_distance_type(int type) {
          kind == observation_type(type_Lot).kind;
 }
 
-ObservedUnknown parse_observed_unknown(const std::string& token) {
-  std::string_view text(token);
-  std::size_t first = text.find(':');
-  std::string_view rest = first == std::string_view::npos ? std::string_view() : text.substr(first + 1);
-  std::size_t second = rest.find(':');
-  std::string key(rest.substr(0, second));
-  std::string component(second == std::string_view::npos ? std::string_view() : rest.substr(second + 1));
-  int kind = find_unknown_kind(key);
-  // The axis-error kind has no current value an equation could compare with; axis errors are
-  // observed with their own types.
-  if (kind < 0 || unknown_kind(kind).key == 'c') fatal(126, key.c_str());
-  int index = find_unknown_component(unknown_kind(kind), component);
-  if (index < 0) fatal(127, component.c_str(), key.c_str());
-  return {kind, index};
-}
-
-double observed_unknown_factor(const ObservedUnknown& unknown) {
-  const UnknownComponent& component = unknown_kind(unknown.kind).components[unknown.component];
-  return component.unit == UnitClass::angle ? kRho : 1.0;
-}
-
 }  // namespace quavi

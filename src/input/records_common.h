@@ -94,15 +94,6 @@ void set_parameter_kind(int id, int kind);
 bool is_angle_type(int type);
 bool is_distance_type(int type);
 
-// An observed-unknown token "b:<key>:<component>": kind and 0-based component index. Ends the
-// run with 126 (unknown key, or the axis-error kind "c" that no equation observes) or 127.
-struct ObservedUnknown {
-  int kind;
-  int component;
-};
-ObservedUnknown parse_observed_unknown(const std::string& token);
-// Factor from the entered unit of the component to the held one (gon to radians for angles).
-double observed_unknown_factor(const ObservedUnknown& unknown);
 
 // The readers, one per record word; `rest` is the record's text after its word.
 void read_point(const std::string& rest);          // P

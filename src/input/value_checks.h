@@ -10,6 +10,7 @@
 #pragma once
 
 #include "input/records_common.h"
+#include "model/observation_types.h"
 
 namespace quavi {
 

@@ -6,6 +6,8 @@
 #include "model/conditions.h"
 #include "model/equations_coordinates.h"
 #include "model/equations_terrestrial.h"
+#include "model/units.h"
+#include "run/messages.h"
 
 #include <cstring>
 #include <string>
@@ -211,6 +213,26 @@ int find_condition_type(std::string_view code) {
   for (int index = 1; index < kConditionTypeCount; ++index)
     if (code == kConditionTypes[index].code) return index;
   return -1;
+}
+
+ObservedUnknown parse_observed_unknown(std::string_view text) {
+  std::size_t first = text.find(':');
+  std::string_view rest = first == std::string_view::npos ? std::string_view() : text.substr(first + 1);
+  std::size_t second = rest.find(':');
+  std::string key(rest.substr(0, second));
+  std::string component(second == std::string_view::npos ? std::string_view() : rest.substr(second + 1));
+  int kind = find_unknown_kind(key);
+  // The axis-error kind has no current value an equation could compare with; axis errors are
+  // observed with their own types.
+  if (kind < 0 || unknown_kind(kind).key == 'c') fatal(126, key.c_str());
+  int index = find_unknown_component(unknown_kind(kind), component);
+  if (index < 0) fatal(127, component.c_str(), key.c_str());
+  return {kind, index};
+}
+
+double observed_unknown_factor(const ObservedUnknown& unknown) {
+  const UnknownComponent& component = unknown_kind(unknown.kind).components[unknown.component];
+  return component.unit == UnitClass::angle ? kRho : 1.0;
 }
 
 }  // namespace quavi

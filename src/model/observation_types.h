@@ -114,6 +114,16 @@ int find_unknown_kind(std::string_view key);  // -1 when none has this one-lette
 // 0-based component index from a 1-based number or a component name; -1 when neither.
 int find_unknown_component(const UnknownKind& kind, std::string_view component);
 
+// An observed-unknown token "b:<key>:<component>": kind and 0-based component index. Ends the
+// run with 126 (unknown key, or the axis-error kind "c" that no equation observes) or 127.
+struct ObservedUnknown {
+  int kind;
+  int component;
+};
+ObservedUnknown parse_observed_unknown(std::string_view token);
+// Factor from the entered unit of the component to the held one (gon to radians for angles).
+double observed_unknown_factor(const ObservedUnknown& unknown);
+
 // Parameter kinds of PARAM records.
 enum ParameterKind : int {
   param_default = 0, param_edm, param_radius, param_plane, param_uv, param_camerarot,

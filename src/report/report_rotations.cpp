@@ -7,7 +7,6 @@
 #include <string>
 
 #include "engine/assembly.h"
-#include "input/records_common.h"
 #include "input/settings.h"
 #include "matrix/eps.h"
 #include "model/geometry.h"
