@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "matrix/convert2sparse.h"
+#include "matrix/conjugate_gradient.h"
 #include "matrix/eps.h"
 #include "run/messages.h"
 #include "run/timer.h"

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "matrix/eps.h"
+#include "matrix/pattern_plot.h"
 #include "run/messages.h"
 #include "run/timer.h"
 

@@ -1,14 +1,17 @@
-// The sparse solvers of the normal equations N·x = n (module `convert2sparse`): the bridge to
-// SuiteSparse AMD ordering and LDL' factorisation, and conjugate gradients.
+// The bridge from the normal equations N·x = n to SuiteSparse (module `convert2sparse`): AMD
+// ordering and LDL' factorisation, the direct choice of -a,ldl.
 //
-// Both solvers read N through its stored elements (kinds 4 and 12; kind 12 in time
-// proportional to its nonzeros), honour the scales of N and n, define x as kind 1, u × 1,
-// scale 1, and add their time to `s_inv_time`.
+// The solve reads N through its stored elements (kinds 4 and 12; kind 12 in time proportional
+// to its nonzeros), honours the scales of N and n, defines x as kind 1, u × 1, scale 1, and
+// adds its time to `s_inv_time`.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+// Conjugate gradients, the other sparse solver, has its own file; it comes along here so that
+// whoever chooses between the two sparse solvers includes one header.
+#include "matrix/conjugate_gradient.h"
 #include "matrix/sparse.h"
 
 namespace quavi {
@@ -35,15 +38,5 @@ void MATRIX_S_to_sparse(const SPARSE& N, int32_t size, std::vector<int64_t>& Ap,
 // "L_symbolic" and prints AMD's control parameters and statistics.
 inline constexpr double kLdlPivotShare = 1e-10;
 bool ldl_solve(const SPARSE& N, const SPARSE& n, SPARSE& x, bool debug, LdlStatistics* statistics = nullptr);
-
-// Conjugate gradients in the least-squares formulation (it minimises |N·x - n|). Always true;
-// a breakdown leaves x = 0. Ends with warning 131 (squared residual, iterations).
-bool cg_solve(const SPARSE& N, const SPARSE& n, SPARSE& x);
-
-// The debug pattern plot of a square pattern given by compressed columns: '.' none, 'X' an
-// element, '#' the diagonal. `permuted` selects the title and the tens header of the permuted
-// plot. Columns of `Ap`/`Ai` may hold one triangle only (the factor L): the plot mirrors
-// nothing and shows what is stored.
-void write_pattern_plot(const char* file_name, int64_t size, const int64_t* Ap, const int64_t* Ai, bool permuted);
 
 }  // namespace quavi

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "matrix/convert2sparse.h"
+#include "matrix/pattern_plot.h"
 #include "store/util.h"
 
 namespace quavi {
