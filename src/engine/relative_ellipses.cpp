@@ -9,7 +9,7 @@
 
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
-#include "input/directives.h"
+#include "store/directives.h"
 #include "matrix/dense.h"
 #include "matrix/sparse.h"
 #include "run/options.h"

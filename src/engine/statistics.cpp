@@ -15,7 +15,7 @@
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
 #include "engine/snooping.h"
-#include "input/settings.h"
+#include "store/settings.h"
 #include "matrix/eps.h"
 #include "run/messages.h"
 #include "run/options.h"

@@ -11,7 +11,7 @@
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
 #include "engine/statistics.h"
-#include "input/settings.h"
+#include "store/settings.h"
 #include "matrix/eps.h"
 #include "model/observation_types.h"
 #include "store/network_tables.h"

@@ -11,8 +11,6 @@ namespace quavi {
 
 namespace {
 
-Directives directives_object;
-
 constexpr const char* kResidualSelections[] = {"All", "Good", "Bad"};
 
 // The first blank-delimited word of `text` (what "%s" reads), cut to `limit` characters;
@@ -45,9 +43,6 @@ int residual_kind(const std::string& selection) {
 
 }  // namespace
 
-Directives& directives() { return directives_object; }
-void reset_directives() { directives_object = Directives{}; }
-
 void add_template_output(const std::string& text) {
   TemplateOutput output;
   for_each_pair(text, [&output](const std::string& key, const std::string& value) {
@@ -56,7 +51,7 @@ void add_template_output(const std::string& text) {
     else if (key == "Output" && !word.empty()) output.output_name = word;
     else if (key == "Typ") output.kind = value == "unknown" ? template_unknown : value == "VRML" ? template_VRML : template_other;
   });
-  directives_object.templates.push_back(std::move(output));
+  directives().templates.push_back(std::move(output));
 }
 
 void add_residual_list(const std::string& text) {
@@ -72,11 +67,11 @@ void add_residual_list(const std::string& text) {
       list.mode = value == "Multi" ? 0 : -1;
     }
   });
-  directives_object.residual_lists.push_back(std::move(list));
+  directives().residual_lists.push_back(std::move(list));
 }
 
 void apply_correlation_setting(const std::string& key, const std::string& value) {
-  std::vector<CorrelationList>& lists = directives_object.correlation_lists;
+  std::vector<CorrelationList>& lists = directives().correlation_lists;
   if (lists.empty()) return;
   CorrelationList& list = lists.back();
   if (key == "Output") {
@@ -94,8 +89,8 @@ void apply_correlation_setting(const std::string& key, const std::string& value)
 }
 
 void apply_command_setting(const std::string& key, const std::string& value) {
-  if (key != "Command" || directives_object.commands.empty()) return;
-  directives_object.commands.back() = value.substr(0, kCommandLength);
+  if (key != "Command" || directives().commands.empty()) return;
+  directives().commands.back() = value.substr(0, kCommandLength);
 }
 
 void add_relative_ellipse(const std::string& value) {
@@ -109,7 +104,7 @@ void add_relative_ellipse(const std::string& value) {
   RelativeEllipse pair;
   pair.first_name = first.substr(0, kEllipseNameLength);
   pair.second_name = second.substr(0, kEllipseNameLength);
-  directives_object.relative_ellipses.push_back(std::move(pair));
+  directives().relative_ellipses.push_back(std::move(pair));
 }
 
 }  // namespace quavi

@@ -86,9 +86,6 @@ constexpr GeneralKeyEntry kGeneralKeys[kGeneralKeyCount] = {
     number("TTestAlpha", &Settings::ttest_alpha),
 };
 
-Settings settings_object;
-PlotSettings plot_object;
-SceneSettings scene_object;
 
 int word_index(const WordList& list, std::string_view token) {
   for (int i = 0; i < list.count; ++i)
@@ -172,7 +169,7 @@ std::string read_token(const GeneralKeyEntry& key, std::string_view value, const
 // value: a text key without a quoted text keeps its text (warning 165 unless the value is
 // empty, which the program's own report writes for a key without text).
 bool apply_by_type(const GeneralKeyEntry& key, const std::string& value) {
-  Settings& s = settings_object;
+  Settings& s = settings();
   switch (key.type) {
     case ValueType::number:
       s.*key.number = read_number(key, value);
@@ -210,7 +207,7 @@ bool apply_by_type(const GeneralKeyEntry& key, const std::string& value) {
 
 // "Selection": the blank-separated pieces of the value, each a point name.
 void read_selection(const std::string& value) {
-  std::vector<int>& selection = plot_object.selection;
+  std::vector<int>& selection = plot_settings().selection;
   selection.clear();
   std::size_t position = 0;
   constexpr const char* kSeparators = " \t\n\r";
@@ -224,18 +221,6 @@ void read_selection(const std::string& value) {
 
 }  // namespace
 
-Settings& settings() { return settings_object; }
-PlotSettings& plot_settings() { return plot_object; }
-SceneSettings& scene_settings() { return scene_object; }
-
-void reset_settings(double ftest_alpha, double ttest_alpha) {
-  settings_object = Settings{};
-  settings_object.ftest_alpha = ftest_alpha;
-  settings_object.ttest_alpha = ttest_alpha;
-  plot_object = PlotSettings{};
-  scene_object = SceneSettings{};
-}
-
 int find_general_key(const std::string& key) {
   for (int index = 0; index < kGeneralKeyCount; ++index)
     if (key == kGeneralKeys[index].name) return index;
@@ -246,18 +231,18 @@ void apply_general_setting(int key, const std::string& value, long line) {
   if (key < 0 || key >= kGeneralKeyCount) return;
   bool stored = apply_by_type(kGeneralKeys[key], value);
   // The test keys are given in percent and held as probabilities.
-  if (stored && key == key_FTestAlpha) settings_object.ftest_alpha *= 0.01;
-  if (stored && key == key_TTestAlpha) settings_object.ttest_alpha *= 0.01;
+  if (stored && key == key_FTestAlpha) settings().ftest_alpha *= 0.01;
+  if (stored && key == key_TTestAlpha) settings().ttest_alpha *= 0.01;
   // A remark line without a quoted text has nothing new to say, so it appends nothing rather
   // than repeating the previous remark.
   if (stored && key == key_Bemerkung) {
-    Remark remark{settings_object.remark.substr(0, kRemarkLength), line};
+    Remark remark{settings().remark.substr(0, kRemarkLength), line};
     network_tables().remarks.push_back(std::move(remark));
   }
 }
 
 void apply_plot_setting(const std::string& key, const std::string& value) {
-  PlotSettings& p = plot_object;
+  PlotSettings& p = plot_settings();
   auto set_int = [&value](int& destination) {
     if (std::optional<long> number = find_integer(value)) destination = clamped_int(*number);
   };
@@ -284,7 +269,7 @@ void apply_scene_setting(const std::string& key, const std::string& value) {
   // "%lf" also reads "inf", "nan" and overflowing exponents; a scale that is no finite number
   // would only spoil the scene, so such an axis keeps its scale.
   for (int axis = 0; axis < count; ++axis)
-    if (std::isfinite(read[axis])) scene_object.scale[axis] = read[axis];
+    if (std::isfinite(read[axis])) scene_settings().scale[axis] = read[axis];
 }
 
 }  // namespace quavi

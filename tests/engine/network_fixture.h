@@ -14,7 +14,7 @@
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
 #include "input/records.h"
-#include "input/settings.h"
+#include "store/settings.h"
 #include "run/messages.h"
 #include "run/options.h"
 #include "store/network_tables.h"

@@ -14,7 +14,7 @@
 
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
-#include "input/directives.h"
+#include "store/directives.h"
 #include "store/network_tables.h"
 #include "support/in_process_run.h"
 

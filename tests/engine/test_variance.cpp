@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/variance_components.h"
-#include "input/settings.h"
+#include "store/settings.h"
 #include "model/observation_types.h"
 #include "support/files.h"
 #include "test_snooping_network.h"

@@ -8,7 +8,7 @@
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
 #include "input/records.h"
-#include "input/settings.h"
+#include "store/settings.h"
 #include "network_fixture.h"
 
 namespace quavi::testing {
