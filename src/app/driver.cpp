@@ -112,10 +112,11 @@ namespace {
 int not_assembled_records() { return network_tables().counters.inactive_records; }
 int deleted_observations() { return network_tables().counters.deleted_observations; }
 
-// Without -a: after outlier stages the functions get the cofactors of their last solution,
+// Without -a: after outlier stages that end in a least-squares or L1 solution (data snooping,
+// L1, or L-infinity followed by L1) the functions get the cofactors of that last solution,
 // otherwise the default accuracies.
-void ending_without_adjustment(const RunOptions& o) {
-  if (o.snooping || o.l1) {
+void ending_without_adjustment(bool after_l1_or_snooping) {
+  if (after_l1_or_snooping) {
     if (not_assembled_records() != 0) build_functions(true);
     run_state().final_solution = true;
     compute_relative_ellipses();
@@ -139,15 +140,12 @@ void adjustment_stage() {
   for (int pass = 1;; ++pass) {
     if (o.l1 || o.linf || o.snooping) {
       if (o.iterate) iterate(kPreAdjustment);
-      if (o.l1) l1_estimate();
-      if (o.linf) {
-        linf_estimate();
-        options().l1 = true;  // a repetition of the robust steps starts with L1
-      }
+      if (o.l1 || robust_state().l1_follows) l1_estimate();
+      if (o.linf) linf_estimate();
       if (o.snooping) data_snooping();
     }
     if (!o.adjust) {
-      ending_without_adjustment(o);
+      ending_without_adjustment(o.snooping || o.l1 || robust_state().l1_follows);
       return;
     }
     if (o.iterate) iterate(kFinalAdjustment);

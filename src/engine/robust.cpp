@@ -252,6 +252,7 @@ void linf_estimate() {
   apply_corrections();
   test_residuals(true, 0);
   g_robust.linf_value = std::sqrt(engine.s0_squared) * engine.sigma_scale;
+  g_robust.l1_follows = true;
 }
 
 }  // namespace quavi

@@ -17,6 +17,9 @@ struct RobustState {
   int l1_iterations = 0;    // simplex iterations of the last L1 estimate
   int linf_iterations = 0;  // of the last L-infinity estimate
   double linf_value = 0.0;  // sqrt(s0²)·sigma_scale after the last L-infinity estimate
+  // Set by the L-infinity step: its solution is a start, so every later pass of the robust
+  // steps begins with L1 whether or not -l was given.
+  bool l1_follows = false;
 };
 RobustState& robust_state();
 void reset_robust_state();
@@ -29,7 +32,7 @@ void reset_robust_state();
 int l1_estimate();
 
 // The -8 step: assembles, solves the Chebyshev problem, applies it to the unknowns and runs
-// the statistics pass without a test. Fatal 6 with -f, fatal 5 as for L1.
+// the statistics pass without a test; sets `l1_follows`. Fatal 6 with -f, fatal 5 as for L1.
 void linf_estimate();
 
 // L1 solution of the overdetermined system Ã·x ≈ b̃ (n observations, u unknowns).

@@ -157,7 +157,7 @@ TEST(RobustNetworkClean, LinfSwitchesL1On) {
   bool l1_after = false;
   const Outcome o = run(example_text(), {"-8"}, [&] {
     adjustment_stage();
-    l1_after = options().l1;
+    l1_after = robust_state().l1_follows;
   });
   ASSERT_EQ(o.exit_code, 0) << o.console;
   EXPECT_TRUE(l1_after);
