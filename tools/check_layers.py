@@ -46,10 +46,6 @@ INTERNAL = {
 
 # (including file, included header): why it is still there.
 EXCEPTIONS = {
-    ("model/equations_terrestrial.cpp", "engine/matrix_set.h"):
-        "the equations still store their partial derivatives into A themselves",
-    ("model/equations_terrestrial.cpp", "input/settings.h"):
-        "the equations still read the earth radius from the settings",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

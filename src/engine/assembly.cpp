@@ -35,6 +35,18 @@ bool is_function(const ObservationRecord& r) { return r.inactive && !r.deleted; 
 
 double value_of(const SPARSE& m, int32_t i, int32_t j) { return m.s_get(m, i, j) * m.scale; }
 
+// What the equations read from the settings.
+EquationContext equation_context() { return EquationContext{settings().earth_radius}; }
+
+// The row of observation `row` into A (u × n, stored transposed) and of condition `row` into
+// A2 (c × u), entry by entry in the order the equation entered them.
+void store_design_row(SPARSE& a, int row, const EquationRow& partials) {
+  for (const EquationRow::Entry& e : partials.entries()) a.s_set(a, e.unknown, row, e.value);
+}
+void store_condition_row(SPARSE& a2, int row, const EquationRow& partials) {
+  for (const EquationRow::Entry& e : partials.entries()) a2.s_set(a2, row, e.unknown, e.value);
+}
+
 // The smallest nonzero first sigma component of the groups with an active observation, else
 // the smallest nonzero second component, else 1.0; then the power of ten that brings it into
 // [1, 10). Scaling keeps the cofactors near 1 whatever unit the observations carry.
@@ -97,6 +109,7 @@ void build_condition_rows(bool final_check, int u) {
   s_define(m.a2, S_GENERAL, c, u, 1.0);
   s_define(m.w2, S_FULL, c, 1, 1.0);
   if (final_check) return;
+  EquationRow row;
   for (int k = 0; k < c; ++k) {
     const ConditionEquation& equation = t.conditions[static_cast<std::size_t>(k)];
     set_current_line(equation.line);
@@ -104,9 +117,10 @@ void build_condition_rows(bool final_check, int u) {
     ConditionFunction function = g_condition_lookup(t.BKLASS.record.type);
     if (function == nullptr)
       error_unnumbered("Bedingungstyp '%s' hat keine Funktion", condition_type(t.BKLASS.record.type).code);
-    double misclosure = 0.0;
-    function(k, equation, misclosure);
-    m.w2.s_set(m.w2, k, 0, misclosure / m.w2.scale);
+    row.clear();
+    function(equation, row);
+    store_condition_row(m.a2, k, row);
+    m.w2.s_set(m.w2, k, 0, row.misclosure / m.w2.scale);
   }
   set_current_line(-1);
 }
@@ -190,6 +204,8 @@ void build_a_matrix(bool final_check, bool build_weights) {
   state.record_rows.clear();
 
   progress_start(t.MWERT.count);
+  const EquationContext context = equation_context();
+  EquationRow partials;
   int row = 0;
   table_for_each(t.MWERT, [&] {
     progress_step();
@@ -203,10 +219,12 @@ void build_a_matrix(bool final_check, bool build_weights) {
     const int type = t.KLASS.record.type;
     ObservationEquation equation = g_equation_lookup(type);
     if (equation == nullptr) error_unnumbered("Messwerttyp %s hat keine Beobachtungsgleichung", observation_type(type).code);
-    double misclosure = 0.0, sigma = 0.0;
-    equation(row, record, misclosure, sigma);
+    partials.clear();
+    equation(context, record, partials);
+    store_design_row(m.a, row, partials);
+    double misclosure = partials.misclosure;
     if (weights) {
-      const double scaled = sigma * state.sigma_scale;
+      const double scaled = partials.sigma * state.sigma_scale;
       m.qll.s_set(m.qll, row, row, scaled * scaled);
     }
     if (final_check) misclosure += record.residual;
@@ -302,6 +320,8 @@ void build_functions(bool after_adjustment) {
   s_define(m.qff, S_SYMMETRIC, f, f, 1.0);
   std::vector<double> values;
   progress_start(t.MWERT.count);
+  const EquationContext context = equation_context();
+  EquationRow partials;
   int k = 0;
   for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
     table_get(t.MWERT);
@@ -313,8 +333,10 @@ void build_functions(bool after_adjustment) {
     ObservationEquation equation = g_equation_lookup(t.KLASS.record.type);
     if (equation == nullptr)
       error_unnumbered("Messwerttyp %s hat keine Beobachtungsgleichung", observation_type(t.KLASS.record.type).code);
-    double value = 0.0, sigma = 0.0;
-    equation(k, record, value, sigma);
+    partials.clear();
+    equation(context, record, partials);
+    store_design_row(m.a, k, partials);
+    const double value = partials.misclosure;
     values.push_back(value);
     t.MWERT.record.residual = value;
     table_put(t.MWERT);

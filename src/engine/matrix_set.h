@@ -1,6 +1,7 @@
 // The adjustment's named matrices, created by the driver after loading and released at the end
-// of the run. The observation equations write their partials into `a` (stored transposed: one
-// row per unknown, one column per observation) and the condition functions into `a2`.
+// of the run. The assembly stores the rows the observation equations fill into `a` (stored
+// transposed: one row per unknown, one column per observation) and those of the condition
+// functions into `a2`.
 #pragma once
 
 #include "matrix/sparse.h"

@@ -22,7 +22,7 @@ void require_points(const ConditionEquation& condition, int points) {
 }
 
 // Starts the row with the parameter p: returns p's value, adds `entry` for its unknown.
-double parameter_value(const ConditionEquation& condition, PartialRow& row, double entry) {
+double parameter_value(const ConditionEquation& condition, EquationRow& row, double entry) {
   const ParameterRecord p = find_parameter(condition.names[0]);
   row.add(p.unknown[0], entry);
   return p.value[0];
@@ -30,91 +30,82 @@ double parameter_value(const ConditionEquation& condition, PartialRow& row, doub
 
 
 // f = c(P1) − c(P2), or c(P1) when the condition names one point.
-void coordinate_condition(Axis axis, int row, const ConditionEquation& condition, double& misclosure) {
+void coordinate_condition(Axis axis, const ConditionEquation& condition, EquationRow& row) {
   require_points(condition, 1);
-  PartialRow partials;
-  const double p = parameter_value(condition, partials, 1.0);
+  const double p = parameter_value(condition, row, 1.0);
   const Coordinate first = coordinate_of(axis, condition.names[1]);
   double f = first.value;
-  partials.add(first.unknown, -1.0);
+  row.add(first.unknown, -1.0);
   if (condition.names.size() > 2) {
     const Coordinate second = coordinate_of(axis, condition.names[2]);
     f -= second.value;
-    partials.add(second.unknown, 1.0);
+    row.add(second.unknown, 1.0);
   }
-  partials.store_condition(row);
-  misclosure = p - f;
+  row.misclosure = p - f;
 }
 
 }  // namespace
 
-void condition_north(int row, const ConditionEquation& condition, double& misclosure) {
-  coordinate_condition(Axis::north, row, condition, misclosure);
+void condition_north(const ConditionEquation& condition, EquationRow& row) {
+  coordinate_condition(Axis::north, condition, row);
 }
-void condition_east(int row, const ConditionEquation& condition, double& misclosure) {
-  coordinate_condition(Axis::east, row, condition, misclosure);
+void condition_east(const ConditionEquation& condition, EquationRow& row) {
+  coordinate_condition(Axis::east, condition, row);
 }
-void condition_height(int row, const ConditionEquation& condition, double& misclosure) {
-  coordinate_condition(Axis::height, row, condition, misclosure);
+void condition_height(const ConditionEquation& condition, EquationRow& row) {
+  coordinate_condition(Axis::height, condition, row);
 }
 
 // f = √(Δx² + Δy²).
-void condition_distance(int row, const ConditionEquation& condition, double& misclosure) {
+void condition_distance(const ConditionEquation& condition, EquationRow& row) {
   require_points(condition, 2);
-  PartialRow partials;
-  const double p = parameter_value(condition, partials, 1.0);
+  const double p = parameter_value(condition, row, 1.0);
   const PointRecord a = find_point(condition.names[1]), b = find_point(condition.names[2]);
   const double dx = b.north - a.north, dy = b.east - a.east;
   const double s = std::hypot(dx, dy);
-  partials.add(b.unknown[0], -dx / s);
-  partials.add(b.unknown[1], -dy / s);
-  partials.add(a.unknown[0], dx / s);
-  partials.add(a.unknown[1], dy / s);
-  partials.store_condition(row);
-  misclosure = p - s;
+  row.add(b.unknown[0], -dx / s);
+  row.add(b.unknown[1], -dy / s);
+  row.add(a.unknown[0], dx / s);
+  row.add(a.unknown[1], dy / s);
+  row.misclosure = p - s;
 }
 
 // f = √(Δx² + Δy² + ΔH²).
-void condition_slope_distance(int row, const ConditionEquation& condition, double& misclosure) {
+void condition_slope_distance(const ConditionEquation& condition, EquationRow& row) {
   require_points(condition, 2);
-  PartialRow partials;
-  const double p = parameter_value(condition, partials, 1.0);
+  const double p = parameter_value(condition, row, 1.0);
   const PointRecord a = find_point(condition.names[1]), b = find_point(condition.names[2]);
   const HeightRecord ha = find_height(condition.names[1]), hb = find_height(condition.names[2]);
   const double dx = b.north - a.north, dy = b.east - a.east, dh = hb.height - ha.height;
   const double d = std::sqrt(dx * dx + dy * dy + dh * dh);
-  partials.add(b.unknown[0], -dx / d);
-  partials.add(b.unknown[1], -dy / d);
-  partials.add(hb.unknown[0], -dh / d);
-  partials.add(a.unknown[0], dx / d);
-  partials.add(a.unknown[1], dy / d);
-  partials.add(ha.unknown[0], dh / d);
-  partials.store_condition(row);
-  misclosure = p - d;
+  row.add(b.unknown[0], -dx / d);
+  row.add(b.unknown[1], -dy / d);
+  row.add(hb.unknown[0], -dh / d);
+  row.add(a.unknown[0], dx / d);
+  row.add(a.unknown[1], dy / d);
+  row.add(ha.unknown[0], dh / d);
+  row.misclosure = p - d;
 }
 
 // f = e, the offset of P3 from P1→P2.
-void condition_offset(int row, const ConditionEquation& condition, double& misclosure) {
+void condition_offset(const ConditionEquation& condition, EquationRow& row) {
   require_points(condition, 3);
-  PartialRow partials;
-  const double p = parameter_value(condition, partials, 1.0);
+  const double p = parameter_value(condition, row, 1.0);
   PointRecord pts[3];
   for (int i = 0; i < 3; ++i) pts[i] = find_point(condition.names[1 + i]);
   const PerpendicularOffset offset = perpendicular_offset(pts[0], pts[1], pts[2]);
   for (int i = 0; i < 3; ++i) {
-    partials.add(pts[i].unknown[0], -offset.de[2 * i]);
-    partials.add(pts[i].unknown[1], -offset.de[2 * i + 1]);
+    row.add(pts[i].unknown[0], -offset.de[2 * i]);
+    row.add(pts[i].unknown[1], -offset.de[2 * i + 1]);
   }
-  partials.store_condition(row);
-  misclosure = p - offset.e;
+  row.misclosure = p - offset.e;
 }
 
 // f = t(P3→P4) − t(P1→P2) in radians; w = p·ρ − f. Bearings in [0, 2π) make f jump by 2π
 // when a line crosses north, so w is brought into [−π, π] like any angle misclosure.
-void condition_angle(int row, const ConditionEquation& condition, double& misclosure) {
+void condition_angle(const ConditionEquation& condition, EquationRow& row) {
   require_points(condition, 4);
-  PartialRow partials;
-  const double p = parameter_value(condition, partials, kRho);
+  const double p = parameter_value(condition, row, kRho);
   PointRecord pt[4];
   for (int i = 0; i < 4; ++i) pt[i] = find_point(condition.names[1 + i]);
   const double dx01 = pt[1].north - pt[0].north, dy01 = pt[1].east - pt[0].east;
@@ -122,16 +113,15 @@ void condition_angle(int row, const ConditionEquation& condition, double& misclo
   const double s01 = dx01 * dx01 + dy01 * dy01, s23 = dx23 * dx23 + dy23 * dy23;
   const double f = bearing_radians(dx23, dy23) - bearing_radians(dx01, dy01);
   // −∂f/∂(coordinate), radians per metre.
-  partials.add(pt[0].unknown[0], dy01 / s01);
-  partials.add(pt[0].unknown[1], -dx01 / s01);
-  partials.add(pt[1].unknown[0], -dy01 / s01);
-  partials.add(pt[1].unknown[1], dx01 / s01);
-  partials.add(pt[2].unknown[0], -dy23 / s23);
-  partials.add(pt[2].unknown[1], dx23 / s23);
-  partials.add(pt[3].unknown[0], dy23 / s23);
-  partials.add(pt[3].unknown[1], -dx23 / s23);
-  partials.store_condition(row);
-  misclosure = wrap_radians_symmetric(p * kRho - f);
+  row.add(pt[0].unknown[0], dy01 / s01);
+  row.add(pt[0].unknown[1], -dx01 / s01);
+  row.add(pt[1].unknown[0], -dy01 / s01);
+  row.add(pt[1].unknown[1], dx01 / s01);
+  row.add(pt[2].unknown[0], -dy23 / s23);
+  row.add(pt[2].unknown[1], dx23 / s23);
+  row.add(pt[3].unknown[0], dy23 / s23);
+  row.add(pt[3].unknown[1], -dx23 / s23);
+  row.misclosure = wrap_radians_symmetric(p * kRho - f);
 }
 
 }  // namespace quavi

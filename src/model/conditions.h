@@ -1,8 +1,9 @@
 // The condition functions of the ".Funktionen" section: conditions between a parameter p (the
-// first value of the condition's first name) and functions f of point coordinates. Each
-// writes the misclosure w = p − f(points) and, for p and every coordinate whose unknown index
-// is not -1, the entry ∂w/∂(unknown) into the condition's row of the condition matrix: +1 for
-// p and −∂f/∂(coordinate) for the points, so that the constraint row·Δx + w = 0 drives w to 0.
+// first value of the condition's first name) and functions f of point coordinates. Each fills
+// the row it is given with the misclosure w = p − f(points) and, for p and every coordinate
+// whose unknown index is not -1, the entry ∂w/∂(unknown): +1 for p and −∂f/∂(coordinate) for
+// the points, so that the constraint row·Δx + w = 0 drives w to 0. The assembly stores the row
+// as the condition's row of the condition matrix.
 //
 // "X", "Y", "Z": f = coordinate(P1) − coordinate(P2) (x north, y east, height); a condition
 // that names one point only constrains that coordinate itself. "E": the horizontal distance
@@ -11,16 +12,17 @@
 // t(P1→P2) in radians, with p in gon: w = p·ρ − f reduced into [−π, π], the entry of p is ρ.
 #pragma once
 
+#include "model/equation_row.h"
 #include "store/network_tables.h"
 
 namespace quavi {
 
-void condition_north(int row, const ConditionEquation& condition, double& misclosure);           // X
-void condition_east(int row, const ConditionEquation& condition, double& misclosure);            // Y
-void condition_height(int row, const ConditionEquation& condition, double& misclosure);          // Z
-void condition_distance(int row, const ConditionEquation& condition, double& misclosure);        // E
-void condition_offset(int row, const ConditionEquation& condition, double& misclosure);          // A
-void condition_angle(int row, const ConditionEquation& condition, double& misclosure);           // W
-void condition_slope_distance(int row, const ConditionEquation& condition, double& misclosure);  // Raumstrecke
+void condition_north(const ConditionEquation& condition, EquationRow& row);           // X
+void condition_east(const ConditionEquation& condition, EquationRow& row);            // Y
+void condition_height(const ConditionEquation& condition, EquationRow& row);          // Z
+void condition_distance(const ConditionEquation& condition, EquationRow& row);        // E
+void condition_offset(const ConditionEquation& condition, EquationRow& row);          // A
+void condition_angle(const ConditionEquation& condition, EquationRow& row);           // W
+void condition_slope_distance(const ConditionEquation& condition, EquationRow& row);  // Raumstrecke
 
 }  // namespace quavi

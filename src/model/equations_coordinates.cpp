@@ -19,54 +19,51 @@ namespace quavi {
 namespace {
 
 
-void coordinate_equation(Axis axis, int row, const ObservationRecord& o, double& misclosure, double& sigma) {
+void coordinate_equation(Axis axis, const ObservationRecord& o, EquationRow& row) {
   if (o.system != -1) variant_not_supported(o, "in einem lokalen System");
   const Coordinate c = coordinate_of(axis, o.names[0]);
-  store_partial(c.unknown, row, 1.0);
-  misclosure = o.value - c.value;
-  sigma = sigma_constant(o.group, o.sigma);
+  row.set(c.unknown, 1.0);
+  row.misclosure = o.value - c.value;
+  row.sigma = sigma_constant(o.group, o.sigma);
 }
 
 // computed = value(second) − value(first).
-void coordinate_difference_equation(Axis axis, int row, const ObservationRecord& o, double& misclosure,
-                                    double& sigma) {
+void coordinate_difference_equation(Axis axis, const ObservationRecord& o, EquationRow& row) {
   if (o.system != -1) variant_not_supported(o, "in einem lokalen System");
   const Coordinate first = coordinate_of(axis, o.names[0]);
   const Coordinate second = coordinate_of(axis, o.names[1]);
-  PartialRow partials;
-  partials.add(second.unknown, 1.0);
-  partials.add(first.unknown, -1.0);
-  partials.store_design(row);
-  misclosure = o.value - (second.value - first.value);
-  sigma = sigma_constant(o.group, o.sigma);
+  row.add(second.unknown, 1.0);
+  row.add(first.unknown, -1.0);
+  row.misclosure = o.value - (second.value - first.value);
+  row.sigma = sigma_constant(o.group, o.sigma);
 }
 
 }  // namespace
 
-void north_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
-  coordinate_equation(Axis::north, row, o, misclosure, sigma);
+void north_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
+  coordinate_equation(Axis::north, o, row);
 }
-void east_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
-  coordinate_equation(Axis::east, row, o, misclosure, sigma);
+void east_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
+  coordinate_equation(Axis::east, o, row);
 }
-void height_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
-  coordinate_equation(Axis::height, row, o, misclosure, sigma);
+void height_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
+  coordinate_equation(Axis::height, o, row);
 }
-void delta_north_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
-  coordinate_difference_equation(Axis::north, row, o, misclosure, sigma);
+void delta_north_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
+  coordinate_difference_equation(Axis::north, o, row);
 }
-void delta_east_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
-  coordinate_difference_equation(Axis::east, row, o, misclosure, sigma);
+void delta_east_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
+  coordinate_difference_equation(Axis::east, o, row);
 }
-void delta_height_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
-  coordinate_difference_equation(Axis::height, row, o, misclosure, sigma);
+void delta_height_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
+  coordinate_difference_equation(Axis::height, o, row);
 }
 
 // --- plane figures ------------------------------------------------------------------------------
 
 // computed = (t(P2→P3) − t(P0→P1)) in [0, 2π), in gon. A point shared by both lines (the
 // usual vertex of an angle) collects the partials of both.
-void angle_between_lines_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
+void angle_between_lines_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
   PointRecord p[4];
   for (int i = 0; i < 4; ++i) p[i] = find_point(o.names[i]);
   const double dx01 = p[1].north - p[0].north, dy01 = p[1].east - p[0].east;
@@ -74,18 +71,16 @@ void angle_between_lines_equation(int row, const ObservationRecord& o, double& m
   const double q01 = kRho * (dx01 * dx01 + dy01 * dy01), q23 = kRho * (dx23 * dx23 + dy23 * dy23);
   double angle = bearing_radians(dx23, dy23) - bearing_radians(dx01, dy01);
   if (angle < 0.0) angle += kTwoPi;
-  PartialRow partials;
-  partials.add(p[0].unknown[0], -dy01 / q01);
-  partials.add(p[0].unknown[1], dx01 / q01);
-  partials.add(p[1].unknown[0], dy01 / q01);
-  partials.add(p[1].unknown[1], -dx01 / q01);
-  partials.add(p[2].unknown[0], dy23 / q23);
-  partials.add(p[2].unknown[1], -dx23 / q23);
-  partials.add(p[3].unknown[0], -dy23 / q23);
-  partials.add(p[3].unknown[1], dx23 / q23);
-  partials.store_design(row);
-  misclosure = reduce_gon(o.value - angle / kRho);
-  sigma = sigma_constant(o.group, o.sigma);
+  row.add(p[0].unknown[0], -dy01 / q01);
+  row.add(p[0].unknown[1], dx01 / q01);
+  row.add(p[1].unknown[0], dy01 / q01);
+  row.add(p[1].unknown[1], -dx01 / q01);
+  row.add(p[2].unknown[0], dy23 / q23);
+  row.add(p[2].unknown[1], -dx23 / q23);
+  row.add(p[3].unknown[0], -dy23 / q23);
+  row.add(p[3].unknown[1], dx23 / q23);
+  row.misclosure = reduce_gon(o.value - angle / kRho);
+  row.sigma = sigma_constant(o.group, o.sigma);
 }
 
 PerpendicularOffset perpendicular_offset(const PointRecord& p0, const PointRecord& p1, const PointRecord& p2) {
@@ -107,18 +102,16 @@ PerpendicularOffset perpendicular_offset(const PointRecord& p0, const PointRecor
 // The row is formed for −e (misclosure e − observed), so the residual of an offset comes out
 // with the opposite sign to the other types; reports of offset networks show that sign, and
 // users compare them between runs, so the sign stays.
-void perpendicular_offset_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
+void perpendicular_offset_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
   PointRecord p[3];
   for (int i = 0; i < 3; ++i) p[i] = find_point(o.names[i]);
   const PerpendicularOffset offset = perpendicular_offset(p[0], p[1], p[2]);
-  PartialRow partials;
   for (int i = 0; i < 3; ++i) {
-    partials.add(p[i].unknown[0], -offset.de[2 * i]);
-    partials.add(p[i].unknown[1], -offset.de[2 * i + 1]);
+    row.add(p[i].unknown[0], -offset.de[2 * i]);
+    row.add(p[i].unknown[1], -offset.de[2 * i + 1]);
   }
-  partials.store_design(row);
-  misclosure = offset.e - o.value;
-  sigma = sigma_constant(o.group, o.sigma);
+  row.misclosure = offset.e - o.value;
+  row.sigma = sigma_constant(o.group, o.sigma);
 }
 
 namespace {
@@ -142,7 +135,7 @@ std::vector<int> area_corners(int head) {
 
 // A = ½·Σ x_i·(y_{i+1} − y_{i−1}), computed = |A|. The partials are those of |A|, so the
 // corners may run either way round.
-void area_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
+void area_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
   const std::vector<int> ids = area_corners(o.names[0]);
   const int n = static_cast<int>(ids.size());
   if (n < 3) fatal(59);
@@ -155,15 +148,13 @@ void area_equation(int row, const ObservationRecord& o, double& misclosure, doub
     area += 0.5 * p[i].north * (next.east - prev.east);
   }
   const double sign = area < 0.0 ? -1.0 : 1.0;
-  PartialRow partials;
   for (int i = 0; i < n; ++i) {
     const PointRecord &next = p[(i + 1) % n], &prev = p[(i + n - 1) % n];
-    partials.add(p[i].unknown[0], sign * 0.5 * (next.east - prev.east));
-    partials.add(p[i].unknown[1], -sign * 0.5 * (next.north - prev.north));
+    row.add(p[i].unknown[0], sign * 0.5 * (next.east - prev.east));
+    row.add(p[i].unknown[1], -sign * 0.5 * (next.north - prev.north));
   }
-  partials.store_design(row);
-  misclosure = o.value - std::fabs(area);
-  sigma = sigma_constant(o.group, o.sigma);
+  row.misclosure = o.value - std::fabs(area);
+  row.sigma = sigma_constant(o.group, o.sigma);
 }
 
 // --- GNSS -------------------------------------------------------------------------------------
@@ -184,32 +175,29 @@ double unit_vector(const Point3dRecord& s, const Point3dRecord& r, double* u) {
 
 // computed = |Q − P| − N·λ − B. The clock parameter B gets an entry of 0 on purpose: its
 // current value enters the misclosure, but this equation does not improve it.
-void pseudorange_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
+void pseudorange_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
   const Point3dRecord P = find_point3d(o.names[0]), Q = find_point3d(o.names[1]);
   const ParameterRecord N = find_parameter(o.names[2]), B = find_parameter(o.names[3]);
   const double lambda = o.attribute;
   double u[3];
   const double range = unit_vector(Q, P, u);
-  PartialRow partials;
   for (int k = 0; k < 3; ++k) {
-    partials.add(P.unknown[k], -u[k]);
-    partials.add(Q.unknown[k], u[k]);
+    row.add(P.unknown[k], -u[k]);
+    row.add(Q.unknown[k], u[k]);
   }
-  partials.add(N.unknown[0], -lambda);
-  partials.add(B.unknown[0], 0.0);
-  partials.store_design(row);
-  misclosure = o.value - (range - N.value[0] * lambda - B.value[0]);
-  sigma = sigma_constant(o.group, o.sigma);
+  row.add(N.unknown[0], -lambda);
+  row.add(B.unknown[0], 0.0);
+  row.misclosure = o.value - (range - N.value[0] * lambda - B.value[0]);
+  row.sigma = sigma_constant(o.group, o.sigma);
 }
 
 // Receivers A, B and satellites S1..S4: r(S1,A) − r(S1,B) − r(S2,A) + r(S2,B) − r(S3,A) +
 // r(S3,B) + r(S4,A) − r(S4,B). The satellites are taken as known.
-void triple_difference_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
+void triple_difference_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
   Point3dRecord p[6];
   for (int i = 0; i < 6; ++i) p[i] = find_point3d(o.names[i]);
   constexpr double kSatelliteSign[4] = {1.0, -1.0, -1.0, 1.0};  // sign of r(S_j, A)
   double computed = 0.0;
-  PartialRow partials;
   for (int j = 0; j < 4; ++j) {
     double ua[3], ub[3];
     const double ra = unit_vector(p[2 + j], p[0], ua), rb = unit_vector(p[2 + j], p[1], ub);
@@ -217,13 +205,12 @@ void triple_difference_equation(int row, const ObservationRecord& o, double& mis
     computed += sign * (ra - rb);
     // ∂r(S,R)/∂R = −u(S,R).
     for (int k = 0; k < 3; ++k) {
-      partials.add(p[0].unknown[k], -sign * ua[k]);
-      partials.add(p[1].unknown[k], sign * ub[k]);
+      row.add(p[0].unknown[k], -sign * ua[k]);
+      row.add(p[1].unknown[k], sign * ub[k]);
     }
   }
-  partials.store_design(row);
-  misclosure = o.value - computed;
-  sigma = sigma_constant(o.group, o.sigma);
+  row.misclosure = o.value - computed;
+  row.sigma = sigma_constant(o.group, o.sigma);
 }
 
 // --- eccentric observations -----------------------------------------------------------------
@@ -281,22 +268,22 @@ EccentricHeights eccentric_heights(const ObservationRecord& o, const EccentricLi
   return h;
 }
 
-// Stores the partials of a value f(Δx, Δy, Δh) given ∂f/∂Δx, ∂f/∂Δy, ∂f/∂Δh: the target's
+// Enters the partials of a value f(Δx, Δy, Δh) given ∂f/∂Δx, ∂f/∂Δy, ∂f/∂Δh: the target's
 // coordinates and height directly, the station's with opposite sign, the instrument height
 // with the sign of the station height, α and β through ΔN, ΔE and ΔU.
-void store_eccentric_partials(const EccentricLine& l, const EccentricHeights* h, int row, double f_dx, double f_dy,
-                              double f_dh) {
-  store_partial(l.to.unknown[0], row, f_dx);
-  store_partial(l.to.unknown[1], row, f_dy);
-  store_partial(l.from.unknown[0], row, -f_dx);
-  store_partial(l.from.unknown[1], row, -f_dy);
+void store_eccentric_partials(const EccentricLine& l, const EccentricHeights* h, EquationRow& row,
+                              double f_dx, double f_dy, double f_dh) {
+  row.set(l.to.unknown[0], f_dx);
+  row.set(l.to.unknown[1], f_dy);
+  row.set(l.from.unknown[0], -f_dx);
+  row.set(l.from.unknown[1], -f_dy);
   if (h) {
-    store_partial(h->to.unknown[0], row, f_dh);
-    store_partial(h->from.unknown[0], row, -f_dh);
-    store_partial(l.station.unknown[1], row, -f_dh);
+    row.set(h->to.unknown[0], f_dh);
+    row.set(h->from.unknown[0], -f_dh);
+    row.set(l.station.unknown[1], -f_dh);
   }
-  store_partial(l.angles.unknown[0], row, f_dx * l.dN_da + f_dy * l.dE_da + f_dh * l.dU_da);
-  store_partial(l.angles.unknown[1], row, f_dx * l.dN_db + f_dy * l.dE_db + f_dh * l.dU_db);
+  row.set(l.angles.unknown[0], f_dx * l.dN_da + f_dy * l.dE_da + f_dh * l.dU_da);
+  row.set(l.angles.unknown[1], f_dx * l.dN_db + f_dy * l.dE_db + f_dh * l.dU_db);
 }
 
 }  // namespace
@@ -304,22 +291,22 @@ void store_eccentric_partials(const EccentricLine& l, const EccentricHeights* h,
 // computed = t/ρ − o on the displaced line. The orientation's entry is 0 on purpose: the
 // set-up's current orientation enters the misclosure, but an eccentric direction does not
 // improve it.
-void eccentric_direction_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
+void eccentric_direction_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
   const EccentricLine l = eccentric_line(o);
   const double computed = bearing_radians(l.dx, l.dy) / kRho - l.station.orientation;
   const double rho_s2 = kRho * l.s * l.s;
   store_eccentric_partials(l, nullptr, row, -l.dy / rho_s2, l.dx / rho_s2, 0.0);
-  store_partial(l.station.unknown[0], row, 0.0);
-  misclosure = reduce_gon(o.value - computed);
-  sigma = sigma_direction(o.group, o.sigma, l.s);
+  row.set(l.station.unknown[0], 0.0);
+  row.misclosure = reduce_gon(o.value - computed);
+  row.sigma = sigma_direction(o.group, o.sigma, l.s);
 }
 
 // As "V" on the displaced line, refraction included: computed = atan2(s, Δh)/ρ − d·k/(2R)/ρ.
-void eccentric_zenith_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
+void eccentric_zenith_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   const EccentricLine l = eccentric_line(o);
   const EccentricHeights h = eccentric_heights(o, l);
   const DistanceMeter dm = distance_meter(o.parameter_set);
-  const double R = earth_radius();
+  const double R = context.earth_radius;
   const double d = std::hypot(l.s, h.dh);
   const double refr_per_d = dm.k / (2.0 * R) / kRho;
   const double computed = std::atan2(l.s, h.dh) / kRho - d * refr_per_d;
@@ -327,28 +314,29 @@ void eccentric_zenith_equation(int row, const ObservationRecord& o, double& misc
   const double f_ds = h.dh / q - refr_per_d * l.s / d;
   const double f_dh = -l.s / q - refr_per_d * h.dh / d;
   store_eccentric_partials(l, &h, row, f_ds * l.dx / l.s, f_ds * l.dy / l.s, f_dh);
-  store_partial(dm.unknown_k, row, -d / (2.0 * R) / kRho);
-  misclosure = o.value - computed;
-  sigma = sigma_constant(o.group, o.sigma);
+  row.set(dm.unknown_k, -d / (2.0 * R) / kRho);
+  row.misclosure = o.value - computed;
+  row.sigma = sigma_constant(o.group, o.sigma);
 }
 
 // As "D" on the displaced line, without cyclic errors and scale factor:
 // computed = (d − k0 + k²·d³/(24·R²))/km.
-void eccentric_distance_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
+void eccentric_distance_equation(const EquationContext& context, const ObservationRecord& o,
+                                 EquationRow& row) {
   const EccentricLine l = eccentric_line(o);
   const EccentricHeights h = eccentric_heights(o, l);
   const DistanceMeter dm = distance_meter(o.parameter_set);
-  const double R = earth_radius();
+  const double R = context.earth_radius;
   const double d = std::hypot(l.s, h.dh);
   const double c_refr = -dm.k * dm.k * d * d * d / (24.0 * R * R);
   const double computed = (d - dm.k0 - c_refr) / dm.km;
   const double f_dd = (1.0 + 3.0 * dm.k * dm.k * d * d / (24.0 * R * R)) / dm.km;
   store_eccentric_partials(l, &h, row, f_dd * l.dx / d, f_dd * l.dy / d, f_dd * h.dh / d);
-  store_partial(dm.unknown_km, row, -computed / dm.km);
-  store_partial(dm.unknown_k0, row, -1.0 / dm.km);
-  store_partial(dm.unknown_k, row, 2.0 * dm.k * d * d * d / (24.0 * R * R) / dm.km);
-  misclosure = o.value - computed;
-  sigma = sigma_distance(o.group, o.sigma, (d - dm.k0 - c_refr) / dm.km);
+  row.set(dm.unknown_km, -computed / dm.km);
+  row.set(dm.unknown_k0, -1.0 / dm.km);
+  row.set(dm.unknown_k, 2.0 * dm.k * d * d * d / (24.0 * R * R) / dm.km);
+  row.misclosure = o.value - computed;
+  row.sigma = sigma_distance(o.group, o.sigma, (d - dm.k0 - c_refr) / dm.km);
 }
 
 // --- observed unknowns ------------------------------------------------------------------------
@@ -409,7 +397,7 @@ UnknownValue unknown_value(ObjectTable table, int c, int id) {
 // (converted when read); set-up orientations and axis errors are held in gon, so their
 // computed value is the held value times ρ and the partial is ρ. All other components are
 // compared as held.
-void observed_unknown_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
+void observed_unknown_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
   const int kind_index = o.names[0], c = o.names[1];
   if (kind_index < 0 || kind_index >= kUnknownKindCount)
     error_unnumbered("beobachtete Unbekannte: Unbekanntentyp %d ist ungueltig (Zeile %d)", kind_index, o.line);
@@ -420,9 +408,9 @@ void observed_unknown_equation(int row, const ObservationRecord& o, double& misc
   const bool held_in_gon = kind.table == ObjectTable::STDPKTE || kind.table == ObjectTable::ACHSFEHLER;
   const double factor = held_in_gon && kind.components[c].unit == UnitClass::angle ? kRho : 1.0;
   const UnknownValue current = unknown_value(kind.table, c, o.names[2]);
-  store_partial(current.unknown, row, factor);
-  misclosure = o.value - factor * current.value;
-  sigma = sigma_constant(o.group, o.sigma);
+  row.set(current.unknown, factor);
+  row.misclosure = o.value - factor * current.value;
+  row.sigma = sigma_constant(o.group, o.sigma);
 }
 
 }  // namespace quavi

@@ -5,25 +5,26 @@
 // observed unknowns ("b"). Contract and conventions as in equations_terrestrial.h.
 #pragma once
 
+#include "model/equation_row.h"
 #include "store/network_records.h"
 
 namespace quavi {
 
-void north_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);         // Ho
-void east_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);          // Re
-void height_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);        // hoe
-void delta_north_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);   // dHo
-void delta_east_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);    // dRe
-void delta_height_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);  // dhoe
-void angle_between_lines_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);  // dT
-void perpendicular_offset_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);  // Lot
-void area_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);                  // F
-void pseudorange_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);           // pr
-void triple_difference_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);     // trp
-void eccentric_direction_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);   // Hexz
-void eccentric_zenith_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);      // Vexz
-void eccentric_distance_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);    // Dexz
-void observed_unknown_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);      // b
+void north_equation(const EquationContext&, const ObservationRecord&, EquationRow&);                 // Ho
+void east_equation(const EquationContext&, const ObservationRecord&, EquationRow&);                  // Re
+void height_equation(const EquationContext&, const ObservationRecord&, EquationRow&);                // hoe
+void delta_north_equation(const EquationContext&, const ObservationRecord&, EquationRow&);           // dHo
+void delta_east_equation(const EquationContext&, const ObservationRecord&, EquationRow&);            // dRe
+void delta_height_equation(const EquationContext&, const ObservationRecord&, EquationRow&);          // dhoe
+void angle_between_lines_equation(const EquationContext&, const ObservationRecord&, EquationRow&);   // dT
+void perpendicular_offset_equation(const EquationContext&, const ObservationRecord&, EquationRow&);  // Lot
+void area_equation(const EquationContext&, const ObservationRecord&, EquationRow&);                  // F
+void pseudorange_equation(const EquationContext&, const ObservationRecord&, EquationRow&);           // pr
+void triple_difference_equation(const EquationContext&, const ObservationRecord&, EquationRow&);     // trp
+void eccentric_direction_equation(const EquationContext&, const ObservationRecord&, EquationRow&);   // Hexz
+void eccentric_zenith_equation(const EquationContext&, const ObservationRecord&, EquationRow&);      // Vexz
+void eccentric_distance_equation(const EquationContext&, const ObservationRecord&, EquationRow&);    // Dexz
+void observed_unknown_equation(const EquationContext&, const ObservationRecord&, EquationRow&);      // b
 
 // The perpendicular offset of P2 from the line P0→P1 (positive to the right, north up and
 // east right): e = ((y2 − y0)·a − (x2 − x0)·b)/L with a = x1 − x0, b = y1 − y0, L = √(a² + b²),

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/matrix_set.h"
-#include "input/settings.h"
 #include "model/angle_wrap.h"
 #include "model/observation_types.h"
 #include "model/sigma_models.h"
@@ -92,7 +90,7 @@ bool cyclic_uses_nominal(int first_set) {
 
 // c = Σ_j a_j·sin φ_j + b_j·cos φ_j, φ_j = j·2π·L_set/λ, L_set = L − n·λ when the set reduces.
 // Since n·λ is locally constant, ∂φ_j/∂λ = −j·2π·L/λ² whether or not the set reduces.
-CyclicTerm cyclic_errors(int first_set, double L, int row, double factor, bool wavelength) {
+CyclicTerm cyclic_errors(int first_set, double L, EquationRow& row, double factor, bool wavelength) {
   CyclicTerm term;
   KeyedTable<CyclicErrorRecord>& table = network_tables().ZYKLAP;
   // A set may name itself or an earlier set as its successor; each set counts once.
@@ -116,44 +114,12 @@ CyclicTerm cyclic_errors(int first_set, double L, int row, double factor, bool w
       term.c += a * sin_phi + b * cos_phi;
       term.dc_dL += dc_dphi * j * kTwoPi / lambda;
       dc_dlambda += dc_dphi * (-j * kTwoPi * L / (lambda * lambda));
-      store_partial(z.unknown[2 * j - 1], row, factor * sin_phi);
-      store_partial(z.unknown[2 * j], row, factor * cos_phi);
+      row.set(z.unknown[2 * j - 1], factor * sin_phi);
+      row.set(z.unknown[2 * j], factor * cos_phi);
     }
-    if (wavelength) store_partial(z.unknown[0], row, factor * dc_dlambda);
+    if (wavelength) row.set(z.unknown[0], factor * dc_dlambda);
   }
   return term;
-}
-
-void store_partial(int unknown, int row, double value) {
-  if (unknown < 0) return;
-  SPARSE& a = matrix_set().a;
-  a.s_set(a, unknown, row, value);
-}
-
-void PartialRow::add(int unknown, double value) {
-  if (unknown < 0) return;
-  for (Entry& e : entries_) {
-    if (e.unknown == unknown) {
-      e.value += value;
-      return;
-    }
-  }
-  entries_.push_back({unknown, value});
-}
-
-void PartialRow::store_design(int row) const {
-  for (const Entry& e : entries_) store_partial(e.unknown, row, e.value);
-}
-
-void PartialRow::store_condition(int row) const {
-  SPARSE& a2 = matrix_set().a2;
-  for (const Entry& e : entries_) a2.s_set(a2, row, e.unknown, e.value);
-}
-
-double PartialRow::value(int unknown) const {
-  for (const Entry& e : entries_)
-    if (e.unknown == unknown) return e.value;
-  return 0.0;
 }
 
 double reduce_gon(double misclosure) { return wrap_gon_symmetric(misclosure); }
@@ -162,8 +128,6 @@ double bearing_radians(double dx, double dy) {
   double t = std::atan2(dy, dx);
   return t < 0.0 ? t + kTwoPi : t;
 }
-
-double earth_radius() { return settings().earth_radius; }
 
 void variant_not_supported(const ObservationRecord& o, const char* variant) {
   KeyedTable<GroupRecord>& klass = network_tables().KLASS;
@@ -209,18 +173,19 @@ SetupHeights setup_heights(const ObservationRecord& o, const StationRecord& stat
 
 // Partials of a value that depends on the line through ∂/∂x_target and ∂/∂y_target (the
 // station gets the negatives).
-void store_plane_partials(const SetupLine& l, int row, double d_dx, double d_dy) {
-  store_partial(l.to.unknown[0], row, d_dx);
-  store_partial(l.to.unknown[1], row, d_dy);
-  store_partial(l.from.unknown[0], row, -d_dx);
-  store_partial(l.from.unknown[1], row, -d_dy);
+void store_plane_partials(const SetupLine& l, EquationRow& row, double d_dx, double d_dy) {
+  row.set(l.to.unknown[0], d_dx);
+  row.set(l.to.unknown[1], d_dy);
+  row.set(l.from.unknown[0], -d_dx);
+  row.set(l.from.unknown[1], -d_dy);
 }
 
 // ∂/∂Δh goes to the target height, its negative to the station height and the instrument height.
-void store_height_partials(const SetupHeights& h, const StationRecord& station, int row, double d_dh) {
-  store_partial(h.to.unknown[0], row, d_dh);
-  store_partial(h.from.unknown[0], row, -d_dh);
-  store_partial(station.unknown[1], row, -d_dh);
+void store_height_partials(const SetupHeights& h, const StationRecord& station, EquationRow& row,
+                           double d_dh) {
+  row.set(h.to.unknown[0], d_dh);
+  row.set(h.from.unknown[0], -d_dh);
+  row.set(station.unknown[1], -d_dh);
 }
 
 bool has_point(int id) { return id >= 0 && table_find(network_tables().PUNKT, id); }
@@ -230,20 +195,20 @@ bool has_point(int id) { return id >= 0 && table_find(network_tables().PUNKT, id
 // --- the equations ---------------------------------------------------------------------------
 
 // computed = t/ρ − o (gon).
-void direction_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
+void direction_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
   if (o.system != -1) variant_not_supported(o, "in einem lokalen System");
   const SetupLine l = setup_line(o);
   if (l.station.axis_errors != -1) variant_not_supported(o, "mit Achsfehlern");
   const double computed = bearing_radians(l.dx, l.dy) / kRho - l.station.orientation;
   const double rho_s2 = kRho * l.s * l.s;
   store_plane_partials(l, row, -l.dy / rho_s2, l.dx / rho_s2);
-  store_partial(l.station.unknown[0], row, -1.0);
-  misclosure = reduce_gon(o.value - computed);
-  sigma = sigma_direction(o.group, o.sigma, l.s);
+  row.set(l.station.unknown[0], -1.0);
+  row.misclosure = reduce_gon(o.value - computed);
+  row.sigma = sigma_direction(o.group, o.sigma, l.s);
 }
 
 // computed = (s − k0 − c_cyc)/(m·km).
-void horizontal_distance_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
+void horizontal_distance_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
   if (o.system != -1) variant_not_supported(o, "in einem lokalen System");
   const SetupLine l = setup_line(o);
   const DistanceMeter dm = distance_meter(o.parameter_set);
@@ -254,22 +219,22 @@ void horizontal_distance_equation(int row, const ObservationRecord& o, double& m
   const double computed = (l.s - dm.k0 - cyc.c) / mk;
   const double d_ds = (1.0 - (nominal ? cyc.dc_dL : 0.0)) / mk;
   store_plane_partials(l, row, d_ds * l.dx / l.s, d_ds * l.dy / l.s);
-  store_partial(sf.unknown, row, -computed / sf.m);
-  store_partial(dm.unknown_km, row, -computed / dm.km);
-  store_partial(dm.unknown_k0, row, -1.0 / mk);
-  misclosure = o.value - computed;
-  sigma = sigma_distance(o.group, o.sigma, (l.s - dm.k0) / mk);
+  row.set(sf.unknown, -computed / sf.m);
+  row.set(dm.unknown_km, -computed / dm.km);
+  row.set(dm.unknown_k0, -1.0 / mk);
+  row.misclosure = o.value - computed;
+  row.sigma = sigma_distance(o.group, o.sigma, (l.s - dm.k0) / mk);
 }
 
 // computed = (d − k0 − c_refr − c_cyc)/(m·km), c_refr = −k²·d³/(24·R²).
-void slope_distance_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
+void slope_distance_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   const SetupLine l = setup_line(o);
   const SetupHeights h = setup_heights(o, l.station);
   const DistanceMeter dm = distance_meter(o.parameter_set);
   const ScaleFactor sf = scale_factor(o.scale);
   const double mk = sf.m * dm.km;
   const double d = std::hypot(l.s, h.dh);
-  const double R = earth_radius();
+  const double R = context.earth_radius;
   const double c_refr = -dm.k * dm.k * d * d * d / (24.0 * R * R);
   const bool nominal = cyclic_uses_nominal(dm.cyclic);
   const CyclicTerm cyc = cyclic_errors(dm.cyclic, nominal ? l.s : o.value, row, -1.0 / mk, true);
@@ -279,22 +244,22 @@ void slope_distance_equation(int row, const ObservationRecord& o, double& misclo
   const double d_ds = nominal && l.s > 0.0 ? -cyc.dc_dL / mk / l.s : 0.0;
   store_plane_partials(l, row, d_dd * l.dx / d + d_ds * l.dx, d_dd * l.dy / d + d_ds * l.dy);
   store_height_partials(h, l.station, row, d_dd * h.dh / d);
-  store_partial(sf.unknown, row, -computed / sf.m);
-  store_partial(dm.unknown_km, row, -computed / dm.km);
-  store_partial(dm.unknown_k0, row, -1.0 / mk);
-  store_partial(dm.unknown_k, row, 2.0 * dm.k * d * d * d / (24.0 * R * R) / mk);
-  misclosure = o.value - computed;
-  sigma = sigma_distance(o.group, o.sigma, (d - dm.k0 - c_refr) / mk);
+  row.set(sf.unknown, -computed / sf.m);
+  row.set(dm.unknown_km, -computed / dm.km);
+  row.set(dm.unknown_k0, -1.0 / mk);
+  row.set(dm.unknown_k, 2.0 * dm.k * d * d * d / (24.0 * R * R) / mk);
+  row.misclosure = o.value - computed;
+  row.sigma = sigma_distance(o.group, o.sigma, (d - dm.k0 - c_refr) / mk);
 }
 
 // computed = z − c_refr (gon), z = atan2(s, Δh), c_refr = d·k/(2R)/ρ.
-void zenith_angle_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
+void zenith_angle_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   if (o.system != -1) variant_not_supported(o, "in einem lokalen System");
   const SetupLine l = setup_line(o);
   if (l.station.axis_errors != -1) variant_not_supported(o, "mit Achsfehlern");
   const SetupHeights h = setup_heights(o, l.station);
   const DistanceMeter dm = distance_meter(o.parameter_set);
-  const double R = earth_radius();
+  const double R = context.earth_radius;
   const double d = std::hypot(l.s, h.dh);
   const double c_refr = d * dm.k / (2.0 * R) / kRho;
   const double computed = std::atan2(l.s, h.dh) / kRho - c_refr;
@@ -304,29 +269,29 @@ void zenith_angle_equation(int row, const ObservationRecord& o, double& misclosu
   const double d_ddh = -l.s / q - refr_per_d * h.dh / d;
   store_plane_partials(l, row, d_ds * l.dx / l.s, d_ds * l.dy / l.s);
   store_height_partials(h, l.station, row, d_ddh);
-  store_partial(dm.unknown_k, row, -d / (2.0 * R) / kRho);
-  misclosure = o.value - computed;
-  sigma = sigma_constant(o.group, o.sigma);
+  row.set(dm.unknown_k, -d / (2.0 * R) / kRho);
+  row.misclosure = o.value - computed;
+  row.sigma = sigma_constant(o.group, o.sigma);
 }
 
 // computed = (Δh − k0)/km. The additive constant's entry is 0 on purpose: a levelled height
 // difference carries no distance-meter constant to be estimated.
-void height_difference_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
+void height_difference_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
   if (o.system != -1) variant_not_supported(o, "in einem lokalen System");
   const StationRecord station = find_station(o.names[0]);
   const SetupHeights h = setup_heights(o, station);
   const DistanceMeter dm = distance_meter(o.parameter_set);
   const double computed = (h.dh - dm.k0) / dm.km;
   store_height_partials(h, station, row, 1.0 / dm.km);
-  store_partial(dm.unknown_km, row, -computed / dm.km);
-  store_partial(dm.unknown_k0, row, 0.0);
-  misclosure = o.value - computed;
+  row.set(dm.unknown_km, -computed / dm.km);
+  row.set(dm.unknown_k0, 0.0);
+  row.misclosure = o.value - computed;
   double sight = 1000.0;
   if (o.sigma == 0.0 && has_point(station.point) && has_point(o.names[1])) {
     const PointRecord a = find_point(station.point), b = find_point(o.names[1]);
     sight = std::hypot(b.north - a.north, b.east - a.east);
   }
-  sigma = sigma_group_model(o.group, o.sigma, sight);
+  row.sigma = sigma_group_model(o.group, o.sigma, sight);
 }
 
 namespace {
@@ -334,28 +299,27 @@ namespace {
 double coordinate(const Point3dRecord& p, int component) { return component == 0 ? p.x : component == 1 ? p.y : p.z; }
 
 // computed = X_target − X_station (resp. Y, Z) of the 3D points.
-void coordinate_difference_3d(int component, int row, const ObservationRecord& o, double& misclosure,
-                              double& sigma) {
+void coordinate_difference_3d(int component, const ObservationRecord& o, EquationRow& row) {
   const StationRecord station = find_station(o.names[0]);
   const Point3dRecord a = find_point3d(station.point), b = find_point3d(o.names[1]);
   const double computed = coordinate(b, component) - coordinate(a, component);
-  store_partial(b.unknown[component], row, 1.0);
-  store_partial(a.unknown[component], row, -1.0);
-  misclosure = o.value - computed;
+  row.set(b.unknown[component], 1.0);
+  row.set(a.unknown[component], -1.0);
+  row.misclosure = o.value - computed;
   const double length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
-  sigma = sigma_distance(o.group, o.sigma, length);
+  row.sigma = sigma_distance(o.group, o.sigma, length);
 }
 
 }  // namespace
 
-void delta_x_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
-  coordinate_difference_3d(0, row, o, misclosure, sigma);
+void delta_x_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
+  coordinate_difference_3d(0, o, row);
 }
-void delta_y_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
-  coordinate_difference_3d(1, row, o, misclosure, sigma);
+void delta_y_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
+  coordinate_difference_3d(1, o, row);
 }
-void delta_z_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma) {
-  coordinate_difference_3d(2, row, o, misclosure, sigma);
+void delta_z_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
+  coordinate_difference_3d(2, o, row);
 }
 
 }  // namespace quavi

@@ -3,29 +3,29 @@
 // ("V"), height differences ("h") and 3D coordinate differences ("dX", "dY", "dZ"); and the
 // record look-ups and small services that every equation of the observation model shares.
 //
-// Every equation follows the contract of `ObservationEquation` (observation_types.h): it
-// stores ∂(computed)/∂(unknown) into the design matrix at (unknown, row) for every unknown
-// index that is not -1, and writes misclosure = observed − computed and the a-priori standard
-// deviation. Angles are in gon, lengths in metres; x is the Hochwert (north), y the Rechtswert
-// (east). The partials are the exact derivatives of the computed value.
+// Every equation follows the contract of `ObservationEquation` (observation_types.h): it fills
+// the row it is given (equation_row.h) with ∂(computed)/∂(unknown) for every unknown index
+// that is not -1, misclosure = observed − computed and the a-priori standard deviation, and
+// stores nothing itself: the assembly puts the row into the design matrix. Angles are in gon,
+// lengths in metres; x is the Hochwert (north), y the Rechtswert (east). The partials are the
+// exact derivatives of the computed value.
 #pragma once
 
-#include <vector>
-
+#include "model/equation_row.h"
 #include "store/network_records.h"
 
 namespace quavi {
 
 // --- the equations -------------------------------------------------------------------------
 
-void direction_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);            // H, H2
-void horizontal_distance_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);  // S
-void zenith_angle_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);         // V
-void slope_distance_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);       // D
-void height_difference_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);    // h
-void delta_x_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);              // dX
-void delta_y_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);              // dY
-void delta_z_equation(int row, const ObservationRecord& o, double& misclosure, double& sigma);              // dZ
+void direction_equation(const EquationContext&, const ObservationRecord&, EquationRow&);            // H, H2
+void horizontal_distance_equation(const EquationContext&, const ObservationRecord&, EquationRow&);  // S
+void zenith_angle_equation(const EquationContext&, const ObservationRecord&, EquationRow&);         // V
+void slope_distance_equation(const EquationContext&, const ObservationRecord&, EquationRow&);       // D
+void height_difference_equation(const EquationContext&, const ObservationRecord&, EquationRow&);    // h
+void delta_x_equation(const EquationContext&, const ObservationRecord&, EquationRow&);              // dX
+void delta_y_equation(const EquationContext&, const ObservationRecord&, EquationRow&);              // dY
+void delta_z_equation(const EquationContext&, const ObservationRecord&, EquationRow&);              // dZ
 
 // --- shared by the equations of the observation model ---------------------------------------
 
@@ -63,41 +63,19 @@ ScaleFactor scale_factor(int id);
 
 // Sum of the cyclic distance errors of a chain of ZYKLAP sets evaluated at the length L, and
 // its derivative by L. Each set's partials (∂c/∂coefficient, and ∂c/∂λ when `wavelength` is
-// set) times `factor` are stored at `row`.
+// set) times `factor` are entered into `row`.
 struct CyclicTerm {
   double c = 0.0;
   double dc_dL = 0.0;
 };
-CyclicTerm cyclic_errors(int first_set, double L, int row, double factor, bool wavelength);
+CyclicTerm cyclic_errors(int first_set, double L, EquationRow& row, double factor, bool wavelength);
 // Whether the chain starting at this set evaluates the series at the computed distance.
 bool cyclic_uses_nominal(int first_set);
 
-// Stores one partial into the design matrix at (unknown, row); nothing when unknown is -1.
-void store_partial(int unknown, int row, double value);
-
-// The partials of one row collected first, for equations whose names may repeat a point (the
-// vertex shared by the two lines of an angle, a corner listed twice): the entries of one
-// unknown are summed and each unknown is stored once.
-class PartialRow {
- public:
-  void add(int unknown, double value);
-  void store_design(int row) const;     // design matrix at (unknown, row)
-  void store_condition(int row) const;  // condition matrix at (row, unknown)
-  double value(int unknown) const;      // the summed entry, 0 when none
-
- private:
-  struct Entry {
-    int unknown;
-    double value;
-  };
-  std::vector<Entry> entries_;
-};
 // A direction-like misclosure into [−200, 200] gon.
 double reduce_gon(double misclosure);
 // Bearing atan2(Δy, Δx) in [0, 2π).
 double bearing_radians(double dx, double dy);
-// The earth radius of the "Erdradius" setting.
-double earth_radius();
 
 // Ends the run for an observation whose variant belongs to a model this program does not
 // compute yet (local systems, axis errors): an unnumbered error naming the type.

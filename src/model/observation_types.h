@@ -10,15 +10,17 @@
 
 #include <string_view>
 
+#include "model/equation_row.h"
+
 namespace quavi {
 
 struct ObservationRecord;  // MWERT
 struct ConditionEquation;  // one 'B' record
 
-// Writes the partial derivatives of one observation into the design matrix at (unknown, row),
-// and its misclosure (observed - computed) and a-priori standard deviation.
-using ObservationEquation = void (*)(int row, const ObservationRecord& observation, double& misclosure,
-                                     double& sigma);
+// Fills `row` (cleared by the caller) with the partial derivatives of one observation, its
+// misclosure (observed - computed) and its a-priori standard deviation; the caller stores it.
+using ObservationEquation = void (*)(const EquationContext& context, const ObservationRecord& observation,
+                                     EquationRow& row);
 
 // Indices of the settings keys that observations carry and the report prints with them.
 inline constexpr int kNoKey = -1;
@@ -134,8 +136,9 @@ inline constexpr int kParameterKindCount = 12;
 const char* parameter_kind_name(int kind);
 
 // Condition-function types of the ".Funktionen" section.
-// Writes the partials of one condition into its row of the condition matrix, and its misclosure.
-using ConditionFunction = void (*)(int row, const ConditionEquation& condition, double& misclosure);
+// Fills `row` (cleared by the caller) with the partials of one condition and its misclosure;
+// the caller stores it as the condition's row of the condition matrix.
+using ConditionFunction = void (*)(const ConditionEquation& condition, EquationRow& row);
 
 struct ConditionType {
   const char* code;

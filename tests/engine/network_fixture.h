@@ -92,16 +92,12 @@ inline void load_station(int setup, const PointRecord*& point, const StationReco
   point = &p;
   station = &s;
 }
-inline void add_partial(int unknown, int row, double value) {
-  SPARSE& a = matrix_set().a;
-  if (unknown >= 0) a.s_set(a, unknown, row, value);
-}
 inline double group_sigma(const ObservationRecord& r) {
   if (r.sigma > 0.0) return r.sigma;
   table_find_or_fail(network_tables().KLASS, r.group);
   return network_tables().KLASS.record.sigma[0];
 }
-inline void test_direction(int row, const ObservationRecord& r, double& misclosure, double& sigma) {
+inline void test_direction(const EquationContext&, const ObservationRecord& r, EquationRow& row) {
   const PointRecord* from;
   const StationRecord* station;
   load_station(r.names[0], from, station);
@@ -109,15 +105,16 @@ inline void test_direction(int row, const ObservationRecord& r, double& misclosu
   table_find_or_fail(t.PUNKT, r.names[1]);
   const PointRecord to = t.PUNKT.record;
   const double dn = to.north - from->north, de = to.east - from->east, s2 = dn * dn + de * de;
-  misclosure = reduce_gon(r.value - (bearing(from->north, from->east, to.north, to.east) - station->orientation));
-  add_partial(from->unknown[0], row, de / s2 * kRho);
-  add_partial(from->unknown[1], row, -dn / s2 * kRho);
-  add_partial(to.unknown[0], row, -de / s2 * kRho);
-  add_partial(to.unknown[1], row, dn / s2 * kRho);
-  add_partial(station->unknown[0], row, -1.0);
-  sigma = group_sigma(r);
+  const double computed = bearing(from->north, from->east, to.north, to.east) - station->orientation;
+  row.misclosure = reduce_gon(r.value - computed);
+  row.set(from->unknown[0], de / s2 * kRho);
+  row.set(from->unknown[1], -dn / s2 * kRho);
+  row.set(to.unknown[0], -de / s2 * kRho);
+  row.set(to.unknown[1], dn / s2 * kRho);
+  row.set(station->unknown[0], -1.0);
+  row.sigma = group_sigma(r);
 }
-inline void test_distance(int row, const ObservationRecord& r, double& misclosure, double& sigma) {
+inline void test_distance(const EquationContext&, const ObservationRecord& r, EquationRow& row) {
   const PointRecord* from;
   const StationRecord* station;
   load_station(r.names[0], from, station);
@@ -125,12 +122,12 @@ inline void test_distance(int row, const ObservationRecord& r, double& misclosur
   table_find_or_fail(t.PUNKT, r.names[1]);
   const PointRecord to = t.PUNKT.record;
   const double dn = to.north - from->north, de = to.east - from->east, s = std::hypot(dn, de);
-  misclosure = r.value - s;
-  add_partial(from->unknown[0], row, -dn / s);
-  add_partial(from->unknown[1], row, -de / s);
-  add_partial(to.unknown[0], row, dn / s);
-  add_partial(to.unknown[1], row, de / s);
-  sigma = group_sigma(r);
+  row.misclosure = r.value - s;
+  row.set(from->unknown[0], -dn / s);
+  row.set(from->unknown[1], -de / s);
+  row.set(to.unknown[0], dn / s);
+  row.set(to.unknown[1], de / s);
+  row.sigma = group_sigma(r);
 }
 inline ObservationEquation test_equations(int type) {
   if (type == type_H) return test_direction;

@@ -23,20 +23,19 @@ enum class Fault { none, nan_partial, infinite_partial, nan_misclosure, infinite
 Fault g_fault = Fault::none;
 
 // The fixture's equation, then the fault on the observation of line kFaultLine.
-void faulty_equation(int row, const ObservationRecord& r, double& misclosure, double& sigma) {
-  test_equations(network_tables().KLASS.record.type)(row, r, misclosure, sigma);
+void faulty_equation(const EquationContext& context, const ObservationRecord& r, EquationRow& row) {
+  test_equations(network_tables().KLASS.record.type)(context, r, row);
   if (r.line != kFaultLine) return;
   const double inf = std::numeric_limits<double>::infinity();
-  SPARSE& a = matrix_set().a;
   switch (g_fault) {
-    case Fault::nan_partial: a.s_set(a, 0, row, std::nan("")); break;
-    case Fault::infinite_partial: a.s_set(a, 1, row, -inf); break;
-    case Fault::nan_misclosure: misclosure = std::nan(""); break;
-    case Fault::infinite_misclosure: misclosure = inf; break;
-    case Fault::zero_sigma: sigma = 0.0; break;
-    case Fault::underflowing_sigma: sigma = 1e-200; break;  // its scaled square is below any double
-    case Fault::infinite_sigma: sigma = inf; break;
-    case Fault::nan_sigma: sigma = std::nan(""); break;
+    case Fault::nan_partial: row.set(0, std::nan("")); break;
+    case Fault::infinite_partial: row.set(1, -inf); break;
+    case Fault::nan_misclosure: row.misclosure = std::nan(""); break;
+    case Fault::infinite_misclosure: row.misclosure = inf; break;
+    case Fault::zero_sigma: row.sigma = 0.0; break;
+    case Fault::underflowing_sigma: row.sigma = 1e-200; break;  // its scaled square is below any double
+    case Fault::infinite_sigma: row.sigma = inf; break;
+    case Fault::nan_sigma: row.sigma = std::nan(""); break;
     case Fault::none: break;
   }
 }

@@ -253,16 +253,15 @@ INSTANTIATE_TEST_SUITE_P(Engine, Solvers,
 
 // The condition: north(C) − north(D) = target, written as A2·x + w2 = 0.
 double g_condition_target = 0.0;
-void north_difference(int row, const ConditionEquation& equation, double& misclosure) {
+void north_difference(const ConditionEquation& equation, EquationRow& row) {
   NetworkTables& t = network_tables();
   table_find_or_fail(t.PUNKT, equation.names[0]);
   const PointRecord c = t.PUNKT.record;
   table_find_or_fail(t.PUNKT, equation.names[1]);
   const PointRecord d = t.PUNKT.record;
-  SPARSE& a2 = matrix_set().a2;
-  a2.s_set(a2, row, c.unknown[0], 1.0);
-  a2.s_set(a2, row, d.unknown[0], -1.0);
-  misclosure = (c.north - d.north) - g_condition_target;
+  row.set(c.unknown[0], 1.0);
+  row.set(d.unknown[0], -1.0);
+  row.misclosure = (c.north - d.north) - g_condition_target;
 }
 ConditionFunction test_conditions(int) { return north_difference; }
 

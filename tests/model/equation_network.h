@@ -2,7 +2,7 @@
 // coordinates, heights and 3D coordinates, one set-up, a distance-meter set with a chain of
 // two cyclic-error sets, a scale factor, GNSS parameters, an eccentricity and an area's corner
 // list, every value an unknown. Each unknown is registered with the record field that holds
-// it, so a test can perturb it and call the equation again.
+// it, so a test can perturb it and call the equation again. The equations fill `row`.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/matrix_set.h"
 #include "input/settings.h"
+#include "model/equation_row.h"
 #include "store/network_tables.h"
 
 namespace quavi::testing {
@@ -137,20 +137,12 @@ class EquationNetwork {
     for (int id = 2; id <= 5; ++id) list_append(t.IDX, id, area_head);
 
     t.counters.unknowns = static_cast<int>(unknowns.size());
-    create_matrix_set();
-    clear_row();
   }
-  ~EquationNetwork() {
-    release_matrix_set();
-    close_network_tables();
-  }
+  ~EquationNetwork() { close_network_tables(); }
 
-  // A fresh design matrix with one column.
-  void clear_row() { s_define(matrix_set().a, S_FULL, static_cast<int32_t>(unknowns.size()), 1, 1.0); }
-  double partial(int unknown) const {
-    const SPARSE& a = matrix_set().a;
-    return a.s_get(a, unknown, 0);
-  }
+  EquationContext context() const { return EquationContext{settings().earth_radius}; }
+  void clear_row() { row.clear(); }
+  double partial(int unknown) const { return row.value(unknown); }
   double& value_of(const UnknownRef& u) {
     table_find(*u.table, u.id);
     return *reinterpret_cast<double*>(static_cast<char*>(u.table->buffer) + u.offset);
@@ -181,6 +173,7 @@ class EquationNetwork {
 
   std::vector<UnknownRef> unknowns;
   int area_head = -1;
+  EquationRow row;
 
  private:
   static std::string name(const char* what, int id) { return std::string(what) + std::to_string(id); }

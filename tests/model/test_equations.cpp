@@ -93,10 +93,11 @@ const std::vector<EquationCase>& equation_cases() {
   return cases;
 }
 
-double misclosure_of(const EquationCase& c, const ObservationRecord& o) {
-  double misclosure = 0.0, sigma = 0.0;
-  observation_type(c.type).equation(0, o, misclosure, sigma);
-  return misclosure;
+// Runs the type's equation into the network's cleared row; returns the misclosure.
+double misclosure_of(EquationNetwork& net, const EquationCase& c, const ObservationRecord& o) {
+  net.clear_row();
+  observation_type(c.type).equation(net.context(), o, net.row);
+  return net.row.misclosure;
 }
 
 // ∂(computed)/∂u = −∂(misclosure)/∂u for every type ("Lot" forms its row for −e and its
@@ -108,7 +109,7 @@ double numeric_partial(EquationNetwork& net, const EquationCase& c, const Observ
   const double shifts[4] = {2.0 * h, h, -h, -2.0 * h};
   for (int k = 0; k < 4; ++k) {
     net.shift(ref, shifts[k]);
-    f[k] = misclosure_of(c, o);
+    f[k] = misclosure_of(net, c, o);
     net.shift(ref, -shifts[k]);
   }
   return -(-f[0] + 8.0 * f[1] - 8.0 * f[2] + f[3]) / (12.0 * h);
@@ -121,10 +122,9 @@ TEST(Equations, PartialsAgreeWithCentralDifferences) {
       ASSERT_NE(observation_type(c.type).equation, nullptr) << c.name;
       ObservationRecord o = c.make(net);
       // Observed values close to the computed ones keep angle misclosures away from ±200.
-      const double first = misclosure_of(c, o);
+      const double first = misclosure_of(net, c, o);
       o.value = c.type == type_Lot ? first : -first + 0.001;
-      net.clear_row();
-      misclosure_of(c, o);
+      misclosure_of(net, c, o);
       const int n = static_cast<int>(net.unknowns.size());
       std::vector<double> stored(n);
       for (int u = 0; u < n; ++u) stored[u] = net.partial(u);

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "engine/matrix_set.h"
 #include "input/settings.h"
 #include "model/conditions.h"
+#include "model/equation_row.h"
 #include "model/observation_types.h"
 #include "model/sigma_models.h"
 #include "model/units.h"
@@ -25,10 +25,8 @@ class HandNetwork : public testing::CapturedMessagesTest {
     CapturedMessagesTest::SetUp();
     reset_settings(0.05, 0.05);
     open_network_tables();
-    create_matrix_set();
   }
   void TearDown() override {
-    release_matrix_set();
     close_network_tables();
     CapturedMessagesTest::TearDown();
   }
@@ -84,15 +82,18 @@ class HandNetwork : public testing::CapturedMessagesTest {
     o.value = value;
     return o;
   }
-  void design_row() { s_define(matrix_set().a, S_FULL, next_, 1, 1.0); }
-  void condition_row() { s_define(matrix_set().a2, S_FULL, 1, next_, 1.0); }
-  double a(int unknown) { return matrix_set().a.s_get(matrix_set().a, unknown, 0); }
-  double a2(int unknown) { return matrix_set().a2.s_get(matrix_set().a2, 0, unknown); }
-  static void run(int type, const ObservationRecord& o, double& misclosure, double& sigma) {
-    observation_type(type).equation(0, o, misclosure, sigma);
+  // The entries of the row the last equation or condition filled.
+  double a(int unknown) { return row_.value(unknown); }
+  double a2(int unknown) { return row_.value(unknown); }
+  void run(int type, const ObservationRecord& o, double& misclosure, double& sigma) {
+    row_.clear();
+    observation_type(type).equation(EquationContext{settings().earth_radius}, o, row_);
+    misclosure = row_.misclosure;
+    sigma = row_.sigma;
   }
 
   int next_ = 0;
+  EquationRow row_;
 };
 
 // --- standard-deviation models ------------------------------------------------------------------
@@ -156,7 +157,6 @@ TEST_F(SigmaModels, HeightDifferenceWithoutPlanCoordinates) {
   height(1, 100.0);
   height(2, 101.25);
   station(1, 1);
-  design_row();
   double misclosure = 0.0, sigma = 0.0;
   run(type_h, observation(1, {1, 2}, 1.25), misclosure, sigma);
   EXPECT_NEAR(sigma, 0.0015, 1e-12);
@@ -179,7 +179,6 @@ TEST_F(EquationEdges, DirectionMisclosureIsReducedIntoHalfCircle) {
   point(1, 0.0, 0.0);
   point(2, 100.0, 100.0);
   station(1, 1, 350.1);
-  design_row();
   double misclosure = 0.0, sigma = 0.0;
   run(type_H, observation(1, {1, 2}, 99.8), misclosure, sigma);
   EXPECT_NEAR(misclosure, -0.1, 1e-9);
@@ -204,7 +203,6 @@ TEST_F(EquationEdges, SlopeDistanceRefraction) {
   dm.name = 9, dm.value[0] = 1.0, dm.value[2] = 0.13, dm.cyclic = -1;
   for (int& u : dm.unknown) u = -1;
   table_insert_id(network_tables().PAPPROX, 9);
-  design_row();
   ObservationRecord o = observation(1, {1, 2}, 10000.0);
   o.parameter_set = 9;
   double misclosure = 0.0, sigma = 0.0;
@@ -223,7 +221,6 @@ TEST_F(EquationEdges, HeightDifferenceWithNeutralDistanceMeter) {
   dm.name = 9, dm.value[0] = 1.0, dm.cyclic = -1;
   dm.unknown[0] = next_++, dm.unknown[1] = next_++, dm.unknown[2] = -1, dm.unknown[3] = dm.unknown[4] = -1;
   table_insert_id(network_tables().PAPPROX, 9);
-  design_row();
   ObservationRecord o = observation(1, {1, 2}, 2.4);
   double plain = 0.0, with_set = 0.0, sigma = 0.0;
   run(type_h, o, plain, sigma);
@@ -245,11 +242,9 @@ TEST_F(EquationEdges, AreaEitherWayRound) {
   for (int id : {1, 2, 3, 4}) list_append(network_tables().IDX, id, forward);
   for (int id : {4, 3, 2, 1}) list_append(network_tables().IDX, id, backward);
   double row_forward[8], row_backward[8], misclosure = 0.0, sigma = 0.0;
-  design_row();
   run(type_F, observation(1, {forward}, 100.5), misclosure, sigma);
   EXPECT_NEAR(misclosure, 0.5, 1e-12);
   for (int u = 0; u < 8; ++u) row_forward[u] = a(u);
-  design_row();
   run(type_F, observation(1, {backward}, 100.5), misclosure, sigma);
   EXPECT_NEAR(misclosure, 0.5, 1e-12);
   for (int u = 0; u < 8; ++u) row_backward[u] = a(u);
@@ -267,7 +262,6 @@ TEST_F(EquationFailures, MissingRecordsEndTheRun) {
   point(1, 0.0, 0.0);
   height(1, 10.0);
   station(1, 1);
-  design_row();
   double m = 0.0, s = 0.0;
   EXPECT_EQ(exit_code_of([&] { run(type_H, observation(1, {1, 2}, 0.0), m, s); }), 11);
   EXPECT_EQ(exit_code_of([&] { run(type_Re, observation(1, {5}, 0.0), m, s); }), 11);
@@ -285,7 +279,6 @@ TEST_F(EquationFailures, AreaNeedsThreeCorners) {
   point(2, 1.0, 0.0);
   int head = -1;
   for (int id : {1, 2}) list_append(network_tables().IDX, id, head);
-  design_row();
   double m = 0.0, s = 0.0;
   EXPECT_EQ(exit_code_of([&] { run(type_F, observation(1, {head}, 0.0), m, s); }), 59);
 }
@@ -301,7 +294,6 @@ TEST_F(EquationFailures, VariantsNotComputedHereEndTheRun) {
   height(2, 0.0);
   station(1, 1);
   station(2, 1, 0.0, -1, 4);
-  design_row();
   double m = 0.0, s = 0.0;
   ObservationRecord local = observation(1, {1, 2}, 0.0);
   local.system = 3;
@@ -315,11 +307,10 @@ TEST_F(EquationFailures, VariantsNotComputedHereEndTheRun) {
 class Conditions : public HandNetwork {
  protected:
   double call(int type, std::initializer_list<int> names) {
-    condition_row();
     ConditionEquation c{type, names, 7};
-    double w = 0.0;
-    condition_type(type).function(0, c, w);
-    return w;
+    row_.clear();
+    condition_type(type).function(c, row_);
+    return row_.misclosure;
   }
 };
 

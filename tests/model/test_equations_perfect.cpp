@@ -113,10 +113,11 @@ TEST(Equations, PerfectObservationsHaveZeroMisclosure) {
     for (const PerfectCase& c : cases) {
       ObservationRecord o = c.observation;
       o.value = c.value(v);
-      double misclosure = 1.0, sigma = 0.0;
-      observation_type(c.type).equation(0, o, misclosure, sigma);
-      EXPECT_NEAR(misclosure, 0.0, 1e-8) << c.name << " seed " << seed;
-      EXPECT_GT(sigma, 0.0) << c.name;
+      EquationRow row;
+      row.misclosure = 1.0;  // an equation that leaves the misclosure unset fails
+      observation_type(c.type).equation(net.context(), o, row);
+      EXPECT_NEAR(row.misclosure, 0.0, 1e-8) << c.name << " seed " << seed;
+      EXPECT_GT(row.sigma, 0.0) << c.name;
     }
     // The area by the cross-product form ½·|Σ (x_i·y_{i+1} − x_{i+1}·y_i)| over corners 2..5.
     double twice = 0.0;
@@ -127,9 +128,10 @@ TEST(Equations, PerfectObservationsHaveZeroMisclosure) {
     }
     ObservationRecord area = N::observation({net.area_head});
     area.value = 0.5 * std::fabs(twice);
-    double misclosure = 1.0, sigma = 0.0;
-    observation_type(type_F).equation(0, area, misclosure, sigma);
-    EXPECT_NEAR(misclosure, 0.0, 1e-6) << "F seed " << seed;
+    EquationRow row;
+    row.misclosure = 1.0;
+    observation_type(type_F).equation(net.context(), area, row);
+    EXPECT_NEAR(row.misclosure, 0.0, 1e-6) << "F seed " << seed;
   }
 }
 

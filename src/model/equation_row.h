@@ -1,0 +1,49 @@
+// The row an observation equation or a condition function fills, and the few settings the
+// equations read. An equation computes; the caller stores the row: the assembly puts the
+// entries of an observation into the design matrix A (u × n, stored transposed) at
+// (unknown, row) and those of a condition into the condition matrix A2 at (row, unknown).
+#pragma once
+
+#include <vector>
+
+namespace quavi {
+
+// What the equations take from the run's settings.
+struct EquationContext {
+  double earth_radius;  // metres, the "Erdradius" setting
+};
+
+// One row of the linearised system: ∂(computed)/∂(unknown) for the unknowns the row touches,
+// in the order they were first entered, the misclosure (observed − computed, in the unit of
+// the observed value) and the a-priori standard deviation in the same unit (conditions leave
+// it 0). Entries for unknown index -1 (a value that is given) are dropped.
+//
+// The caller clears the row before each observation; the entries keep their storage, so one
+// row serves a whole assembly pass without allocating per observation.
+struct EquationRow {
+  struct Entry {
+    int unknown;
+    double value;
+  };
+
+  double misclosure = 0.0;
+  double sigma = 0.0;
+
+  void clear();
+  // Enters the partial of `unknown`; a later value for the same unknown replaces the earlier
+  // one, as a write into the matrix would.
+  void set(int unknown, double value);
+  // Adds to the partial of `unknown`: for equations whose names may repeat a point (the
+  // vertex shared by the two lines of an angle, a corner listed twice), whose contributions
+  // must be summed.
+  void add(int unknown, double value);
+  // The entry of `unknown`, 0 when the row has none.
+  double value(int unknown) const;
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  Entry* find(int unknown);
+  std::vector<Entry> entries_;
+};
+
+}  // namespace quavi
