@@ -10,7 +10,7 @@
 #include "engine/datum.h"
 #include "engine/matrix_set.h"
 #include "input/records.h"
-#include "input/settings.h"
+#include "store/settings.h"
 #include "matrix/eps.h"
 #include "model/sigma_models.h"
 #include "run/messages.h"
