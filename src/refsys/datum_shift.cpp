@@ -22,15 +22,15 @@ void Multiply(const Matrix3& left, const Matrix3& right, Matrix3& product) {
 
 }  // namespace
 
-void SetDatumShift(double tx, double ty, double tz, double rx_arcsec, double ry_arcsec,
+void set_datum_shift(double tx, double ty, double tz, double rx_arcsec, double ry_arcsec,
                    double rz_arcsec, double m, DatumShift& block) {
   block.tx = tx;
   block.ty = ty;
   block.tz = tz;
   // Arc seconds s are the packed-degree value 0.0001 * s (0 degrees, 0 minutes, s seconds).
-  block.rx = PackedToRadians(0.0001 * rx_arcsec);
-  block.ry = PackedToRadians(0.0001 * ry_arcsec);
-  block.rz = PackedToRadians(0.0001 * rz_arcsec);
+  block.rx = packed_to_radians(0.0001 * rx_arcsec);
+  block.ry = packed_to_radians(0.0001 * ry_arcsec);
+  block.rz = packed_to_radians(0.0001 * rz_arcsec);
   block.m = m;
 
   double cx = std::cos(block.rx), sx = std::sin(block.rx);
@@ -44,7 +44,7 @@ void SetDatumShift(double tx, double ty, double tz, double rx_arcsec, double ry_
   Multiply(RxRy, Rz, block.R);
 }
 
-Cartesian ApplyDatumShift(const DatumShift& shift, const Cartesian& X) {
+Cartesian apply_datum_shift(const DatumShift& shift, const Cartesian& X) {
   const double in[3] = {X.X, X.Y, X.Z};
   const double t[3] = {shift.tx, shift.ty, shift.tz};
   double out[3];

@@ -32,7 +32,7 @@ double Artanh(double x) { return 0.5 * std::log((1.0 + x) / (1.0 - x)); }
 
 }  // namespace
 
-void SetProjection(int kind, double width, double false_easting, double scale, double offset,
+void set_projection(int kind, double width, double false_easting, double scale, double offset,
                    ProjectionParameters& block) {
   block.kind = kind;
   block.width = width;
@@ -41,14 +41,14 @@ void SetProjection(int kind, double width, double false_easting, double scale, d
   block.offset = offset;
 }
 
-double CentralMeridian(int zone, const ProjectionParameters& projection) {
+double central_meridian(int zone, const ProjectionParameters& projection) {
   if (projection.kind == kUtmKind)
-    return PackedToRadians((zone - 1) * projection.width - 180.0) + PackedToRadians(projection.offset);
-  return PackedToRadians(zone * projection.width) + PackedToRadians(projection.offset);
+    return packed_to_radians((zone - 1) * projection.width - 180.0) + packed_to_radians(projection.offset);
+  return packed_to_radians(zone * projection.width) + packed_to_radians(projection.offset);
 }
 
-int AutoZone(double lambda, const ProjectionParameters& projection) {
-  double lambda_packed = RadiansToPacked(lambda);
+int auto_zone(double lambda, const ProjectionParameters& projection) {
+  double lambda_packed = radians_to_packed(lambda);
   double half_width = projection.width / 2.0;
   if (projection.kind == kUtmKind) {
     // The zone with the nearest central meridian: (lambda - offset + 180) / width counts
@@ -60,12 +60,12 @@ int AutoZone(double lambda, const ProjectionParameters& projection) {
   return ZoneNumber((lambda_packed + half_width) / projection.width);
 }
 
-std::optional<Geographic> MapToGeographic(double rechtswert, double hochwert,
+std::optional<Geographic> map_to_geographic(double rechtswert, double hochwert,
                                           const EllipsoidParameters& ellipsoid,
                                           const ProjectionParameters& projection) {
   if (!KnownKind(projection)) return std::nullopt;
   int zone = ZoneNumber(rechtswert / kZoneFactor);
-  double lambda0 = CentralMeridian(zone, projection);
+  double lambda0 = central_meridian(zone, projection);
 
   double xi = (hochwert / projection.scale) / ellipsoid.A;
   double eta = ((rechtswert - zone * kZoneFactor - projection.false_easting) / projection.scale) /
@@ -85,7 +85,7 @@ std::optional<Geographic> MapToGeographic(double rechtswert, double hochwert,
   return Geographic{phi, lambda, 0.0};
 }
 
-std::optional<MapPosition> GeographicToMap(double phi, double lambda, int zone,
+std::optional<MapPosition> geographic_to_map(double phi, double lambda, int zone,
                                            const EllipsoidParameters& ellipsoid,
                                            const ProjectionParameters& projection) {
   if (!KnownKind(projection)) return std::nullopt;
@@ -93,7 +93,7 @@ std::optional<MapPosition> GeographicToMap(double phi, double lambda, int zone,
   // central meridian is what counts, and west of Greenwich (UTM zones 1 to 30) |lambda| would
   // put the point on the wrong side of the globe.
   phi = std::fabs(phi);
-  double dlambda = lambda - CentralMeridian(zone, projection);
+  double dlambda = lambda - central_meridian(zone, projection);
   double e = std::sqrt(ellipsoid.e2);
 
   double sin_phi = std::sin(phi);
@@ -115,10 +115,10 @@ std::optional<MapPosition> GeographicToMap(double phi, double lambda, int zone,
                      scaled_radius * xi};
 }
 
-std::optional<MapPosition> GeographicToMapAutoZone(double phi, double lambda,
+std::optional<MapPosition> geographic_to_map_auto_zone(double phi, double lambda,
                                                    const EllipsoidParameters& ellipsoid,
                                                    const ProjectionParameters& projection) {
-  return GeographicToMap(phi, lambda, AutoZone(lambda, projection), ellipsoid, projection);
+  return geographic_to_map(phi, lambda, auto_zone(lambda, projection), ellipsoid, projection);
 }
 
 }  // namespace quavi

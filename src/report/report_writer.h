@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/derived_figures.h"
 #include "report/report.h"
 
 namespace quavi {
 
 struct ReportWriter {
   std::FILE* out = nullptr;
+  const DerivedFigures* figures = nullptr;  // never null while a report is written
   bool report = true;    // report form
   bool adjusted = false;
   bool results = false;  // adjusted and not robust-only: standard deviations, tests, correlations
@@ -32,7 +34,6 @@ std::string text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline constexpr double kRhoGon = 63.66197723675813;  // 200/pi
 
 // Sections, in report order.
-void write_largest_point_effects(const ReportWriter& w);
 void write_points(ReportWriter& w);
 void write_heights(ReportWriter& w);
 void write_points3d(ReportWriter& w);
@@ -45,14 +46,6 @@ void write_observations(ReportWriter& w, bool functions);
 void write_variance_components(const ReportWriter& w);
 void write_relative_ellipses(ReportWriter& w);
 void write_conditions(ReportWriter& w);
-
-// The largest point effect of a point (report form after an adjustment), by point name id.
-struct PointEffect {
-  double value = 0.0;
-  int record = -1;
-};
-PointEffect point_effect(int point_id, bool height);
-void clear_point_effects();
 
 // The common parameter block: name, values and, with results, the +/-, @, significance rows and
 // the correlation matrix.
