@@ -1,14 +1,25 @@
-// The figures the outputs print beside the adjusted values and that come from the final
-// adjustment as a whole: the largest point effects and the t quantile of the run's tests.
-// Computed once, after the last solve and before anything is written.
+// The figures the outputs print beside the adjusted values that are derived from the final
+// adjustment rather than read from a record: the largest point effects, the normal form of
+// planes and the other forms of rotations with their accuracies, and the t quantile of the
+// run's tests. Computed once, after the last solve and before anything is written.
 #pragma once
 
+#include <map>
+
 #include "engine/point_effects.h"
+#include "engine/rotation_accuracy.h"
 
 namespace quavi {
 
 struct DerivedFigures {
   PointEffects point_effects;
+  // By parameter name id: the planes, and the camera rotations in the "RotationsMatrixTyp" of
+  // the run.
+  std::map<int, PlaneForm> planes;
+  std::map<int, RotationForms> camera_rotations;
+  // By transformation name id: the rotation of the 7-parameter transformations, which build
+  // their matrix as omega/phi/kappa whatever the setting says.
+  std::map<int, RotationForms> transformation_rotations;
   // The t quantile of the run's redundancy and "TTestAlpha": the bound of the significance
   // marks of changes and of the functions' test values.
   double t_quantile = 0.0;

@@ -51,34 +51,41 @@ double derived_correlation(const DerivedForm& d, int i, int j) {
   return covariance / product;
 }
 
-bool plane_normal_form(const int* unknown, const double* value, const double* value0, bool with_cofactors,
-                       DerivedForm& d) {
-  d = DerivedForm{};
+bool plane_normal_form(const int* unknown, const double* value, const double* value0, PlaneForm& plane) {
+  plane = PlaneForm{};
+  DerivedForm& d = plane.normal;
   d.n = 4;
   if (!normal_form(value, d.value)) return false;
   if (!normal_form(value0, d.value0)) normal_form(value, d.value0);
-  if (with_cofactors) {
-    // ∂n/∂v = (I - n·nᵀ)/|v|, ∂d/∂v = -d²·n (from n = v/|v|, d = 1/|v|).
-    const double* n = d.value;
-    const double distance = d.value[3];
-    double J[12];
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) J[i * 3 + j] = ((i == j ? 1.0 : 0.0) - n[i] * n[j]) * distance;
-    for (int j = 0; j < 3; ++j) J[9 + j] = -distance * distance * n[j];
-    double Q3[9];
-    parameter_cofactors(unknown, Q3, d.estimated);
-    propagate_cofactors(J, 4, Q3, d.Q);
-  }
+  // ∂n/∂v = (I - n·nᵀ)/|v|, ∂d/∂v = -d²·n (from n = v/|v|, d = 1/|v|).
+  const double* n = d.value;
+  const double distance = d.value[3];
+  double J[12];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) J[i * 3 + j] = ((i == j ? 1.0 : 0.0) - n[i] * n[j]) * distance;
+  for (int j = 0; j < 3; ++j) J[9 + j] = -distance * distance * n[j];
+  double Q3[9];
+  parameter_cofactors(unknown, Q3, d.estimated);
+  propagate_cofactors(J, 4, Q3, d.Q);
+
+  // The plane's own frame (third axis the normal) read as the rotation whose third column,
+  // the image of the z-axis, is the normal.
+  double frame[9];
+  plane_frame(d.value, frame);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) plane.rotation[i * 3 + j] = frame[j * 3 + i];
+  azimuth_tilt_swing_from_matrix(plane.rotation, plane.azimuth_tilt_swing);
+  axis_angle_from_matrix(plane.rotation, plane.axis_angle);
   return true;
 }
 
-void rotation_forms(int type, const int* unknown, const double* value, const double* value0, DerivedForm& ats,
-                    DerivedForm& aa) {
+RotationForms rotation_forms(int type, const int* unknown, const double* value, const double* value0) {
   double Q3[9];
   bool estimated = false;
   parameter_cofactors(unknown, Q3, estimated);
 
-  ats = DerivedForm{};
+  RotationForms forms;
+  DerivedForm& ats = forms.azimuth_tilt_swing;
   ats.n = 3;
   azimuth_tilt_swing_of(type, value, ats.value);
   // At the vertical (tilt 0 or π) azimuth and swing each have no value of their own, and a
@@ -92,7 +99,7 @@ void rotation_forms(int type, const int* unknown, const double* value, const dou
   azimuth_tilt_swing_jacobian(type, value, J);
   propagate_cofactors(J, 3, Q3, ats.Q);
 
-  aa = DerivedForm{};
+  DerivedForm& aa = forms.axis_angle;
   aa.n = 4;
   axis_angle_of(type, value, aa.value);
   aa.estimated = estimated && aa.value[3] > 0.01 && aa.value[3] < M_PI - 0.01;
@@ -100,6 +107,7 @@ void rotation_forms(int type, const int* unknown, const double* value, const dou
   aa.angle[3] = true;
   axis_angle_jacobian(type, value, J);
   propagate_cofactors(J, 4, Q3, aa.Q);
+  return forms;
 }
 
 }  // namespace quavi

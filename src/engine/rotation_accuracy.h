@@ -23,15 +23,27 @@ double derived_sigma(const DerivedForm& d, int i);
 // s0² q_ij / (sigma_i sigma_j); with a vanishing product 0 or the covariance's sign.
 double derived_correlation(const DerivedForm& d, int i, int j);
 
-// The unit normal and distance of the plane `value` (n, d); false for v = 0. The approximate
-// form comes from `value0`, or from `value` when that is 0. With `with_cofactors` the
-// cofactors are propagated from those of the plane's unknowns.
-bool plane_normal_form(const int* unknown, const double* value, const double* value0, bool with_cofactors,
-                       DerivedForm& plane);
+// A plane in normal form and its own frame (third axis the normal) read as a rotation.
+struct PlaneForm {
+  DerivedForm normal;  // unit normal n and distance d
+  double rotation[9] = {};  // row-major; its third column, the image of the z-axis, is n
+  double azimuth_tilt_swing[3] = {};  // of `rotation`, radians
+  double axis_angle[4] = {};          // of `rotation`: unit axis and angle (radians)
+};
+
+// A rotation of three angles in its two other forms.
+struct RotationForms {
+  DerivedForm azimuth_tilt_swing;
+  DerivedForm axis_angle;
+};
+
+// The normal form of the plane v·p = 1 with `value` as v, with cofactors propagated from
+// those of the plane's unknowns; false for v = 0, which has none. The approximate form comes
+// from `value0`, or from `value` when that is 0.
+bool plane_normal_form(const int* unknown, const double* value, const double* value0, PlaneForm& plane);
 
 // The rotation of three angles of `type` (radians) as azimuth/tilt/swing and as axis/angle,
 // with cofactors propagated from those of its unknowns.
-void rotation_forms(int type, const int* unknown, const double* value, const double* value0,
-                    DerivedForm& azimuth_tilt_swing, DerivedForm& axis_angle);
+RotationForms rotation_forms(int type, const int* unknown, const double* value, const double* value0);
 
 }  // namespace quavi

@@ -149,6 +149,14 @@ constexpr BlockFormat kEdmFormat = {nullptr, "%s", "%14s ", false, {"%12.4lf ", 
 constexpr BlockFormat kAxisFormat = {nullptr, "%s", "%20s ", false, {"%16.6lf ", "%16.6lf "}, {1, 1}, 5, false, "+/- [mgon]", {"%16.6lf ", "%16.6lf "}, {1000, 1000}, "@  [mgon]", {1000, 1000}, "%16.1lf "};
 constexpr BlockFormat kCyclicFormat = {nullptr, "%s", "%20s ", false, {"%12.3lf ", "%12.3lf "}, {1000, 1000}, 7, false, "+/- [mm]", {"%12.3lf ", "%12.3lf "}, {1000, 1000}, "@ [mm]", {1000, 1000}, "%12.1lf "};
 
+// The derived form of a parameter or transformation by name id; none for a plane whose vector
+// is 0.
+template <typename Form>
+const Form* find_form(const std::map<int, Form>& forms, int name) {
+  auto found = forms.find(name);
+  return found == forms.end() ? nullptr : &found->second;
+}
+
 void write_param_table(ReportWriter& w) {
   NetworkTables& t = network_tables();
   if (t.PARAM.count == 0) return;
@@ -160,9 +168,10 @@ void write_param_table(ReportWriter& w) {
     if (!w.report && std::strcmp(parameter_name_text(p.name), "(default)") == 0) return;
     int kind = p.kind >= 0 && p.kind < kParameterKindCount ? p.kind : 0;
     write_block(w, kParameterFormats[kind], Block{"p", p.name, p.count, p.unknown, p.value, p.value0});
-    if (w.report && kind == param_plane) write_plane_normal_form(w, p.name, p.unknown, p.value, p.value0);
+    if (w.report && kind == param_plane)
+      write_plane_normal_form(w, parameter_name_text(p.name), find_form(w.figures->planes, p.name));
     if (w.report && w.results && kind == param_camerarot)
-      write_rotation_forms(w, parameter_name_text(p.name), settings().rotation_matrix_type, p.unknown, p.value, p.value0);
+      write_rotation_forms(w, parameter_name_text(p.name), find_form(w.figures->camera_rotations, p.name));
   });
 }
 
@@ -376,9 +385,8 @@ void write_transformations(ReportWriter& w) {
     }
     w.put("\n");
     if (w.report && w.results && options().debug) dump_transformation(r, n);
-    // Transformations build their matrix as omega/phi/kappa whatever the setting says.
     if (w.report && !w.robust_only && r.kind == 0)
-      write_rotation_forms(w, point_name_text(r.name), rot_omega_phi_kappa, r.unknown + 3, r.value + 3, r.value0 + 3);
+      write_rotation_forms(w, point_name_text(r.name), find_form(w.figures->transformation_rotations, r.name));
   });
 }
 

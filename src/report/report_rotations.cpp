@@ -6,10 +6,8 @@
 #include <string>
 
 #include "engine/rotation_accuracy.h"
-#include "input/settings.h"
 #include "model/geometry.h"
 #include "model/observation_types.h"
-#include "model/rotation.h"
 #include "report/report_services.h"
 #include "report/report_writer.h"
 #include "run/options.h"
@@ -76,10 +74,7 @@ void write_result_rows(const ReportWriter& w, const DerivedForm& d, const char* 
   }
 }
 
-void write_rotation_values(const ReportWriter& w, const std::string& name, const double* R) {
-  double ats[3], aa[4];
-  azimuth_tilt_swing_from_matrix(R, ats);
-  axis_angle_from_matrix(R, aa);
+void write_rotation_values(const ReportWriter& w, const std::string& name, const double* ats, const double* aa) {
   w.put("; Azi/Tilt/Swing\n");
   DerivedForm d;
   d.n = 3;
@@ -93,39 +88,32 @@ void write_rotation_values(const ReportWriter& w, const std::string& name, const
 
 }  // namespace
 
-void write_plane_normal_form(const ReportWriter& w, int name, const int* unknown, const double* value,
-                             const double* value0) {
-  const std::string plane = parameter_name_text(name);
-  DerivedForm d;
-  if (!plane_normal_form(unknown, value, value0, w.results, d)) return;
+void write_plane_normal_form(const ReportWriter& w, const std::string& name, const PlaneForm* plane) {
+  if (plane == nullptr) return;
+  const DerivedForm& d = plane->normal;
   w.put("; Normalenvektor/Abstand\n");
-  write_values(w, text("%s  [m]", plane.c_str()), d, d.value);
+  write_values(w, text("%s  [m]", name.c_str()), d, d.value);
   if (w.results) write_result_rows(w, d, "+/- [mm]", "@ [mm]");
-  // The plane's own frame (third axis the normal) read as the rotation whose third column,
-  // the image of the z-axis, is the normal.
-  double frame[9], R[9];
-  plane_frame(d.value, frame);
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) R[i * 3 + j] = frame[j * 3 + i];
   if (options().debug)
     for (int i = 0; i < 3; ++i) {
       w.put("%14s ", "[Rot.Matrix]");
-      for (int j = 0; j < 3; ++j) w.put("%12.9lf ", R[i * 3 + j]);
+      for (int j = 0; j < 3; ++j) w.put("%12.9lf ", plane->rotation[i * 3 + j]);
       w.put("\n");
     }
-  write_rotation_values(w, plane, R);
+  write_rotation_values(w, name, plane->azimuth_tilt_swing, plane->axis_angle);
   w.put("\n");
 }
 
-void write_rotation_forms(const ReportWriter& w, const std::string& name, int type, const int* unknown,
-                          const double* value, const double* value0) {
-  DerivedForm ats, aa;
-  rotation_forms(type, unknown, value, value0, ats, aa);
+void write_rotation_forms(const ReportWriter& w, const std::string& name, const RotationForms* found) {
+  if (found == nullptr) return;
+  const RotationForms& forms = *found;
+  const DerivedForm& ats = forms.azimuth_tilt_swing;
   w.put("; Azi/Tilt/Swing\n");
   const double shown[3] = {full_circle_gon(ats.value[0]), ats.value[1] * kRhoGon, full_circle_gon(ats.value[2])};
   write_values(w, text("%s [gon]", name.c_str()), ats, shown);
   if (w.results) write_result_rows(w, ats, "+/- [mgon]", "@ [gon]");
 
+  const DerivedForm& aa = forms.axis_angle;
   w.put("; Axis/Angle\n");
   const double shown_axis[4] = {aa.value[0], aa.value[1], aa.value[2], aa.value[3] * kRhoGon};
   write_values(w, text("%s [m]/[gon]", name.c_str()), aa, shown_axis);

@@ -53,13 +53,12 @@ void write_correlation_matrix(const ReportWriter& w, const char* label_format, c
                               const int* indices);
 
 // Report form: a plane parameter v (v·p = 1) in normal form with the rotation that turns the
-// z-axis into its normal; with results also the propagated accuracies of the normal form.
-void write_plane_normal_form(const ReportWriter& w, int name, const int* unknown, const double* value,
-                             const double* value0);
-// Report form: the rotation of three angles of `type` (radians, "RotationsMatrixTyp") as
-// azimuth/tilt/swing and as axis/angle; with results their accuracies and correlations.
-void write_rotation_forms(const ReportWriter& w, const std::string& name, int type, const int* unknown,
-                          const double* value, const double* value0);
+// z-axis into its normal; with results also the accuracies of the normal form. Nothing for a
+// plane without a normal form.
+void write_plane_normal_form(const ReportWriter& w, const std::string& name, const PlaneForm* plane);
+// Report form: a rotation as azimuth/tilt/swing and as axis/angle; with results their
+// accuracies and correlations. Nothing for a rotation the engine has not derived.
+void write_rotation_forms(const ReportWriter& w, const std::string& name, const RotationForms* forms);
 // The factor from an observed unknown's held unit to its display unit: 200/π for angle
 // components (held in radians, shown in gon), else 1. By kind index and component, or by the
 // name of a group of observed unknowns ("b:S:ori").
