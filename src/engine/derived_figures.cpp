@@ -13,6 +13,7 @@ namespace quavi {
 DerivedFigures compute_derived_figures() {
   DerivedFigures figures;
   figures.point_effects = compute_point_effects();
+  figures.detectable_error_factors = compute_detectable_error_factors();
   NetworkTables& t = network_tables();
   table_for_each(t.PARAM, [&] {
     const ParameterRecord& p = t.PARAM.record;

@@ -135,7 +135,14 @@ struct ResultFields {
   std::string v, s, red, nv, nabla;
 };
 
-ResultFields result_fields(const ReportWriter& w, const ObservationRecord& o, bool functions, double quantile) {
+// k / sqrt(r) of a record, which the engine holds for every redundancy number above 0.
+double detectable_error_factor(const ReportWriter& w, int record) {
+  auto found = w.figures->detectable_error_factors.find(record);
+  return found == w.figures->detectable_error_factors.end() ? 0.0 : found->second;
+}
+
+ResultFields result_fields(const ReportWriter& w, const ObservationRecord& o, int record, bool functions,
+                           double quantile) {
   ResultFields f;
   if (functions) {
     f.v = text("%7.1lf", o.residual * 1000.0);
@@ -163,7 +170,7 @@ ResultFields result_fields(const ReportWriter& w, const ObservationRecord& o, bo
   // Without an adjustment there are no redundancy numbers or tests to show.
   if (w.adjusted && !w.robust_only) {
     f.nv = o.normalized_residual == -1.0 ? "." : text("%6.1lf%c", o.normalized_residual, o.normalized_residual > k ? '>' : ' ');
-    f.nabla = o.redundancy <= 0.0 ? "." : text("%6.1lf", k / std::sqrt(o.redundancy) * o.residual_sigma * 1000.0);
+    f.nabla = o.redundancy <= 0.0 ? "." : text("%6.1lf", detectable_error_factor(w, record) * o.residual_sigma * 1000.0);
     f.red = text("%5.1lf", o.redundancy * 100.0);
   }
   f.v = text("%7.1lf", o.residual * 1000.0);
@@ -212,7 +219,8 @@ ObservationRecord in_display_units(const ObservationRecord& held, int type) {
   return o;
 }
 
-void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& held, bool functions, double quantile) {
+void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& held, int record, bool functions,
+                  double quantile) {
   NetworkTables& t = network_tables();
   if (!table_find(t.KLASS, held.group)) return;
   GroupRecord group = t.KLASS.record;
@@ -299,7 +307,7 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
   }
   w.put(type.value_format, value);
   if (w.report) {
-    ResultFields f = result_fields(w, o, functions, quantile);
+    ResultFields f = result_fields(w, o, record, functions, quantile);
     w.put(" %7s %8s %5s %7s %6s", f.v.c_str(), f.s.c_str(), f.red.c_str(), f.nv.c_str(), f.nabla.c_str());
     w.put(" %6d", o.tuple);
   } else if (o.sigma != 0.0) {
@@ -337,12 +345,12 @@ void write_observations(ReportWriter& w, bool functions) {
   double quantile = functions ? w.figures->t_quantile : 0.0;
   ListingState s;
   for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
-    table_get(t.MWERT);
+    int record = static_cast<int>(table_get(t.MWERT));
     ObservationRecord o = t.MWERT.record;
     bool listed = functions ? o.inactive != 0 : (!o.inactive || o.deleted);
     if (input_functions && (o.deleted || o.eliminated != 0)) listed = false;
     if (!listed) continue;
-    write_record(w, s, o, functions, quantile);
+    write_record(w, s, o, record, functions, quantile);
   }
   write_remarks(w, s, functions, -1);
   if (s.delete_open) w.put(".end\n");
