@@ -12,7 +12,7 @@ namespace {
 
 using Matrix3 = double[3][3];
 
-void Multiply(const Matrix3& left, const Matrix3& right, Matrix3& product) {
+void multiply(const Matrix3& left, const Matrix3& right, Matrix3& product) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       product[i][j] = 0.0;
@@ -40,8 +40,8 @@ void set_datum_shift(double tx, double ty, double tz, double rx_arcsec, double r
   const Matrix3 Ry = {{cy, 0.0, sy}, {0.0, 1.0, 0.0}, {-sy, 0.0, cy}};
   const Matrix3 Rz = {{cz, -sz, 0.0}, {sz, cz, 0.0}, {0.0, 0.0, 1.0}};
   Matrix3 RxRy;
-  Multiply(Rx, Ry, RxRy);
-  Multiply(RxRy, Rz, block.R);
+  multiply(Rx, Ry, RxRy);
+  multiply(RxRy, Rz, block.R);
 }
 
 Cartesian apply_datum_shift(const DatumShift& shift, const Cartesian& X) {

@@ -40,7 +40,7 @@ void set_projection(int kind, double width, double false_easting, double scale, 
 // Central meridian of `zone` [rad]; the kind is not checked.
 double central_meridian(int zone, const ProjectionParameters& projection);
 
-// The zone GeographicToMapAutoZone chooses for longitude `lambda` [rad]. The zone borders are
+// The zone geographic_to_map_auto_zone chooses for longitude `lambda` [rad]. The zone borders are
 // computed on the packed-degree value, so a Gauss-Krueger 3-degree zone border lies at
 // x deg 50' (7 deg 40' is in zone 2, 7 deg 55' in zone 3); UTM borders fall on whole degrees.
 int auto_zone(double lambda, const ProjectionParameters& projection);
