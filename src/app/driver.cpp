@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/assembly.h"
+#include "engine/derived_figures.h"
 #include "engine/matrix_set.h"
 #include "engine/relative_ellipses.h"
 #include "engine/robust.h"
@@ -173,14 +174,16 @@ void adjustment_stage() {
 void report_stage() {
   const RunOptions& o = options();
   if (!(o.verbosity == 1 || (o.verbosity == 0 && o.output))) return;
+  const DerivedFigures figures = compute_derived_figures();
   if (o.adjust)
-    WriteResultReport(true, true, true, false);
+    write_result_report({.report_form = true, .adjusted = true, .with_variance_components = true}, figures);
   else if (o.l1 || o.linf || o.snooping)
-    WriteResultReport(true, true, true, true);
+    write_result_report(
+        {.report_form = true, .adjusted = true, .with_variance_components = true, .robust_only = true}, figures);
   else if (not_assembled_records() != deleted_observations())
-    WriteResultReport(true, false, false, false);
+    write_result_report({.report_form = true}, figures);
   else
-    WriteResultReport(false, false, false, false);
+    write_result_report({.report_form = false}, figures);
 }
 
 void start_run(int argc, char** argv) {

@@ -197,8 +197,8 @@ void read_ellipsoid(const std::string& rest) {
   r.name = point_name_id(name);
   UnknownFlags flags(flags_text);
   assign_unknowns(flags, 2, r.unknown, &t.counters.ellipsoid_unknowns, false);
-  ComputeEllipsoidParameters(axes[0], axes[1], r.ellipsoid);
-  SetProjection(kGaussKruegerKind, projection[0], projection[1], projection[2], projection[3], r.projection);
+  compute_ellipsoid_parameters(axes[0], axes[1], r.ellipsoid);
+  set_projection(kGaussKruegerKind, projection[0], projection[1], projection[2], projection[3], r.projection);
   refuse_duplicate(t.ELLI, r.name, "Ellipsoid", name);
   t.ELLI.record = r;
   table_insert_id(t.ELLI, r.name);

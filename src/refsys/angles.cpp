@@ -21,9 +21,9 @@ constexpr double kLargestSplit = 1e15;
 
 }  // namespace
 
-double RadiansToDegrees(double radians) { return radians * 180.0 / kPi; }
+double radians_to_degrees(double radians) { return radians * 180.0 / kPi; }
 
-double PackedToRadians(double packed) {
+double packed_to_radians(double packed) {
   double v = packed * 10000.0;
   double nearest = std::nearbyint(v);
   if (std::fabs(v - nearest) < kSnapSeconds) v = nearest;
@@ -41,7 +41,7 @@ double PackedToRadians(double packed) {
   return degrees * kPi / 180.0;
 }
 
-double RadiansToPacked(double radians) {
+double radians_to_packed(double radians) {
   double g = radians * 180.0 / kPi;
   double d = std::trunc(g);
   double minutes = (g - d) * 60.0;

@@ -8,13 +8,13 @@
 namespace quavi {
 
 // x * 180 / pi.
-double RadiansToDegrees(double radians);
+double radians_to_degrees(double radians);
 
 // Packed degrees ddd.mmss to radians. Minute and second digits of 60 or more are not refused;
 // they simply count (7.0070 reads as 7 degrees 70 seconds).
-double PackedToRadians(double packed);
+double packed_to_radians(double packed);
 
 // Radians to packed degrees; degrees and minutes truncated toward zero.
-double RadiansToPacked(double radians);
+double radians_to_packed(double radians);
 
 }  // namespace quavi

@@ -80,70 +80,70 @@ static_assert(std::size(kDatumShiftRows) <= kMaxDatumShifts);
 
 ReferenceCatalogue catalogue{};
 
-void CopyName(char (&target)[kCatalogueNameSize], const char* text) {
+void copy_name(char (&target)[kCatalogueNameSize], const char* text) {
   std::snprintf(target, kCatalogueNameSize, "%s", text);
 }
 
-bool SameName(const char* stored, const char* wanted) { return std::strcmp(stored, wanted) == 0; }
+bool same_name(const char* stored, const char* wanted) { return std::strcmp(stored, wanted) == 0; }
 
 }  // namespace
 
-void PrepareReferenceSystems() {
-  ReleaseReferenceSystems();
+void prepare_reference_systems() {
+  release_reference_systems();
   for (const char* text : kSources) catalogue.sources[catalogue.source_count++] = text;
 
   for (const EllipsoidRow& row : kEllipsoidRows) {
     CatalogueEllipsoid& entry = catalogue.ellipsoids[catalogue.ellipsoid_count++];
-    CopyName(entry.name, row.name);
+    copy_name(entry.name, row.name);
     entry.source = row.source;
-    ComputeEllipsoidParameters(row.a, row.b, entry.parameters);
+    compute_ellipsoid_parameters(row.a, row.b, entry.parameters);
   }
 
   for (const ZoneRow& row : kZoneRows) {
     CatalogueZone& entry = catalogue.zones[catalogue.zone_count++];
-    CopyName(entry.short_name, row.short_name);
-    CopyName(entry.name, row.name);
-    SetProjection(row.kind, row.width, row.false_easting, row.scale, row.offset, entry.parameters);
+    copy_name(entry.short_name, row.short_name);
+    copy_name(entry.name, row.name);
+    set_projection(row.kind, row.width, row.false_easting, row.scale, row.offset, entry.parameters);
   }
 
   for (const DatumShiftRow& row : kDatumShiftRows) {
     CatalogueDatumShift& entry = catalogue.datum_shifts[catalogue.datum_shift_count++];
-    CopyName(entry.name, row.name);
+    copy_name(entry.name, row.name);
     entry.from = row.from;
     entry.to = row.to;
     entry.source = row.source;
-    SetDatumShift(row.t[0], row.t[1], row.t[2], row.r_arcsec[0], row.r_arcsec[1], row.r_arcsec[2],
+    set_datum_shift(row.t[0], row.t[1], row.t[2], row.r_arcsec[0], row.r_arcsec[1], row.r_arcsec[2],
                   row.m, entry.shift);
   }
 }
 
-void ReleaseReferenceSystems() { catalogue = ReferenceCatalogue{}; }
+void release_reference_systems() { catalogue = ReferenceCatalogue{}; }
 
 const ReferenceCatalogue& reference_catalogue() { return catalogue; }
 
-int FindEllipsoid(const char* name) {
+int find_ellipsoid(const char* name) {
   if (name == nullptr) name = "";
   for (int i = 0; i < catalogue.ellipsoid_count; ++i)
-    if (SameName(catalogue.ellipsoids[i].name, name)) return i;
+    if (same_name(catalogue.ellipsoids[i].name, name)) return i;
   error_unnumbered("Ellipsoid '%s' nicht gefunden.", name);
 }
 
-int FindZone(const char* short_name) {
+int find_zone(const char* short_name) {
   if (short_name == nullptr) short_name = "";
   for (int i = 0; i < catalogue.zone_count; ++i)
-    if (SameName(catalogue.zones[i].short_name, short_name)) return i;
+    if (same_name(catalogue.zones[i].short_name, short_name)) return i;
   error_unnumbered("Zone '%s' nicht gefunden.", short_name);
 }
 
-int FindDatumShift(const char* name) {
+int find_datum_shift(const char* name) {
   if (name == nullptr) name = "";
   for (int i = 0; i < catalogue.datum_shift_count; ++i)
-    if (SameName(catalogue.datum_shifts[i].name, name)) return i;
+    if (same_name(catalogue.datum_shifts[i].name, name)) return i;
   error_unnumbered("Datums\xFC" "bergang '%s' nicht gefunden.", name);
 }
 
-int FindDatumShiftBetween(int from, int to) {
-  if (from == to) return FindDatumShift(kNilShift);
+int find_datum_shift_between(int from, int to) {
+  if (from == to) return find_datum_shift(kNilShift);
   for (int i = 0; i < catalogue.datum_shift_count; ++i) {
     const CatalogueDatumShift& entry = catalogue.datum_shifts[i];
     if (entry.from == from && entry.to == to) return i;

@@ -2,7 +2,7 @@
 // datum shifts, looked up by name. The map overlay uses it to turn Gauss-Krueger coordinates
 // on the Bessel ellipsoid into WGS84 geographic coordinates.
 //
-// Lifecycle: empty at start; PrepareReferenceSystems fills it, ReleaseReferenceSystems empties
+// Lifecycle: empty at start; prepare_reference_systems fills it, release_reference_systems empties
 // it. Preparing again starts from an empty catalogue (no duplicate rows, no overflow).
 // Look-ups search the filled rows only, so nothing is found in an empty catalogue.
 //
@@ -54,18 +54,18 @@ struct ReferenceCatalogue {
   int datum_shift_count;
 };
 
-void PrepareReferenceSystems();
-void ReleaseReferenceSystems();
+void prepare_reference_systems();
+void release_reference_systems();
 
 // The process-wide catalogue, for reading rows by the indices the look-ups return.
 const ReferenceCatalogue& reference_catalogue();
 
 // Index of the row whose name equals `name` exactly (case-sensitive); the first if several.
-int FindEllipsoid(const char* name);
-int FindZone(const char* short_name);
-int FindDatumShift(const char* name);
+int find_ellipsoid(const char* name);
+int find_zone(const char* short_name);
+int find_datum_shift(const char* name);
 // The shift from ellipsoid `from` to ellipsoid `to`: "NIL" when they are equal, otherwise the
 // first row with these indices.
-int FindDatumShiftBetween(int from, int to);
+int find_datum_shift_between(int from, int to);
 
 }  // namespace quavi

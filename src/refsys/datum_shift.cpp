@@ -12,7 +12,7 @@ namespace {
 
 using Matrix3 = double[3][3];
 
-void Multiply(const Matrix3& left, const Matrix3& right, Matrix3& product) {
+void multiply(const Matrix3& left, const Matrix3& right, Matrix3& product) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       product[i][j] = 0.0;
@@ -22,15 +22,15 @@ void Multiply(const Matrix3& left, const Matrix3& right, Matrix3& product) {
 
 }  // namespace
 
-void SetDatumShift(double tx, double ty, double tz, double rx_arcsec, double ry_arcsec,
+void set_datum_shift(double tx, double ty, double tz, double rx_arcsec, double ry_arcsec,
                    double rz_arcsec, double m, DatumShift& block) {
   block.tx = tx;
   block.ty = ty;
   block.tz = tz;
   // Arc seconds s are the packed-degree value 0.0001 * s (0 degrees, 0 minutes, s seconds).
-  block.rx = PackedToRadians(0.0001 * rx_arcsec);
-  block.ry = PackedToRadians(0.0001 * ry_arcsec);
-  block.rz = PackedToRadians(0.0001 * rz_arcsec);
+  block.rx = packed_to_radians(0.0001 * rx_arcsec);
+  block.ry = packed_to_radians(0.0001 * ry_arcsec);
+  block.rz = packed_to_radians(0.0001 * rz_arcsec);
   block.m = m;
 
   double cx = std::cos(block.rx), sx = std::sin(block.rx);
@@ -40,11 +40,11 @@ void SetDatumShift(double tx, double ty, double tz, double rx_arcsec, double ry_
   const Matrix3 Ry = {{cy, 0.0, sy}, {0.0, 1.0, 0.0}, {-sy, 0.0, cy}};
   const Matrix3 Rz = {{cz, -sz, 0.0}, {sz, cz, 0.0}, {0.0, 0.0, 1.0}};
   Matrix3 RxRy;
-  Multiply(Rx, Ry, RxRy);
-  Multiply(RxRy, Rz, block.R);
+  multiply(Rx, Ry, RxRy);
+  multiply(RxRy, Rz, block.R);
 }
 
-Cartesian ApplyDatumShift(const DatumShift& shift, const Cartesian& X) {
+Cartesian apply_datum_shift(const DatumShift& shift, const Cartesian& X) {
   const double in[3] = {X.X, X.Y, X.Z};
   const double t[3] = {shift.tx, shift.ty, shift.tz};
   double out[3];

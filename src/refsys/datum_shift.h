@@ -17,10 +17,10 @@ struct DatumShift {
 static_assert(std::is_trivially_copyable_v<DatumShift>);
 
 // Fills `block`; the rotations are given in arc seconds.
-void SetDatumShift(double tx, double ty, double tz, double rx_arcsec, double ry_arcsec,
+void set_datum_shift(double tx, double ty, double tz, double rx_arcsec, double ry_arcsec,
                    double rz_arcsec, double m, DatumShift& block);
 
 // X'_i = t_i + m * sum_j R[i][j] * X_j.
-Cartesian ApplyDatumShift(const DatumShift& shift, const Cartesian& X);
+Cartesian apply_datum_shift(const DatumShift& shift, const Cartesian& X);
 
 }  // namespace quavi

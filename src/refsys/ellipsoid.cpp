@@ -13,7 +13,7 @@
 
 namespace quavi {
 
-void ComputeEllipsoidParameters(double a, double b, EllipsoidParameters& block) {
+void compute_ellipsoid_parameters(double a, double b, EllipsoidParameters& block) {
   block.a = a;
   block.b = b;
   block.e2 = 1.0 - (b * b) / (a * a);
@@ -43,7 +43,7 @@ void ComputeEllipsoidParameters(double a, double b, EllipsoidParameters& block) 
   block.delta[3] = 4279.0 / 630.0 * n4;
 }
 
-Cartesian GeographicToCartesian(double phi, double lambda, double h, const EllipsoidParameters& ellipsoid) {
+Cartesian geographic_to_cartesian(double phi, double lambda, double h, const EllipsoidParameters& ellipsoid) {
   double cos_phi = std::cos(phi);
   // N = c / V with V^2 = 1 + e'^2 cos^2(phi): radius of curvature in the prime vertical
   double N = ellipsoid.c / std::sqrt(1.0 + ellipsoid.ep2 * cos_phi * cos_phi);
@@ -53,7 +53,7 @@ Cartesian GeographicToCartesian(double phi, double lambda, double h, const Ellip
 
 // Bowring (1976), "Transformation from spatial to geographical coordinates", Survey Review
 // 23(181): one step from the parametric latitude theta of the point's projection.
-std::optional<Geographic> CartesianToGeographic(double X, double Y, double Z,
+std::optional<Geographic> cartesian_to_geographic(double X, double Y, double Z,
                                                 const EllipsoidParameters& ellipsoid) {
   double p = std::sqrt(X * X + Y * Y);
   // A distance equal to the threshold fails too, so that a point exactly on the axis fails

@@ -40,16 +40,16 @@ struct Cartesian {
 
 // Fills `block` from the semi-axes a >= b > 0 [m]. Axes outside that range give non-finite
 // values, never a crash; the caller validates what the user typed.
-void ComputeEllipsoidParameters(double a, double b, EllipsoidParameters& block);
+void compute_ellipsoid_parameters(double a, double b, EllipsoidParameters& block);
 
-Cartesian GeographicToCartesian(double phi, double lambda, double h, const EllipsoidParameters& ellipsoid);
+Cartesian geographic_to_cartesian(double phi, double lambda, double h, const EllipsoidParameters& ellipsoid);
 
 // Closed (Bowring) formula: exact to rounding for points on the ellipsoid, a few 1e-7 m off
 // at 3 km height, 1e-6 m at 10 km. Fails (no value) when the distance from the polar axis is
 // not above the zero threshold `options().eps`, where longitude and latitude are undefined.
 // Metres from the axis h = p / cos(phi) - N keeps only millimetres (5.7 mm off at 5 mm from
 // the axis); a kilometre away it is good to micrometres.
-std::optional<Geographic> CartesianToGeographic(double X, double Y, double Z,
+std::optional<Geographic> cartesian_to_geographic(double X, double Y, double Z,
                                                 const EllipsoidParameters& ellipsoid);
 
 }  // namespace quavi

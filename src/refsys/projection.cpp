@@ -16,23 +16,23 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kZoneFactor = 1e6;  // the zone number stands in the millions of the Rechtswert
 
-bool KnownKind(const ProjectionParameters& projection) {
+bool known_kind(const ProjectionParameters& projection) {
   return projection.kind == kGaussKruegerKind || projection.kind == kUtmKind;
 }
 
 // Integer part of a zone count. Garbled input (a zone width of 0, an infinite coordinate)
 // gives zone 0 instead of an undefined conversion; the result is then merely meaningless.
-int ZoneNumber(double count) {
+int zone_number(double count) {
   if (!(std::fabs(count) < 1e9)) return 0;
   return static_cast<int>(std::trunc(count));
 }
 
 // artanh written out as in the formula; std::atanh would serve equally.
-double Artanh(double x) { return 0.5 * std::log((1.0 + x) / (1.0 - x)); }
+double artanh(double x) { return 0.5 * std::log((1.0 + x) / (1.0 - x)); }
 
 }  // namespace
 
-void SetProjection(int kind, double width, double false_easting, double scale, double offset,
+void set_projection(int kind, double width, double false_easting, double scale, double offset,
                    ProjectionParameters& block) {
   block.kind = kind;
   block.width = width;
@@ -41,31 +41,31 @@ void SetProjection(int kind, double width, double false_easting, double scale, d
   block.offset = offset;
 }
 
-double CentralMeridian(int zone, const ProjectionParameters& projection) {
+double central_meridian(int zone, const ProjectionParameters& projection) {
   if (projection.kind == kUtmKind)
-    return PackedToRadians((zone - 1) * projection.width - 180.0) + PackedToRadians(projection.offset);
-  return PackedToRadians(zone * projection.width) + PackedToRadians(projection.offset);
+    return packed_to_radians((zone - 1) * projection.width - 180.0) + packed_to_radians(projection.offset);
+  return packed_to_radians(zone * projection.width) + packed_to_radians(projection.offset);
 }
 
-int AutoZone(double lambda, const ProjectionParameters& projection) {
-  double lambda_packed = RadiansToPacked(lambda);
+int auto_zone(double lambda, const ProjectionParameters& projection) {
+  double lambda_packed = radians_to_packed(lambda);
   double half_width = projection.width / 2.0;
   if (projection.kind == kUtmKind) {
     // The zone with the nearest central meridian: (lambda - offset + 180) / width counts
     // widths from zone 1's meridian, and the added half width rounds to the nearest instead of
     // down. For width 6 and offset 3 this is the usual UTM rule floor((lambda + 180) / 6) + 1;
     // rounding down would put 7 deg 40' into zone 31, 4 deg 40' east of its meridian.
-    return ZoneNumber((lambda_packed - projection.offset + half_width + 180.0) / projection.width) + 1;
+    return zone_number((lambda_packed - projection.offset + half_width + 180.0) / projection.width) + 1;
   }
-  return ZoneNumber((lambda_packed + half_width) / projection.width);
+  return zone_number((lambda_packed + half_width) / projection.width);
 }
 
-std::optional<Geographic> MapToGeographic(double rechtswert, double hochwert,
+std::optional<Geographic> map_to_geographic(double rechtswert, double hochwert,
                                           const EllipsoidParameters& ellipsoid,
                                           const ProjectionParameters& projection) {
-  if (!KnownKind(projection)) return std::nullopt;
-  int zone = ZoneNumber(rechtswert / kZoneFactor);
-  double lambda0 = CentralMeridian(zone, projection);
+  if (!known_kind(projection)) return std::nullopt;
+  int zone = zone_number(rechtswert / kZoneFactor);
+  double lambda0 = central_meridian(zone, projection);
 
   double xi = (hochwert / projection.scale) / ellipsoid.A;
   double eta = ((rechtswert - zone * kZoneFactor - projection.false_easting) / projection.scale) /
@@ -85,15 +85,15 @@ std::optional<Geographic> MapToGeographic(double rechtswert, double hochwert,
   return Geographic{phi, lambda, 0.0};
 }
 
-std::optional<MapPosition> GeographicToMap(double phi, double lambda, int zone,
+std::optional<MapPosition> geographic_to_map(double phi, double lambda, int zone,
                                            const EllipsoidParameters& ellipsoid,
                                            const ProjectionParameters& projection) {
-  if (!KnownKind(projection)) return std::nullopt;
+  if (!known_kind(projection)) return std::nullopt;
   // Only the latitude's sign is dropped. The longitude keeps its sign: its distance from the
   // central meridian is what counts, and west of Greenwich (UTM zones 1 to 30) |lambda| would
   // put the point on the wrong side of the globe.
   phi = std::fabs(phi);
-  double dlambda = lambda - CentralMeridian(zone, projection);
+  double dlambda = lambda - central_meridian(zone, projection);
   double e = std::sqrt(ellipsoid.e2);
 
   double sin_phi = std::sin(phi);
@@ -101,7 +101,7 @@ std::optional<MapPosition> GeographicToMap(double phi, double lambda, int zone,
                                std::pow((1.0 - e * sin_phi) / (1.0 + e * sin_phi), e / 2.0)) -
                kPi / 2.0;
   double xi_prime = std::atan(std::tan(chi) / std::cos(dlambda));
-  double eta_prime = Artanh(std::sin(dlambda) * std::cos(chi));
+  double eta_prime = artanh(std::sin(dlambda) * std::cos(chi));
 
   double xi = xi_prime;
   double eta = eta_prime;
@@ -115,10 +115,10 @@ std::optional<MapPosition> GeographicToMap(double phi, double lambda, int zone,
                      scaled_radius * xi};
 }
 
-std::optional<MapPosition> GeographicToMapAutoZone(double phi, double lambda,
+std::optional<MapPosition> geographic_to_map_auto_zone(double phi, double lambda,
                                                    const EllipsoidParameters& ellipsoid,
                                                    const ProjectionParameters& projection) {
-  return GeographicToMap(phi, lambda, AutoZone(lambda, projection), ellipsoid, projection);
+  return geographic_to_map(phi, lambda, auto_zone(lambda, projection), ellipsoid, projection);
 }
 
 }  // namespace quavi

@@ -34,32 +34,32 @@ struct MapPosition {
   double hochwert;    // [m]
 };
 
-void SetProjection(int kind, double width, double false_easting, double scale, double offset,
+void set_projection(int kind, double width, double false_easting, double scale, double offset,
                    ProjectionParameters& block);
 
 // Central meridian of `zone` [rad]; the kind is not checked.
-double CentralMeridian(int zone, const ProjectionParameters& projection);
+double central_meridian(int zone, const ProjectionParameters& projection);
 
-// The zone GeographicToMapAutoZone chooses for longitude `lambda` [rad]. The zone borders are
+// The zone geographic_to_map_auto_zone chooses for longitude `lambda` [rad]. The zone borders are
 // computed on the packed-degree value, so a Gauss-Krueger 3-degree zone border lies at
 // x deg 50' (7 deg 40' is in zone 2, 7 deg 55' in zone 3); UTM borders fall on whole degrees.
-int AutoZone(double lambda, const ProjectionParameters& projection);
+int auto_zone(double lambda, const ProjectionParameters& projection);
 
 // Krueger's series. The zone is the integer part of Rechtswert / 10^6. Height is 0.
 // No value for a projection kind other than 1 and 2.
-std::optional<Geographic> MapToGeographic(double rechtswert, double hochwert,
+std::optional<Geographic> map_to_geographic(double rechtswert, double hochwert,
                                           const EllipsoidParameters& ellipsoid,
                                           const ProjectionParameters& projection);
 
 // Map coordinates in the given zone. The sign of the latitude is dropped: a southern point
 // gets the Hochwert of its northern mirror image (there is no false northing).
 // No value for a projection kind other than 1 and 2.
-std::optional<MapPosition> GeographicToMap(double phi, double lambda, int zone,
+std::optional<MapPosition> geographic_to_map(double phi, double lambda, int zone,
                                            const EllipsoidParameters& ellipsoid,
                                            const ProjectionParameters& projection);
 
-// GeographicToMap in the zone AutoZone chooses.
-std::optional<MapPosition> GeographicToMapAutoZone(double phi, double lambda,
+// geographic_to_map in the zone auto_zone chooses.
+std::optional<MapPosition> geographic_to_map_auto_zone(double phi, double lambda,
                                                    const EllipsoidParameters& ellipsoid,
                                                    const ProjectionParameters& projection);
 

@@ -101,7 +101,7 @@ void write_settings(const ReportWriter& w) {
   const char* inner = w.report ? ";\t" : "";
   w.put("%s.Plot\n", w.prefix);
   w.put("%s%s = ", inner, "Selection");
-  for (int id : p.selection) w.put("%s ", PointName(id));
+  for (int id : p.selection) w.put("%s ", point_name_text(id));
   w.put("\n");
   w.put("%s%s = %s\n", inner, "SelectionWithBorder", true_false(p.selection_with_border));
   w.put("%s%s = %d\n", inner, "TextSize", p.text_size);
@@ -125,7 +125,7 @@ void write_groups(const ReportWriter& w) {
   table_for_each(t.KLASS, [&] {
     const GroupRecord& g = t.KLASS.record;
     // The group of the global variance test is made by the estimation, never read.
-    const char* name = ParameterName(g.name);
+    const char* name = parameter_name_text(g.name);
     if (g.count == 0 || std::strcmp(name, kGlobalGroupName) == 0) return;
     // Accuracies of observed angle unknowns are held in radians and read in gon.
     double factor = g.type == type_b ? observed_unknown_group_factor(name) : 1.0;
@@ -227,27 +227,28 @@ void write_conditions(ReportWriter& w) {
   if (w.report) w.put(";Bedingungen\n");
   for (const ConditionEquation& c : t.conditions) {
     if (!w.report) w.put("B ");
-    w.put("%8s ", ParameterName(c.type));
+    w.put("%8s ", parameter_name_text(c.type));
     int kind_index = table_find(t.BKLASS, c.type) ? t.BKLASS.record.type : 0;
     const char* kinds = condition_type(kind_index).name_kinds;
     std::size_t kinds_length = kinds ? std::strlen(kinds) : 0;
     for (std::size_t k = 0; k < c.names.size(); ++k) {
       bool parameter = k < kinds_length && kinds[k] == '1';
-      w.put("%s ", parameter ? ParameterName(c.names[k]) : PointName(c.names[k]));
+      w.put("%s ", parameter ? parameter_name_text(c.names[k]) : point_name_text(c.names[k]));
     }
     w.put("\n");
   }
 }
 
-void write_report(std::FILE* out, const ReportFlags& flags) {
+void write_report(std::FILE* out, const ReportForm& form, const DerivedFigures& figures) {
   ReportWriter w;
   w.out = out;
-  w.report = flags.report;
-  w.adjusted = flags.adjusted;
-  w.robust_only = flags.robust_only;
-  w.results = flags.adjusted && !flags.robust_only;
-  w.with_var_comp = flags.with_var_comp;
-  w.prefix = flags.report ? "; " : "";
+  w.figures = &figures;
+  w.report = form.report_form;
+  w.adjusted = form.adjusted;
+  w.robust_only = form.robust_only;
+  w.results = form.adjusted && !form.robust_only;
+  w.with_var_comp = form.with_variance_components;
+  w.prefix = form.report_form ? "; " : "";
 
   w.put("%s\n", identity().run_line.c_str());
   write_settings(w);
@@ -255,8 +256,6 @@ void write_report(std::FILE* out, const ReportFlags& flags) {
     write_statistics(w);
   else
     write_groups(w);
-  clear_point_effects();
-  if (w.report && w.results) write_largest_point_effects(w);
   write_points(w);
   write_heights(w);
   write_points3d(w);
@@ -273,7 +272,7 @@ void write_report(std::FILE* out, const ReportFlags& flags) {
   write_conditions(w);
 }
 
-void WriteResultReport(bool report, bool adjusted, bool with_var_comp, bool robust_only) {
+void write_result_report(const ReportForm& form, const DerivedFigures& figures) {
   Stopwatch io;
   const RunOptions& o = options();
   std::FILE* out = stdout;
@@ -281,7 +280,7 @@ void WriteResultReport(bool report, bool adjusted, bool with_var_comp, bool robu
     out = open_checked(o.output_name, "wt");
     console("%-25s'%s'...", "\nOutput on", o.output_name.c_str());
   }
-  write_report(out, ReportFlags{report, adjusted, with_var_comp, robust_only});
+  write_report(out, form, figures);
   if (out != stdout)
     std::fclose(out);
   else

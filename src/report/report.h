@@ -7,20 +7,23 @@
 
 #include <cstdio>
 
+#include "engine/derived_figures.h"
+
 namespace quavi {
 
-struct ReportFlags {
-  bool report = true;        // report form; false: input form
-  bool adjusted = false;     // result columns of an adjustment exist
-  bool with_var_comp = false;  // append the variance component table
+struct ReportForm {
+  bool report_form = true;                // report form; false: input form
+  bool adjusted = false;                  // result columns of an adjustment exist
+  bool with_variance_components = false;  // append the variance component table
   bool robust_only = false;  // L1/L-infinity without a final L2 adjustment: no accuracies
 };
 
-// Writes the report of the current network tables to `out`.
-void write_report(std::FILE* out, const ReportFlags& flags);
+// Writes the report of the current network tables to `out`, with the figures the engine
+// derived from the final adjustment.
+void write_report(std::FILE* out, const ReportForm& form, const DerivedFigures& figures);
 
 // The run's report: to the -o file (printing the console line "\nOutput on") or to standard
 // output; its time is added to the run's IO time. Fatal 28 when the file cannot be created.
-void WriteResultReport(bool report, bool adjusted, bool with_var_comp, bool robust_only);
+void write_result_report(const ReportForm& form, const DerivedFigures& figures);
 
 }  // namespace quavi

@@ -75,19 +75,19 @@ void write_setup(ReportWriter& w, const ObservationRecord& o, bool functions) {
   if (!table_find(t.STDPKTE, o.names[0])) return;
   StationRecord st = t.STDPKTE.record;
   w.put(w.report ? ";Standpunkt " : "S ");
-  w.put("%14s ", PointName(st.point));
+  w.put("%14s ", point_name_text(st.point));
   if (!w.report) {
     // The instrument height's flag is kept when it is an unknown, so that reading the file
     // again gives the same unknowns.
-    w.put("%1s ", FixMask(st.unknown[1] != -1 ? 2 : 1, st.unknown));
+    w.put("%1s ", fix_mask(st.unknown[1] != -1 ? 2 : 1, st.unknown).c_str());
   }
   w.put("%11.5lf ", st.orientation);
   w.put("%9.5lf ", st.instrument_height);
-  if (st.axis_errors != -1) w.put("%s ", ParameterName(st.axis_errors));
+  if (st.axis_errors != -1) w.put("%s ", parameter_name_text(st.axis_errors));
   if (w.report && w.results && !functions) {
     for (int k = 0; k < 2; ++k) {
       if (st.unknown[k] != -1)
-        w.put("%5.1lf ", StdDev(st.unknown[k]) * 1000.0);
+        w.put("%5.1lf ", unknown_sigma(st.unknown[k]) * 1000.0);
       else
         w.put("%5s ", "");
     }
@@ -108,9 +108,9 @@ void write_photo(ReportWriter& w, int photo) {
   if (!table_find(t.FOTO, photo)) return;
   PhotoRecord p = t.FOTO.record;
   w.put(w.report ? "Image " : "I ");
-  w.put("%s ", PointName(p.name));
-  w.put("%s ", ParameterName(p.camera));
-  w.put("%s ", ParameterName(p.rotation));
+  w.put("%s ", point_name_text(p.name));
+  w.put("%s ", parameter_name_text(p.camera));
+  w.put("%s ", parameter_name_text(p.rotation));
   w.put("\n");
 }
 
@@ -119,14 +119,14 @@ void write_measurement_line(ReportWriter& w, int line) {
   if (!table_find(t.MESSLINIE, line)) return;
   MeasurementLineRecord m = t.MESSLINIE.record;
   if (w.report) {
-    w.put("%-15s %-14s%10.4lf ", ";Messungslinie", ParameterName(m.name), m.length);
+    w.put("%-15s %-14s%10.4lf ", ";Messungslinie", parameter_name_text(m.name), m.length);
   } else {
     w.put("L ");
-    w.put("%14s ", ParameterName(m.name));
+    w.put("%14s ", parameter_name_text(m.name));
   }
-  w.put("%14s ", PointName(m.start));
-  w.put("%14s ", PointName(m.end));
-  w.put("%14s ", ParameterName(m.scale));
+  w.put("%14s ", point_name_text(m.start));
+  w.put("%14s ", point_name_text(m.end));
+  w.put("%14s ", parameter_name_text(m.scale));
   if (!w.report) w.put("%.6lf", m.length);
   w.put("\n");
 }
@@ -135,7 +135,14 @@ struct ResultFields {
   std::string v, s, red, nv, nabla;
 };
 
-ResultFields result_fields(const ReportWriter& w, const ObservationRecord& o, bool functions, double quantile) {
+// k / sqrt(r) of a record, which the engine holds for every redundancy number above 0.
+double detectable_error_factor(const ReportWriter& w, int record) {
+  auto found = w.figures->detectable_error_factors.find(record);
+  return found == w.figures->detectable_error_factors.end() ? 0.0 : found->second;
+}
+
+ResultFields result_fields(const ReportWriter& w, const ObservationRecord& o, int record, bool functions,
+                           double quantile) {
   ResultFields f;
   if (functions) {
     f.v = text("%7.1lf", o.residual * 1000.0);
@@ -163,7 +170,7 @@ ResultFields result_fields(const ReportWriter& w, const ObservationRecord& o, bo
   // Without an adjustment there are no redundancy numbers or tests to show.
   if (w.adjusted && !w.robust_only) {
     f.nv = o.normalized_residual == -1.0 ? "." : text("%6.1lf%c", o.normalized_residual, o.normalized_residual > k ? '>' : ' ');
-    f.nabla = o.redundancy <= 0.0 ? "." : text("%6.1lf", k / std::sqrt(o.redundancy) * o.residual_sigma * 1000.0);
+    f.nabla = o.redundancy <= 0.0 ? "." : text("%6.1lf", detectable_error_factor(w, record) * o.residual_sigma * 1000.0);
     f.red = text("%5.1lf", o.redundancy * 100.0);
   }
   f.v = text("%7.1lf", o.residual * 1000.0);
@@ -179,7 +186,7 @@ std::string free_names(const ObservationType& type, const ObservationRecord& o) 
   if (count < 0) {
     for (int id = o.names[0]; id != -1 && table_find(t.IDX, id);) {
       ListRecord element = t.IDX.record;
-      names += text("%s ", PointName(element.value));
+      names += text("%s ", point_name_text(element.value));
       id = element.next;
     }
     return names;
@@ -187,13 +194,13 @@ std::string free_names(const ObservationType& type, const ObservationRecord& o) 
   for (int k = 0; k < count && k < 6; ++k) {
     char kind = k < static_cast<int>(std::strlen(kinds)) ? kinds[k] : '0';
     if (kind == name_point)
-      names += text("%s ", PointName(o.names[k]));
+      names += text("%s ", point_name_text(o.names[k]));
     else if (kind == name_parameter)
-      names += text("%s ", ParameterName(o.names[k]));
+      names += text("%s ", parameter_name_text(o.names[k]));
     else if (kind == name_observed_unknown && o.names[0] >= 0 && o.names[0] < kUnknownKindCount) {
       // The key and component stand in the group name ("b:S:ori"); the line names the object.
       bool points = unknown_kind(o.names[0]).name_space == NameSpace::point;
-      names += text("%s ", points ? PointName(o.names[2]) : ParameterName(o.names[2]));
+      names += text("%s ", points ? point_name_text(o.names[2]) : parameter_name_text(o.names[2]));
     }
   }
   return names;
@@ -212,18 +219,19 @@ ObservationRecord in_display_units(const ObservationRecord& held, int type) {
   return o;
 }
 
-void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& held, bool functions, double quantile) {
+void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& held, int record, bool functions,
+                  double quantile) {
   NetworkTables& t = network_tables();
   if (!table_find(t.KLASS, held.group)) return;
   GroupRecord group = t.KLASS.record;
   const ObservationType& type = observation_type(group.type);
   const ObservationRecord o = in_display_units(held, group.type);
   // Name look-ups share one buffer, so the group's name is copied before the next one.
-  const std::string group_text = ParameterName(group.name);
+  const std::string group_text = parameter_name_text(group.name);
   const char* group_name = group_text.c_str();
 
   if (o.system != s.system) {
-    const char* name = o.system == -1 ? "global" : PointName(o.system);
+    const char* name = o.system == -1 ? "global" : point_name_text(o.system);
     w.put(w.report ? ";\n; Beobachtungen im System %s\n;\n" : "y %s\n", name);
     s.system = o.system;
   }
@@ -233,7 +241,7 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
     if (o.eliminated != 0) remark_state.outliers_followed[static_cast<std::size_t>(s.last_remark)] = true;
   }
   if (has_attribute(type, kScaleKey) && o.scale != s.scale) {
-    w.put(w.report ? "%-14s = %-14s\n" : "%s = %s\n", "Netzmassstab", ParameterName(o.scale));
+    w.put(w.report ? "%-14s = %-14s\n" : "%s = %s\n", "Netzmassstab", parameter_name_text(o.scale));
     s.scale = o.scale;
   }
   if (type.station_based && o.names[0] != s.setup) {
@@ -267,14 +275,14 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
   if (type.station_based) {
     if (!w.report) w.put("M ");
     bool same_target = w.report && o.names[1] == s.target;
-    w.put("%14s ", same_target ? "" : PointName(o.names[1]));
+    w.put("%14s ", same_target ? "" : point_name_text(o.names[1]));
     s.target = o.names[1];
     if (w.report) {
       w.put("%7s ", group_name);
       w.put("%c ", o.parameter_set != -1 ? '+' : ' ');
     } else {
       w.put("%s", group_name);
-      if (o.parameter_set != -1) w.put(".%s", ParameterName(o.parameter_set));
+      if (o.parameter_set != -1) w.put(".%s", parameter_name_text(o.parameter_set));
     }
   } else {
     std::string names = free_names(type, o);
@@ -299,7 +307,7 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
   }
   w.put(type.value_format, value);
   if (w.report) {
-    ResultFields f = result_fields(w, o, functions, quantile);
+    ResultFields f = result_fields(w, o, record, functions, quantile);
     w.put(" %7s %8s %5s %7s %6s", f.v.c_str(), f.s.c_str(), f.red.c_str(), f.nv.c_str(), f.nabla.c_str());
     w.put(" %6d", o.tuple);
   } else if (o.sigma != 0.0) {
@@ -334,15 +342,15 @@ void write_observations(ReportWriter& w, bool functions) {
   } else if (functions) {
     w.put(".Funktionen\n");
   }
-  double quantile = functions ? ReportTQuantile(engine_state().redundancy, settings().ttest_alpha) : 0.0;
+  double quantile = functions ? w.figures->t_quantile : 0.0;
   ListingState s;
   for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
-    table_get(t.MWERT);
+    int record = static_cast<int>(table_get(t.MWERT));
     ObservationRecord o = t.MWERT.record;
     bool listed = functions ? o.inactive != 0 : (!o.inactive || o.deleted);
     if (input_functions && (o.deleted || o.eliminated != 0)) listed = false;
     if (!listed) continue;
-    write_record(w, s, o, functions, quantile);
+    write_record(w, s, o, record, functions, quantile);
   }
   write_remarks(w, s, functions, -1);
   if (s.delete_open) w.put(".end\n");

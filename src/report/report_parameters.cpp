@@ -28,7 +28,7 @@ void write_correlation_matrix(const ReportWriter& w, const char* label_format, c
     w.put("%s", label.c_str());
     for (int j = 0; j < n; ++j) {
       if (j >= i && indices[i] != -1 && indices[j] != -1)
-        w.put(number_format, Correlation(indices[i], indices[j]) * 100.0);
+        w.put(number_format, unknown_correlation(indices[i], indices[j]) * 100.0);
       else
         w.put(blank.c_str(), ".");
     }
@@ -94,8 +94,8 @@ void write_block(const ReportWriter& w, const BlockFormat& f, const Block& b) {
   auto shown = [&](int k, double v) { return f.scale_ppm ? (v - 1.0) * f.value_factor[part(k)] : v * f.value_factor[part(k)]; };
   if (!w.report) {
     w.put("%s ", b.letter);
-    w.put("%14s ", ParameterName(b.name));
-    w.put("%6s ", FixMask(b.n, b.unknown));
+    w.put("%14s ", parameter_name_text(b.name));
+    w.put("%6s ", fix_mask(b.n, b.unknown).c_str());
     for (int k = 0; k < b.n; ++k) {
       // The input form must give back the value itself: a scale as m, not as ppm.
       if (f.scale_ppm)
@@ -107,7 +107,7 @@ void write_block(const ReportWriter& w, const BlockFormat& f, const Block& b) {
     return;
   }
   if (f.header) w.put("%s\n", f.header);
-  std::string name = text(f.name_label, ParameterName(b.name));
+  std::string name = text(f.name_label, parameter_name_text(b.name));
   if (f.label_newline) w.put("\n");
   w.put(f.label_format, name.c_str());
   for (int k = 0; k < b.n; ++k) w.put(f.value_format[part(k)], shown(k, b.value[k]), "");
@@ -118,7 +118,7 @@ void write_block(const ReportWriter& w, const BlockFormat& f, const Block& b) {
       if (b.unknown[k] == -1)
         w.put(blank_of(f.sd_format[part(k)]).c_str(), "");
       else
-        w.put(f.sd_format[part(k)], StdDev(b.unknown[k]) * f.sd_factor[part(k)], "");
+        w.put(f.sd_format[part(k)], unknown_sigma(b.unknown[k]) * f.sd_factor[part(k)], "");
     }
     w.put("\n");
     w.put(f.label_format, f.change_label);
@@ -131,7 +131,8 @@ void write_block(const ReportWriter& w, const BlockFormat& f, const Block& b) {
     w.put("\n");
     w.put(f.label_format, "Signifikanz");
     for (int k = 0; k < b.n; ++k) {
-      const char* mark = b.unknown[k] == -1 ? "" : SignificanceMark(b.value[k], b.value0[k], b.unknown[k]);
+      const char* mark =
+          b.unknown[k] == -1 ? "" : significance_mark(w.figures->t_quantile, b.value[k], b.value0[k], b.unknown[k]);
       w.put(blank_of(f.value_format[part(k)]).c_str(), mark);
     }
     w.put("\n");
@@ -148,6 +149,14 @@ constexpr BlockFormat kEdmFormat = {nullptr, "%s", "%14s ", false, {"%12.4lf ", 
 constexpr BlockFormat kAxisFormat = {nullptr, "%s", "%20s ", false, {"%16.6lf ", "%16.6lf "}, {1, 1}, 5, false, "+/- [mgon]", {"%16.6lf ", "%16.6lf "}, {1000, 1000}, "@  [mgon]", {1000, 1000}, "%16.1lf "};
 constexpr BlockFormat kCyclicFormat = {nullptr, "%s", "%20s ", false, {"%12.3lf ", "%12.3lf "}, {1000, 1000}, 7, false, "+/- [mm]", {"%12.3lf ", "%12.3lf "}, {1000, 1000}, "@ [mm]", {1000, 1000}, "%12.1lf "};
 
+// The derived form of a parameter or transformation by name id; none for a plane whose vector
+// is 0.
+template <typename Form>
+const Form* find_form(const std::map<int, Form>& forms, int name) {
+  auto found = forms.find(name);
+  return found == forms.end() ? nullptr : &found->second;
+}
+
 void write_param_table(ReportWriter& w) {
   NetworkTables& t = network_tables();
   if (t.PARAM.count == 0) return;
@@ -156,12 +165,13 @@ void write_param_table(ReportWriter& w) {
     ParameterRecord p = t.PARAM.record;
     // The loader creates the default network scale itself; writing it into the input form
     // would define it twice when the file is read again.
-    if (!w.report && std::strcmp(ParameterName(p.name), "(default)") == 0) return;
+    if (!w.report && std::strcmp(parameter_name_text(p.name), "(default)") == 0) return;
     int kind = p.kind >= 0 && p.kind < kParameterKindCount ? p.kind : 0;
     write_block(w, kParameterFormats[kind], Block{"p", p.name, p.count, p.unknown, p.value, p.value0});
-    if (w.report && kind == param_plane) write_plane_normal_form(w, p.name, p.unknown, p.value, p.value0);
+    if (w.report && kind == param_plane)
+      write_plane_normal_form(w, parameter_name_text(p.name), find_form(w.figures->planes, p.name));
     if (w.report && w.results && kind == param_camerarot)
-      write_rotation_forms(w, ParameterName(p.name), settings().rotation_matrix_type, p.unknown, p.value, p.value0);
+      write_rotation_forms(w, parameter_name_text(p.name), find_form(w.figures->camera_rotations, p.name));
   });
 }
 
@@ -192,7 +202,7 @@ void write_distance_meter_table(ReportWriter& w) {
     }
     int n = d.count > 0 ? d.count : 3;
     write_block(w, f, Block{"a", d.name, n, d.unknown, shown, shown0});
-    if (d.cyclic != -1) w.put("%14s \n", ParameterName(d.cyclic));
+    if (d.cyclic != -1) w.put("%14s \n", parameter_name_text(d.cyclic));
   });
 }
 
@@ -280,11 +290,11 @@ void dump_transformation(const TransformationRecord& r, int n) {
   s_define(k, S_FULL, n, n, 1.0);
   for (int i = 0; i < n; ++i) {
     x.s_set(x, i, 0, r.value[i]);
-    s.s_set(s, i, 0, StdDev(r.unknown[i]));
+    s.s_set(s, i, 0, unknown_sigma(r.unknown[i]));
     for (int j = 0; j < n; ++j)
-      if (r.unknown[i] != -1 && r.unknown[j] != -1) k.s_set(k, i, j, Correlation(r.unknown[i], r.unknown[j]));
+      if (r.unknown[i] != -1 && r.unknown[j] != -1) k.s_set(k, i, j, unknown_correlation(r.unknown[i], r.unknown[j]));
   }
-  std::string prefix = text("t%s", PointName(r.name));
+  std::string prefix = text("t%s", point_name_text(r.name));
   s_dump_xerg(prefix.c_str(), x, s, k);
 }
 
@@ -311,8 +321,8 @@ void write_transformations(ReportWriter& w) {
     } else {
       w.put("%s ", r.kind == 0 ? "T" : (r.kind == 1 ? "TA" : "TH"));
     }
-    w.put("%14s ", PointName(r.name));
-    if (!w.report) w.put("%s ", FixMask(n, r.unknown));
+    w.put("%14s ", point_name_text(r.name));
+    if (!w.report) w.put("%s ", fix_mask(n, r.unknown).c_str());
     for (int k = 0; k < n; ++k) {
       ParameterClass c = transformation_class(r.kind, k);
       double value = r.value[k], value0 = r.value0[k];
@@ -337,15 +347,15 @@ void write_transformations(ReportWriter& w) {
           int index = r.unknown[k];
           double factor = c == kShift ? 1000.0 : (c == kAngle ? 1000.0 * kRhoGon : (c == kScale ? 1e6 : 1000.0));
           if (index != -1)
-            w.put("%15.2lf ", StdDev(index) * factor);
+            w.put("%15.2lf ", unknown_sigma(index) * factor);
           else
             w.put("%15s ", ".");
         }
         if (!w.robust_only) {
           const char* mark = "";
           if (r.unknown[k] != -1)
-            mark = c == kAngle ? SignificanceMarkGon(value, value0, r.unknown[k], kRhoGon)
-                               : SignificanceMark(value, value0, r.unknown[k]);
+            mark = c == kAngle ? significance_mark_gon(w.figures->t_quantile, value, value0, r.unknown[k], kRhoGon)
+                               : significance_mark(w.figures->t_quantile, value, value0, r.unknown[k]);
           w.put("%2s ", mark);
         }
         switch (c) {
@@ -367,7 +377,7 @@ void write_transformations(ReportWriter& w) {
             if (j < k || r.unknown[k] == -1 || r.unknown[j] == -1)
               w.put("%3s ", ".");
             else
-              w.put("%3d ", CorrelationPercent(r.unknown[k], r.unknown[j]));
+              w.put("%3d ", unknown_correlation_percent(r.unknown[k], r.unknown[j]));
           }
         }
         w.put("\n%14s ", "");
@@ -375,9 +385,8 @@ void write_transformations(ReportWriter& w) {
     }
     w.put("\n");
     if (w.report && w.results && options().debug) dump_transformation(r, n);
-    // Transformations build their matrix as omega/phi/kappa whatever the setting says.
     if (w.report && !w.robust_only && r.kind == 0)
-      write_rotation_forms(w, PointName(r.name), rot_omega_phi_kappa, r.unknown + 3, r.value + 3, r.value0 + 3);
+      write_rotation_forms(w, point_name_text(r.name), find_form(w.figures->transformation_rotations, r.name));
   });
 }
 
@@ -393,8 +402,8 @@ void write_cameras(ReportWriter& w) {
   table_for_each(t.CAM, [&] {
     CameraRecord c = t.CAM.record;
     if (!w.report) w.put("C ");
-    w.put("%18s ", ParameterName(c.name));
-    if (!w.report) w.put("%6s ", FixMask(12, c.unknown));
+    w.put("%18s ", parameter_name_text(c.name));
+    if (!w.report) w.put("%6s ", fix_mask(12, c.unknown).c_str());
     for (int k = 0; k < 12; ++k) w.put(k < 4 ? "%12.3lf " : "%12.4le ", c.value[k]);
     w.put("\n");
     if (!(w.report && w.results)) return;
@@ -403,9 +412,9 @@ void write_cameras(ReportWriter& w) {
       if (c.unknown[k] == -1)
         w.put("%12s ", "");
       else if (k < 4)
-        w.put("%10.1lf%2s ", StdDev(c.unknown[k]) * 1000.0, "");
+        w.put("%10.1lf%2s ", unknown_sigma(c.unknown[k]) * 1000.0, "");
       else
-        w.put("%12.4le ", StdDev(c.unknown[k]));
+        w.put("%12.4le ", unknown_sigma(c.unknown[k]));
     }
     w.put("\n");
     w.put("%18s ", "@ [pixel]");
@@ -417,7 +426,8 @@ void write_cameras(ReportWriter& w) {
     }
     w.put("\n");
     for (int k = 0; k < 12; ++k)
-      w.put("%12s ", c.unknown[k] == -1 ? "" : SignificanceMark(c.value[k], c.value0[k], c.unknown[k]));
+      w.put("%12s ",
+            c.unknown[k] == -1 ? "" : significance_mark(w.figures->t_quantile, c.value[k], c.value0[k], c.unknown[k]));
     w.put("\n");
     write_correlation_matrix(w, "%18s", "%12.1lf", 12, c.unknown);
   });

@@ -1,17 +1,13 @@
 // Derived forms of parameters in the report: a plane in normal form with the rotation that
 // turns the z-axis into its normal, and a rotation (camera or 7-parameter transformation) as
-// azimuth/tilt/swing and as axis/angle. Their cofactors are propagated from those of the
-// parameters' unknowns (J·Q·Jᵀ, analytic for the plane, numerical for the rotations), and
-// printed like a parameter block: values, +/-, @, significance and correlations.
+// azimuth/tilt/swing and as axis/angle. The engine derives the forms and their accuracies; they
+// are printed like a parameter block: values, +/-, @, significance and correlations.
 #include <cmath>
 #include <string>
 
-#include "engine/assembly.h"
-#include "input/settings.h"
-#include "matrix/eps.h"
+#include "engine/rotation_accuracy.h"
 #include "model/geometry.h"
 #include "model/observation_types.h"
-#include "model/rotation.h"
 #include "report/report_services.h"
 #include "report/report_writer.h"
 #include "run/options.h"
@@ -20,36 +16,9 @@ namespace quavi {
 
 namespace {
 
-// One derived quantity set of up to four values with the cofactors of its values (the
-// temporary cofactor matrix of these blocks, kept dense here: at most 4 × 4).
-struct Derived {
-  int n = 0;
-  double value[4] = {};
-  double value0[4] = {};
-  bool angle[4] = {};  // held in radians, printed in gon
-  double Q[16] = {};
-  bool estimated = false;  // some parameter behind the values is an unknown
-};
-
-double derived_sigma(const Derived& d, int i) {
-  double q = d.Q[i * d.n + i];
-  if (std::fabs(q) < eps()) q = 0.0;
-  return std::sqrt(engine_state().s0_squared * std::fabs(q));
-}
-
-double derived_correlation(const Derived& d, int i, int j) {
-  double covariance = engine_state().s0_squared * d.Q[i * d.n + j];
-  double product = derived_sigma(d, i) * derived_sigma(d, j);
-  if (product < eps()) {
-    if (covariance == 0.0) return 0.0;
-    return covariance > 0.0 ? 1.0 : -1.0;
-  }
-  return covariance / product;
-}
-
 // The change of a value against its approximate value in printed units; angles within
 // +-200 gon.
-double printed_change(const Derived& d, int i) {
+double printed_change(const DerivedForm& d, int i) {
   double change = d.value[i] - d.value0[i];
   return d.angle[i] ? std::remainder(change * kRhoGon, 400.0) : change;
 }
@@ -61,14 +30,14 @@ double full_circle_gon(double radians) {
   return gon < 0.0 ? gon + 400.0 : gon;
 }
 
-void write_values(const ReportWriter& w, const std::string& label, const Derived& d, const double* shown) {
+void write_values(const ReportWriter& w, const std::string& label, const DerivedForm& d, const double* shown) {
   w.put("%14s", label.c_str());
   for (int i = 0; i < d.n; ++i) w.put(" %10.6lf", shown[i]);
   w.put("\n");
 }
 
 // The +/-, @, significance rows and the correlation matrix of a derived block.
-void write_result_rows(const ReportWriter& w, const Derived& d, const char* sigma_label, const char* change_label) {
+void write_result_rows(const ReportWriter& w, const DerivedForm& d, const char* sigma_label, const char* change_label) {
   w.put("%14s ", sigma_label);
   for (int i = 0; i < d.n; ++i) {
     if (d.estimated)
@@ -89,7 +58,7 @@ void write_result_rows(const ReportWriter& w, const Derived& d, const char* sigm
   for (int i = 0; i < d.n; ++i) {
     double change = d.value[i] - d.value0[i];
     if (d.angle[i]) change = std::remainder(change, kTwoPi);
-    w.put("%10s ", d.estimated ? SignificanceMarkSigma(change, derived_sigma(d, i)) : "");
+    w.put("%10s ", d.estimated ? significance_mark_sigma(w.figures->t_quantile, change, derived_sigma(d, i)) : "");
   }
   w.put("\n");
   if (d.n <= 1) return;
@@ -105,31 +74,9 @@ void write_result_rows(const ReportWriter& w, const Derived& d, const char* sigm
   }
 }
 
-// The cofactors of three parameter values (0 where a value is not an unknown).
-void parameter_cofactors(const int* unknown, double* Q, bool& estimated) {
-  estimated = false;
-  for (int i = 0; i < 3; ++i) {
-    if (unknown[i] != -1) estimated = true;
-    for (int j = 0; j < 3; ++j)
-      Q[i * 3 + j] = unknown[i] != -1 && unknown[j] != -1 ? Cofactor(unknown[i], unknown[j]) : 0.0;
-  }
-}
-
-// Unit normal n = v/|v| and distance d = 1/|v| of the plane v·p = 1; false for v = 0.
-bool normal_form(const double* v, double* out) {
-  double length = norm3(v);
-  if (length < eps()) return false;
-  for (int i = 0; i < 3; ++i) out[i] = v[i] / length;
-  out[3] = 1.0 / length;
-  return true;
-}
-
-void write_rotation_values(const ReportWriter& w, const std::string& name, const double* R) {
-  double ats[3], aa[4];
-  azimuth_tilt_swing_from_matrix(R, ats);
-  axis_angle_from_matrix(R, aa);
+void write_rotation_values(const ReportWriter& w, const std::string& name, const double* ats, const double* aa) {
   w.put("; Azi/Tilt/Swing\n");
-  Derived d;
+  DerivedForm d;
   d.n = 3;
   const double shown[3] = {full_circle_gon(ats[0]), ats[1] * kRhoGon, full_circle_gon(ats[2])};
   write_values(w, text("%s [gon]", name.c_str()), d, shown);
@@ -141,76 +88,32 @@ void write_rotation_values(const ReportWriter& w, const std::string& name, const
 
 }  // namespace
 
-void write_plane_normal_form(const ReportWriter& w, int name, const int* unknown, const double* value,
-                             const double* value0) {
-  const std::string plane = ParameterName(name);
-  Derived d;
-  d.n = 4;
-  if (!normal_form(value, d.value)) return;
-  if (!normal_form(value0, d.value0)) normal_form(value, d.value0);
+void write_plane_normal_form(const ReportWriter& w, const std::string& name, const PlaneForm* plane) {
+  if (plane == nullptr) return;
+  const DerivedForm& d = plane->normal;
   w.put("; Normalenvektor/Abstand\n");
-  write_values(w, text("%s  [m]", plane.c_str()), d, d.value);
-  if (w.results) {
-    // ∂n/∂v = (I - n·nᵀ)/|v|, ∂d/∂v = -d²·n (from n = v/|v|, d = 1/|v|).
-    const double* n = d.value;
-    const double distance = d.value[3];
-    double J[12];
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) J[i * 3 + j] = ((i == j ? 1.0 : 0.0) - n[i] * n[j]) * distance;
-    for (int j = 0; j < 3; ++j) J[9 + j] = -distance * distance * n[j];
-    double Q3[9];
-    parameter_cofactors(unknown, Q3, d.estimated);
-    propagate_cofactors(J, 4, Q3, d.Q);
-    write_result_rows(w, d, "+/- [mm]", "@ [mm]");
-  }
-  // The plane's own frame (third axis the normal) read as the rotation whose third column,
-  // the image of the z-axis, is the normal.
-  double frame[9], R[9];
-  plane_frame(d.value, frame);
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) R[i * 3 + j] = frame[j * 3 + i];
+  write_values(w, text("%s  [m]", name.c_str()), d, d.value);
+  if (w.results) write_result_rows(w, d, "+/- [mm]", "@ [mm]");
   if (options().debug)
     for (int i = 0; i < 3; ++i) {
       w.put("%14s ", "[Rot.Matrix]");
-      for (int j = 0; j < 3; ++j) w.put("%12.9lf ", R[i * 3 + j]);
+      for (int j = 0; j < 3; ++j) w.put("%12.9lf ", plane->rotation[i * 3 + j]);
       w.put("\n");
     }
-  write_rotation_values(w, plane, R);
+  write_rotation_values(w, name, plane->azimuth_tilt_swing, plane->axis_angle);
   w.put("\n");
 }
 
-void write_rotation_forms(const ReportWriter& w, const std::string& name, int type, const int* unknown,
-                          const double* value, const double* value0) {
-  double Q3[9];
-  bool estimated = false;
-  parameter_cofactors(unknown, Q3, estimated);
-
-  Derived ats;
-  ats.n = 3;
-  azimuth_tilt_swing_of(type, value, ats.value);
-  // At the vertical (tilt 0 or π) azimuth and swing each have no value of their own, and a
-  // difference step that crosses it measures that jump, not an accuracy: no accuracies within
-  // ten steps of it. The same holds for the axis at θ = 0 and its sign flip at θ = π (steps
-  // 0.001).
-  ats.estimated = estimated && std::sin(ats.value[1]) > 1e-5;
-  azimuth_tilt_swing_of(type, value0, ats.value0);
-  ats.angle[0] = ats.angle[1] = ats.angle[2] = true;
-  double J[12];
-  azimuth_tilt_swing_jacobian(type, value, J);
-  propagate_cofactors(J, 3, Q3, ats.Q);
+void write_rotation_forms(const ReportWriter& w, const std::string& name, const RotationForms* found) {
+  if (found == nullptr) return;
+  const RotationForms& forms = *found;
+  const DerivedForm& ats = forms.azimuth_tilt_swing;
   w.put("; Azi/Tilt/Swing\n");
   const double shown[3] = {full_circle_gon(ats.value[0]), ats.value[1] * kRhoGon, full_circle_gon(ats.value[2])};
   write_values(w, text("%s [gon]", name.c_str()), ats, shown);
   if (w.results) write_result_rows(w, ats, "+/- [mgon]", "@ [gon]");
 
-  Derived aa;
-  aa.n = 4;
-  axis_angle_of(type, value, aa.value);
-  aa.estimated = estimated && aa.value[3] > 0.01 && aa.value[3] < M_PI - 0.01;
-  axis_angle_of(type, value0, aa.value0);
-  aa.angle[3] = true;
-  axis_angle_jacobian(type, value, J);
-  propagate_cofactors(J, 4, Q3, aa.Q);
+  const DerivedForm& aa = forms.axis_angle;
   w.put("; Axis/Angle\n");
   const double shown_axis[4] = {aa.value[0], aa.value[1], aa.value[2], aa.value[3] * kRhoGon};
   write_values(w, text("%s [m]/[gon]", name.c_str()), aa, shown_axis);

@@ -27,7 +27,7 @@ namespace {
 double prior_sigma(const GroupRecord& g) { return g.type == type_h ? std::hypot(g.sigma[0], g.sigma[1]) : g.sigma[0]; }
 
 void write_group_row(const ReportWriter& w, const GroupRecord& g) {
-  const char* name = ParameterName(g.name);
+  const char* name = parameter_name_text(g.name);
   const double factor = std::strcmp(name, kGlobalGroupName) == 0 ? 1.0 : 1000.0;
   w.put(";%-13s %5d %5d %8.3lf %10.4lf %10.4lf %10.4lf %8.3lf %8.3lf %4s %10.4lf %10.4lf %10.4lf\n", name, g.count,
         g.eliminated, g.redundancy_sum, prior_sigma(g) * factor, g.sigma_estimate * factor,

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/derived_figures.h"
 #include "report/report.h"
 
 namespace quavi {
 
 struct ReportWriter {
   std::FILE* out = nullptr;
+  const DerivedFigures* figures = nullptr;  // never null while a report is written
   bool report = true;    // report form
   bool adjusted = false;
   bool results = false;  // adjusted and not robust-only: standard deviations, tests, correlations
@@ -32,7 +34,6 @@ std::string text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline constexpr double kRhoGon = 63.66197723675813;  // 200/pi
 
 // Sections, in report order.
-void write_largest_point_effects(const ReportWriter& w);
 void write_points(ReportWriter& w);
 void write_heights(ReportWriter& w);
 void write_points3d(ReportWriter& w);
@@ -46,27 +47,18 @@ void write_variance_components(const ReportWriter& w);
 void write_relative_ellipses(ReportWriter& w);
 void write_conditions(ReportWriter& w);
 
-// The largest point effect of a point (report form after an adjustment), by point name id.
-struct PointEffect {
-  double value = 0.0;
-  int record = -1;
-};
-PointEffect point_effect(int point_id, bool height);
-void clear_point_effects();
-
 // The common parameter block: name, values and, with results, the +/-, @, significance rows and
 // the correlation matrix.
 void write_correlation_matrix(const ReportWriter& w, const char* label_format, const char* number_format, int n,
                               const int* indices);
 
 // Report form: a plane parameter v (v·p = 1) in normal form with the rotation that turns the
-// z-axis into its normal; with results also the propagated accuracies of the normal form.
-void write_plane_normal_form(const ReportWriter& w, int name, const int* unknown, const double* value,
-                             const double* value0);
-// Report form: the rotation of three angles of `type` (radians, "RotationsMatrixTyp") as
-// azimuth/tilt/swing and as axis/angle; with results their accuracies and correlations.
-void write_rotation_forms(const ReportWriter& w, const std::string& name, int type, const int* unknown,
-                          const double* value, const double* value0);
+// z-axis into its normal; with results also the accuracies of the normal form. Nothing for a
+// plane without a normal form.
+void write_plane_normal_form(const ReportWriter& w, const std::string& name, const PlaneForm* plane);
+// Report form: a rotation as azimuth/tilt/swing and as axis/angle; with results their
+// accuracies and correlations. Nothing for a rotation the engine has not derived.
+void write_rotation_forms(const ReportWriter& w, const std::string& name, const RotationForms* forms);
 // The factor from an observed unknown's held unit to its display unit: 200/π for angle
 // components (held in radians, shown in gon), else 1. By kind index and component, or by the
 // name of a group of observed unknowns ("b:S:ori").

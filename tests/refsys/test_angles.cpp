@@ -42,14 +42,14 @@ class PackedToRadiansTest : public ::testing::TestWithParam<PackedCase> {};
 
 TEST_P(PackedToRadiansTest, ReadsDegreesMinutesSeconds) {
   const PackedCase& c = GetParam();
-  EXPECT_NEAR(PackedToRadians(c.packed), c.degrees * kDegree, kAngleTolerance);
+  EXPECT_NEAR(packed_to_radians(c.packed), c.degrees * kDegree, kAngleTolerance);
 }
 
 TEST_P(PackedToRadiansTest, RadiansToPackedGivesTheSameAngleBack) {
   // Packed values are not unique (7.5460 and 7.55 are both 7 deg 55'), so compare the angles.
   const PackedCase& c = GetParam();
   double radians = c.degrees * kDegree;
-  EXPECT_NEAR(PackedToRadians(RadiansToPacked(radians)), radians, kAngleTolerance);
+  EXPECT_NEAR(packed_to_radians(radians_to_packed(radians)), radians, kAngleTolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PackedToRadiansTest, ::testing::ValuesIn(kPackedCases),
@@ -62,20 +62,20 @@ INSTANTIATE_TEST_SUITE_P(Table, PackedToRadiansTest, ::testing::ValuesIn(kPacked
 
 TEST(RadiansToPacked, WritesDegreesMinutesSecondsDigits) {
   // 7 deg 40' 30" -> 7.4030; the digits come out through floating point, hence 1e-10.
-  EXPECT_NEAR(RadiansToPacked((7.0 + 40.0 / 60.0 + 30.0 / 3600.0) * kDegree), 7.4030, 1e-10);
-  EXPECT_NEAR(RadiansToPacked(-(1.477 / 3600.0) * kDegree), -0.0001477, 1e-12);
+  EXPECT_NEAR(radians_to_packed((7.0 + 40.0 / 60.0 + 30.0 / 3600.0) * kDegree), 7.4030, 1e-10);
+  EXPECT_NEAR(radians_to_packed(-(1.477 / 3600.0) * kDegree), -0.0001477, 1e-12);
 }
 
 TEST(RadiansToDegrees, ScalesByHalfCircle) {
-  EXPECT_DOUBLE_EQ(RadiansToDegrees(kPi), 180.0);
-  EXPECT_DOUBLE_EQ(RadiansToDegrees(-kPi / 4.0), -45.0);
+  EXPECT_DOUBLE_EQ(radians_to_degrees(kPi), 180.0);
+  EXPECT_DOUBLE_EQ(radians_to_degrees(-kPi / 4.0), -45.0);
 }
 
 TEST(PackedToRadians, GarbageStaysFiniteOrNanWithoutOverflow) {
   // A garbled input line must not reach the integer split (undefined behaviour).
-  EXPECT_TRUE(std::isnan(PackedToRadians(std::numeric_limits<double>::quiet_NaN())));
-  EXPECT_TRUE(std::isinf(PackedToRadians(std::numeric_limits<double>::infinity())));
-  EXPECT_TRUE(std::isfinite(PackedToRadians(1e300)));
+  EXPECT_TRUE(std::isnan(packed_to_radians(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_TRUE(std::isinf(packed_to_radians(std::numeric_limits<double>::infinity())));
+  EXPECT_TRUE(std::isfinite(packed_to_radians(1e300)));
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ constexpr double kDegree = kPi / 180.0;
 
 class CatalogueTest : public ::testing::Test {
  protected:
-  void SetUp() override { PrepareReferenceSystems(); }
-  void TearDown() override { ReleaseReferenceSystems(); }
+  void SetUp() override { prepare_reference_systems(); }
+  void TearDown() override { release_reference_systems(); }
 };
 
 struct EllipsoidRowCase {
@@ -43,7 +43,7 @@ constexpr EllipsoidRowCase kEllipsoidRows[] = {
 TEST_F(CatalogueTest, EllipsoidsAreFoundByNameWithTheirAxes) {
   const ReferenceCatalogue& catalogue = reference_catalogue();
   for (const EllipsoidRowCase& row : kEllipsoidRows) {
-    int index = FindEllipsoid(row.name);
+    int index = find_ellipsoid(row.name);
     EXPECT_EQ(index, row.index) << row.name;
     const CatalogueEllipsoid& entry = catalogue.ellipsoids[index];
     EXPECT_EQ(entry.parameters.a, row.a) << row.name;
@@ -58,14 +58,14 @@ TEST_F(CatalogueTest, EllipsoidsAreFoundByNameWithTheirAxes) {
 
 TEST_F(CatalogueTest, ZonesCarryTheirProjectionValues) {
   const ReferenceCatalogue& catalogue = reference_catalogue();
-  const CatalogueZone& gk = catalogue.zones[FindZone("GK")];
+  const CatalogueZone& gk = catalogue.zones[find_zone("GK")];
   EXPECT_STREQ(gk.name, "Gau\xDF-Kr\xFCger-Merdianstreifensystem");
   EXPECT_EQ(gk.parameters.kind, kGaussKruegerKind);
   EXPECT_EQ(gk.parameters.width, 3.0);
   EXPECT_EQ(gk.parameters.false_easting, 500000.0);
   EXPECT_EQ(gk.parameters.scale, 1.0);
   EXPECT_EQ(gk.parameters.offset, 0.0);
-  const CatalogueZone& utm = catalogue.zones[FindZone("UTM")];
+  const CatalogueZone& utm = catalogue.zones[find_zone("UTM")];
   EXPECT_STREQ(utm.name, "UTM");
   EXPECT_EQ(utm.parameters.kind, kUtmKind);
   EXPECT_EQ(utm.parameters.width, 6.0);
@@ -75,12 +75,12 @@ TEST_F(CatalogueTest, ZonesCarryTheirProjectionValues) {
 
 TEST_F(CatalogueTest, DatumShiftsLinkTheirEllipsoids) {
   const ReferenceCatalogue& catalogue = reference_catalogue();
-  int bessel = FindEllipsoid("Bessel");
-  int wgs84 = FindEllipsoid("WGS84");
-  int to_bessel = FindDatumShift("WGS84-Bessel");
-  int to_wgs84 = FindDatumShift("Bessel-WGS84");
-  EXPECT_EQ(FindDatumShiftBetween(wgs84, bessel), to_bessel);
-  EXPECT_EQ(FindDatumShiftBetween(bessel, wgs84), to_wgs84);
+  int bessel = find_ellipsoid("Bessel");
+  int wgs84 = find_ellipsoid("WGS84");
+  int to_bessel = find_datum_shift("WGS84-Bessel");
+  int to_wgs84 = find_datum_shift("Bessel-WGS84");
+  EXPECT_EQ(find_datum_shift_between(wgs84, bessel), to_bessel);
+  EXPECT_EQ(find_datum_shift_between(bessel, wgs84), to_wgs84);
   const DatumShift& s = catalogue.datum_shifts[to_wgs84].shift;
   EXPECT_EQ(s.tx, 591.28);
   EXPECT_EQ(s.m, 1.0000098200964334);
@@ -90,11 +90,11 @@ TEST_F(CatalogueTest, DatumShiftsLinkTheirEllipsoids) {
 }
 
 TEST_F(CatalogueTest, EqualEllipsoidsGetTheNilShiftWhichChangesNothing) {
-  int nil = FindDatumShift("NIL");
-  for (int ellipsoid : {0, 3, 5}) EXPECT_EQ(FindDatumShiftBetween(ellipsoid, ellipsoid), nil);
+  int nil = find_datum_shift("NIL");
+  for (int ellipsoid : {0, 3, 5}) EXPECT_EQ(find_datum_shift_between(ellipsoid, ellipsoid), nil);
   const DatumShift& shift = reference_catalogue().datum_shifts[nil].shift;
   const Cartesian X{4019273.119205, 636590.323497, 4893920.966717};
-  Cartesian shifted = ApplyDatumShift(shift, X);
+  Cartesian shifted = apply_datum_shift(shift, X);
   EXPECT_EQ(shifted.X, X.X);
   EXPECT_EQ(shifted.Y, X.Y);
   EXPECT_EQ(shifted.Z, X.Z);
@@ -111,8 +111,8 @@ TEST_F(CatalogueTest, ShiftForthAndBackLeavesOnlyTheFirstOrderInverseError) {
   // error in any rotation or in the scale would leave metres.
   const double expected[3] = {-6.240e-3, 6.219e-3, -4.687e-3};
   const ReferenceCatalogue& catalogue = reference_catalogue();
-  const DatumShift& to_bessel = catalogue.datum_shifts[FindDatumShift("WGS84-Bessel")].shift;
-  const DatumShift& to_wgs84 = catalogue.datum_shifts[FindDatumShift("Bessel-WGS84")].shift;
+  const DatumShift& to_bessel = catalogue.datum_shifts[find_datum_shift("WGS84-Bessel")].shift;
+  const DatumShift& to_wgs84 = catalogue.datum_shifts[find_datum_shift("Bessel-WGS84")].shift;
   const Cartesian points[] = {{4324681.230952, 531004.085987, 4641294.920137},
                               {3562808.745668, 888307.989070, 5209041.386624},
                               {4178325.258553, 855240.234567, 4725534.154882}};
@@ -120,7 +120,7 @@ TEST_F(CatalogueTest, ShiftForthAndBackLeavesOnlyTheFirstOrderInverseError) {
     for (int order = 0; order < 2; ++order) {
       const DatumShift& first = order == 0 ? to_bessel : to_wgs84;
       const DatumShift& second = order == 0 ? to_wgs84 : to_bessel;
-      Cartesian back = ApplyDatumShift(second, ApplyDatumShift(first, X));
+      Cartesian back = apply_datum_shift(second, apply_datum_shift(first, X));
       EXPECT_NEAR(back.X - X.X, expected[0], 5e-4) << order;
       EXPECT_NEAR(back.Y - X.Y, expected[1], 5e-4) << order;
       EXPECT_NEAR(back.Z - X.Z, expected[2], 5e-4) << order;
@@ -132,7 +132,7 @@ TEST_F(CatalogueTest, ExactInverseShiftReturnsTheInputToAMillimetre) {
   // The inverse of X' = t + m R X is X = -(1/m) R^T t + (1/m) R^T X', built here by hand from
   // the catalogue's forward shift; forth and back must then return the input to 1 mm (it does
   // to rounding, a few nanometres).
-  const DatumShift& forward = reference_catalogue().datum_shifts[FindDatumShift("Bessel-WGS84")].shift;
+  const DatumShift& forward = reference_catalogue().datum_shifts[find_datum_shift("Bessel-WGS84")].shift;
   DatumShift inverse = forward;
   inverse.m = 1.0 / forward.m;
   for (int i = 0; i < 3; ++i)
@@ -147,7 +147,7 @@ TEST_F(CatalogueTest, ExactInverseShiftReturnsTheInputToAMillimetre) {
   inverse.ty = back_t[1];
   inverse.tz = back_t[2];
   const Cartesian X{4245563.499723, 824123.589546, 4675274.583010};
-  Cartesian back = ApplyDatumShift(inverse, ApplyDatumShift(forward, X));
+  Cartesian back = apply_datum_shift(inverse, apply_datum_shift(forward, X));
   EXPECT_NEAR(back.X, X.X, 1e-3);
   EXPECT_NEAR(back.Y, X.Y, 1e-3);
   EXPECT_NEAR(back.Z, X.Z, 1e-3);
@@ -158,25 +158,25 @@ TEST_F(CatalogueTest, OverlayChainAgreesWithProj) {
   // on WGS84 -> degrees. PROJ's +towgs84 uses small-angle rotations, which differ from our
   // exact matrices by 0.3 mm at most; 1 mm on the ground.
   const ReferenceCatalogue& catalogue = reference_catalogue();
-  int source = FindEllipsoid("Bessel");
-  int target = FindEllipsoid("WGS84");
+  int source = find_ellipsoid("Bessel");
+  int target = find_ellipsoid("WGS84");
   const EllipsoidParameters& bessel = catalogue.ellipsoids[source].parameters;
   const EllipsoidParameters& wgs84 = catalogue.ellipsoids[target].parameters;
-  const ProjectionParameters& gk = catalogue.zones[FindZone("GK")].parameters;
-  const DatumShift& shift = catalogue.datum_shifts[FindDatumShiftBetween(source, target)].shift;
+  const ProjectionParameters& gk = catalogue.zones[find_zone("GK")].parameters;
+  const DatumShift& shift = catalogue.datum_shifts[find_datum_shift_between(source, target)].shift;
 
   auto lines = testing::read_reference_file("overlay_reference.txt");
   ASSERT_GE(lines.size(), 8u);
   for (const auto& f : lines) {
     double rechtswert = std::stod(f[0]);
     double hochwert = std::stod(f[1]);
-    auto g = MapToGeographic(rechtswert, hochwert, bessel, gk);
+    auto g = map_to_geographic(rechtswert, hochwert, bessel, gk);
     ASSERT_TRUE(g.has_value());
-    Cartesian X = ApplyDatumShift(shift, GeographicToCartesian(g->phi, g->lambda, 0.0, bessel));
-    auto w = CartesianToGeographic(X.X, X.Y, X.Z, wgs84);
+    Cartesian X = apply_datum_shift(shift, geographic_to_cartesian(g->phi, g->lambda, 0.0, bessel));
+    auto w = cartesian_to_geographic(X.X, X.Y, X.Z, wgs84);
     ASSERT_TRUE(w.has_value());
-    double latitude = RadiansToDegrees(w->phi);
-    double longitude = RadiansToDegrees(w->lambda);
+    double latitude = radians_to_degrees(w->phi);
+    double longitude = radians_to_degrees(w->lambda);
     double phi_ref = std::stod(f[2]);
     EXPECT_NEAR((latitude - phi_ref) * kDegree * wgs84.a, 0.0, 1e-3) << f[0];
     EXPECT_NEAR((longitude - std::stod(f[3])) * kDegree * wgs84.a * std::cos(phi_ref * kDegree), 0.0, 1e-3)
@@ -185,13 +185,13 @@ TEST_F(CatalogueTest, OverlayChainAgreesWithProj) {
 }
 
 TEST_F(CatalogueTest, PreparingTwiceKeepsOneCopyOfEachRow) {
-  PrepareReferenceSystems();
+  prepare_reference_systems();
   const ReferenceCatalogue& catalogue = reference_catalogue();
   EXPECT_EQ(catalogue.source_count, 2);
   EXPECT_EQ(catalogue.ellipsoid_count, 6);
   EXPECT_EQ(catalogue.zone_count, 2);
   EXPECT_EQ(catalogue.datum_shift_count, 3);
-  EXPECT_EQ(FindEllipsoid("MGI"), 5);
+  EXPECT_EQ(find_ellipsoid("MGI"), 5);
 }
 
 // Runs `lookup` expecting the run to end with exit code 1 and `text` in the error file.
@@ -219,15 +219,15 @@ struct LookupErrorCase {
 };
 
 const LookupErrorCase kLookupErrors[] = {
-    {"ellipsoid, wrong case", [] { FindEllipsoid("bessel"); }, "Ellipsoid 'bessel' nicht gefunden."},
-    {"ellipsoid, empty name", [] { FindEllipsoid(""); }, "Ellipsoid '' nicht gefunden."},
-    {"ellipsoid, trailing blank", [] { FindEllipsoid("WGS84 "); }, "Ellipsoid 'WGS84 ' nicht gefunden."},
-    {"zone, long name instead of short", [] { FindZone("UTM32"); }, "Zone 'UTM32' nicht gefunden."},
-    {"zone, wrong case", [] { FindZone("gk"); }, "Zone 'gk' nicht gefunden."},
-    {"datum shift", [] { FindDatumShift("Bessel-GRS80"); },
+    {"ellipsoid, wrong case", [] { find_ellipsoid("bessel"); }, "Ellipsoid 'bessel' nicht gefunden."},
+    {"ellipsoid, empty name", [] { find_ellipsoid(""); }, "Ellipsoid '' nicht gefunden."},
+    {"ellipsoid, trailing blank", [] { find_ellipsoid("WGS84 "); }, "Ellipsoid 'WGS84 ' nicht gefunden."},
+    {"zone, long name instead of short", [] { find_zone("UTM32"); }, "Zone 'UTM32' nicht gefunden."},
+    {"zone, wrong case", [] { find_zone("gk"); }, "Zone 'gk' nicht gefunden."},
+    {"datum shift", [] { find_datum_shift("Bessel-GRS80"); },
      "Datums\xFC" "bergang 'Bessel-GRS80' nicht gefunden."},
-    {"no shift between the pair", [] { FindDatumShiftBetween(2, 0); }, "Zone '2'->'0' nicht gefunden."},
-    {"no shift for an unknown index", [] { FindDatumShiftBetween(3, 9); }, "Zone '3'->'9' nicht gefunden."},
+    {"no shift between the pair", [] { find_datum_shift_between(2, 0); }, "Zone '2'->'0' nicht gefunden."},
+    {"no shift for an unknown index", [] { find_datum_shift_between(3, 9); }, "Zone '3'->'9' nicht gefunden."},
 };
 
 TEST_F(CatalogueTest, UnknownNamesEndTheRunWithExitCode1) {
@@ -241,18 +241,18 @@ TEST_F(CatalogueTest, ErrorTextIsCutToTheUnnumberedErrorLimit) {
   // A 200-character name must not overflow anything; the printer keeps 83 characters.
   std::string name(200, 'x');
   std::string expected = ("Ellipsoid '" + name).substr(0, 83);
-  ExpectUnnumberedError([&] { FindEllipsoid(name.c_str()); }, expected);
+  ExpectUnnumberedError([&] { find_ellipsoid(name.c_str()); }, expected);
 }
 
 TEST(CatalogueLifecycle, NothingIsFoundBeforePreparingOrAfterReleasing) {
-  ReleaseReferenceSystems();
-  ExpectUnnumberedError([] { FindEllipsoid("Bessel"); }, "Ellipsoid 'Bessel' nicht gefunden.");
-  PrepareReferenceSystems();
-  EXPECT_EQ(FindZone("UTM"), 1);
-  ReleaseReferenceSystems();
-  ExpectUnnumberedError([] { FindZone("UTM"); }, "Zone 'UTM' nicht gefunden.");
+  release_reference_systems();
+  ExpectUnnumberedError([] { find_ellipsoid("Bessel"); }, "Ellipsoid 'Bessel' nicht gefunden.");
+  prepare_reference_systems();
+  EXPECT_EQ(find_zone("UTM"), 1);
+  release_reference_systems();
+  ExpectUnnumberedError([] { find_zone("UTM"); }, "Zone 'UTM' nicht gefunden.");
   // Even the equal-ellipsoid case needs the "NIL" row.
-  ExpectUnnumberedError([] { FindDatumShiftBetween(0, 0); }, "Datums\xFC" "bergang 'NIL' nicht gefunden.");
+  ExpectUnnumberedError([] { find_datum_shift_between(0, 0); }, "Datums\xFC" "bergang 'NIL' nicht gefunden.");
   const ReferenceCatalogue& catalogue = reference_catalogue();
   EXPECT_EQ(catalogue.source_count + catalogue.ellipsoid_count + catalogue.zone_count +
                 catalogue.datum_shift_count,

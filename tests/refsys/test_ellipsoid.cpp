@@ -19,7 +19,7 @@ constexpr double kDegree = kPi / 180.0;
 
 EllipsoidParameters Ellipsoid(double a, double b) {
   EllipsoidParameters block;
-  ComputeEllipsoidParameters(a, b, block);
+  compute_ellipsoid_parameters(a, b, block);
   return block;
 }
 
@@ -86,7 +86,7 @@ TEST(GeographicToCartesian, AgreesWithProj) {
   auto cases = LoadGeocentricCases();
   ASSERT_EQ(cases.size(), 20u);
   for (const GeocentricCase& c : cases) {
-    Cartesian X = GeographicToCartesian(c.phi, c.lambda, c.h, ProjEllipsoid(c.ellipsoid));
+    Cartesian X = geographic_to_cartesian(c.phi, c.lambda, c.h, ProjEllipsoid(c.ellipsoid));
     // PROJ prints micrometres; both sides evaluate the same closed formula.
     EXPECT_NEAR(X.X, c.X, 1e-6) << c.ellipsoid << " " << c.phi / kDegree;
     EXPECT_NEAR(X.Y, c.Y, 1e-6) << c.ellipsoid << " " << c.phi / kDegree;
@@ -104,7 +104,7 @@ TEST(CartesianToGeographic, AgreesWithProjIncludingFarLongitudes) {
   // 0.01 mm: PROJ's micrometre rounding plus our closed formula's 1.3 um at 10 km height.
   // The table holds longitudes of -99 and 151 degrees, where atan(Y/X) would be 180 off.
   for (const GeocentricCase& c : LoadGeocentricCases()) {
-    auto g = CartesianToGeographic(c.X, c.Y, c.Z, ProjEllipsoid(c.ellipsoid));
+    auto g = cartesian_to_geographic(c.X, c.Y, c.Z, ProjEllipsoid(c.ellipsoid));
     ASSERT_TRUE(g.has_value()) << c.ellipsoid << " " << c.phi / kDegree;
     EXPECT_LT(GeographicDistance(*g, c.phi, c.lambda, c.h, ProjEllipsoid(c.ellipsoid).a), 1e-5)
         << c.ellipsoid << " " << c.phi / kDegree << " " << c.lambda / kDegree;
@@ -132,12 +132,12 @@ TEST(GeographicCartesian, RoundTripsReturnTheInput) {
     for (const RoundTripCase& c : kRoundTrips) {
       double phi = c.phi_deg * kDegree;
       double lambda = c.lambda_deg * kDegree;
-      Cartesian X = GeographicToCartesian(phi, lambda, c.h, *e);
-      auto g = CartesianToGeographic(X.X, X.Y, X.Z, *e);
+      Cartesian X = geographic_to_cartesian(phi, lambda, c.h, *e);
+      auto g = cartesian_to_geographic(X.X, X.Y, X.Z, *e);
       ASSERT_TRUE(g.has_value());
       EXPECT_LT(GeographicDistance(*g, phi, lambda, c.h, e->a), c.tolerance) << c.phi_deg << " " << c.lambda_deg;
 
-      Cartesian back = GeographicToCartesian(g->phi, g->lambda, g->h, *e);
+      Cartesian back = geographic_to_cartesian(g->phi, g->lambda, g->h, *e);
       EXPECT_NEAR(back.X, X.X, c.tolerance) << c.phi_deg << " " << c.lambda_deg;
       EXPECT_NEAR(back.Y, X.Y, c.tolerance) << c.phi_deg << " " << c.lambda_deg;
       EXPECT_NEAR(back.Z, X.Z, c.tolerance) << c.phi_deg << " " << c.lambda_deg;
@@ -154,16 +154,16 @@ class PolarAxisTest : public ::testing::Test {
 
 TEST_F(PolarAxisTest, PointOnTheAxisHasNoLongitude) {
   options().eps = 0.0;  // even without a threshold the exact axis fails
-  EXPECT_FALSE(CartesianToGeographic(0.0, 0.0, 6356078.9629, kBessel).has_value());
-  EXPECT_FALSE(CartesianToGeographic(0.0, 0.0, -6356078.9629, kBessel).has_value());
-  EXPECT_FALSE(CartesianToGeographic(0.0, 0.0, 0.0, kBessel).has_value());
+  EXPECT_FALSE(cartesian_to_geographic(0.0, 0.0, 6356078.9629, kBessel).has_value());
+  EXPECT_FALSE(cartesian_to_geographic(0.0, 0.0, -6356078.9629, kBessel).has_value());
+  EXPECT_FALSE(cartesian_to_geographic(0.0, 0.0, 0.0, kBessel).has_value());
 }
 
 TEST_F(PolarAxisTest, ThresholdIsTheZeroThresholdOfTheRun) {
   options().eps = 1e-3;
-  EXPECT_FALSE(CartesianToGeographic(5e-4, 0.0, 6356078.9629, kBessel).has_value());
-  EXPECT_FALSE(CartesianToGeographic(1e-3, 0.0, 6356078.9629, kBessel).has_value());
-  auto g = CartesianToGeographic(3e-3, 4e-3, 6356078.9629, kBessel);
+  EXPECT_FALSE(cartesian_to_geographic(5e-4, 0.0, 6356078.9629, kBessel).has_value());
+  EXPECT_FALSE(cartesian_to_geographic(1e-3, 0.0, 6356078.9629, kBessel).has_value());
+  auto g = cartesian_to_geographic(3e-3, 4e-3, 6356078.9629, kBessel);
   ASSERT_TRUE(g.has_value());
   EXPECT_NEAR(g->phi, kPi / 2.0, 1e-9);  // 5 mm from the axis: within 1e-9 rad of the pole
   EXPECT_NEAR(g->lambda, std::atan2(4.0, 3.0), 1e-12);

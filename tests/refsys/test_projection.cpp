@@ -19,13 +19,13 @@ constexpr double kDegree = kPi / 180.0;
 
 EllipsoidParameters Ellipsoid(double a, double b) {
   EllipsoidParameters block;
-  ComputeEllipsoidParameters(a, b, block);
+  compute_ellipsoid_parameters(a, b, block);
   return block;
 }
 
 ProjectionParameters Projection(int kind, double width, double false_easting, double scale, double offset) {
   ProjectionParameters block;
-  SetProjection(kind, width, false_easting, scale, offset, block);
+  set_projection(kind, width, false_easting, scale, offset, block);
   return block;
 }
 
@@ -76,14 +76,14 @@ TEST(TransverseMercator, FixtureCoversTwoZonesOfEachKind) {
   int blocks[4] = {};
   for (const ReferencePoint& p : points) {
     ++blocks[(p.system == "UTM" ? 2 : 0) + (p.zone == 4 || p.zone == 33 ? 1 : 0)];
-    EXPECT_LE(std::fabs(p.lambda - CentralMeridian(p.zone, ProjectionOf(p))), 2.0 * kDegree + 1e-12);
+    EXPECT_LE(std::fabs(p.lambda - central_meridian(p.zone, ProjectionOf(p))), 2.0 * kDegree + 1e-12);
   }
   for (int count : blocks) EXPECT_GE(count, 5);
 }
 
 TEST(TransverseMercator, GeographicToMapAgreesWithProj) {
   for (const ReferencePoint& p : LoadReferencePoints()) {
-    auto map = GeographicToMap(p.phi, p.lambda, p.zone, EllipsoidOf(p), ProjectionOf(p));
+    auto map = geographic_to_map(p.phi, p.lambda, p.zone, EllipsoidOf(p), ProjectionOf(p));
     ASSERT_TRUE(map.has_value());
     EXPECT_NEAR(map->rechtswert, p.rechtswert, kAgreement) << Describe(p);
     EXPECT_NEAR(map->hochwert, p.hochwert, kAgreement) << Describe(p);
@@ -93,7 +93,7 @@ TEST(TransverseMercator, GeographicToMapAgreesWithProj) {
 TEST(TransverseMercator, MapToGeographicAgreesWithProj) {
   for (const ReferencePoint& p : LoadReferencePoints()) {
     const EllipsoidParameters& e = EllipsoidOf(p);
-    auto g = MapToGeographic(p.rechtswert, p.hochwert, e, ProjectionOf(p));
+    auto g = map_to_geographic(p.rechtswert, p.hochwert, e, ProjectionOf(p));
     ASSERT_TRUE(g.has_value());
     // Angles as metres on the ground (a is within 0.3 % of both radii of curvature).
     EXPECT_NEAR((g->phi - p.phi) * e.a, 0.0, kAgreement) << Describe(p);
@@ -105,9 +105,9 @@ TEST(TransverseMercator, MapToGeographicAgreesWithProj) {
 TEST(TransverseMercator, MapGeographicMapRoundTripReturnsTheInput) {
   for (const ReferencePoint& p : LoadReferencePoints()) {
     const EllipsoidParameters& e = EllipsoidOf(p);
-    auto g = MapToGeographic(p.rechtswert, p.hochwert, e, ProjectionOf(p));
+    auto g = map_to_geographic(p.rechtswert, p.hochwert, e, ProjectionOf(p));
     ASSERT_TRUE(g.has_value());
-    auto map = GeographicToMap(g->phi, g->lambda, p.zone, e, ProjectionOf(p));
+    auto map = geographic_to_map(g->phi, g->lambda, p.zone, e, ProjectionOf(p));
     ASSERT_TRUE(map.has_value());
     EXPECT_NEAR(map->rechtswert, p.rechtswert, kRoundTrip) << Describe(p);
     EXPECT_NEAR(map->hochwert, p.hochwert, kRoundTrip) << Describe(p);
@@ -116,9 +116,9 @@ TEST(TransverseMercator, MapGeographicMapRoundTripReturnsTheInput) {
 
 TEST(TransverseMercator, AutoZoneConvertsInTheChosenZone) {
   for (const ReferencePoint& p : LoadReferencePoints()) {
-    int zone = AutoZone(p.lambda, ProjectionOf(p));
-    auto automatic = GeographicToMapAutoZone(p.phi, p.lambda, EllipsoidOf(p), ProjectionOf(p));
-    auto explicit_zone = GeographicToMap(p.phi, p.lambda, zone, EllipsoidOf(p), ProjectionOf(p));
+    int zone = auto_zone(p.lambda, ProjectionOf(p));
+    auto automatic = geographic_to_map_auto_zone(p.phi, p.lambda, EllipsoidOf(p), ProjectionOf(p));
+    auto explicit_zone = geographic_to_map(p.phi, p.lambda, zone, EllipsoidOf(p), ProjectionOf(p));
     ASSERT_TRUE(automatic.has_value() && explicit_zone.has_value());
     EXPECT_EQ(automatic->rechtswert, explicit_zone->rechtswert) << Describe(p);
     EXPECT_EQ(automatic->hochwert, explicit_zone->hochwert) << Describe(p);
@@ -130,7 +130,7 @@ TEST(TransverseMercator, AutoZoneConvertsInTheChosenZone) {
 }
 
 TEST(TransverseMercator, FalseOriginOfBesselZone3IsOnTheEquatorAt9Degrees) {
-  auto g = MapToGeographic(3500000.0, 0.0, kBessel, kGaussKrueger);
+  auto g = map_to_geographic(3500000.0, 0.0, kBessel, kGaussKrueger);
   ASSERT_TRUE(g.has_value());
   EXPECT_EQ(g->phi, 0.0);
   EXPECT_NEAR(g->lambda, 9.0 * kDegree, 1e-15);
@@ -149,8 +149,8 @@ TEST(TransverseMercator, CentralMeridianMapsToTheFalseEastingExactly) {
                         {&kGrs80, &kUtm, 32, 54.0, 32500000.0},
                         {&kGrs80, &kUtm, 30, 43.0, 30500000.0}};  // meridian -3 degrees
   for (const Case& c : cases) {
-    double meridian = CentralMeridian(c.zone, *c.projection);
-    auto map = GeographicToMap(c.phi_deg * kDegree, meridian, c.zone, *c.ellipsoid, *c.projection);
+    double meridian = central_meridian(c.zone, *c.projection);
+    auto map = geographic_to_map(c.phi_deg * kDegree, meridian, c.zone, *c.ellipsoid, *c.projection);
     ASSERT_TRUE(map.has_value());
     EXPECT_EQ(map->rechtswert, c.rechtswert) << c.zone;
   }
@@ -159,8 +159,8 @@ TEST(TransverseMercator, CentralMeridianMapsToTheFalseEastingExactly) {
 TEST(TransverseMercator, NegativeLatitudeMapsLikeItsAbsoluteValue) {
   // No false northing: the southern point takes its northern mirror image's Hochwert.
   for (double phi_deg : {0.5, 33.8, 51.25}) {
-    auto north = GeographicToMap(phi_deg * kDegree, 10.2 * kDegree, 3, kBessel, kGaussKrueger);
-    auto south = GeographicToMap(-phi_deg * kDegree, 10.2 * kDegree, 3, kBessel, kGaussKrueger);
+    auto north = geographic_to_map(phi_deg * kDegree, 10.2 * kDegree, 3, kBessel, kGaussKrueger);
+    auto south = geographic_to_map(-phi_deg * kDegree, 10.2 * kDegree, 3, kBessel, kGaussKrueger);
     ASSERT_TRUE(north.has_value() && south.has_value());
     EXPECT_EQ(south->rechtswert, north->rechtswert);
     EXPECT_EQ(south->hochwert, north->hochwert);
@@ -175,11 +175,11 @@ TEST(TransverseMercator, EastingIsSymmetricAboutTheCentralMeridianEvenWestOfGree
     int zone;
   };
   for (const Case& c : {Case{&kGaussKrueger, 3}, Case{&kUtm, 32}, Case{&kUtm, 30}}) {
-    double meridian = CentralMeridian(c.zone, *c.projection);
+    double meridian = central_meridian(c.zone, *c.projection);
     double false_origin = c.zone * 1e6 + c.projection->false_easting;
     for (double d_deg : {0.25, 1.5, 2.0}) {
-      auto east = GeographicToMap(49.0 * kDegree, meridian + d_deg * kDegree, c.zone, kGrs80, *c.projection);
-      auto west = GeographicToMap(49.0 * kDegree, meridian - d_deg * kDegree, c.zone, kGrs80, *c.projection);
+      auto east = geographic_to_map(49.0 * kDegree, meridian + d_deg * kDegree, c.zone, kGrs80, *c.projection);
+      auto west = geographic_to_map(49.0 * kDegree, meridian - d_deg * kDegree, c.zone, kGrs80, *c.projection);
       ASSERT_TRUE(east.has_value() && west.has_value());
       EXPECT_NEAR(east->rechtswert - false_origin, false_origin - west->rechtswert, 1e-6) << c.zone;
       EXPECT_NEAR(east->hochwert, west->hochwert, 1e-6) << c.zone;
@@ -191,11 +191,11 @@ TEST(TransverseMercator, EastingIsSymmetricAboutTheCentralMeridianEvenWestOfGree
 TEST(TransverseMercator, WesternUtmPointRoundTripsWithItsSign) {
   double phi = 52.0 * kDegree;
   double lambda = -4.75 * kDegree;
-  EXPECT_EQ(AutoZone(lambda, kUtm), 30);
-  auto map = GeographicToMapAutoZone(phi, lambda, kWgs84, kUtm);
+  EXPECT_EQ(auto_zone(lambda, kUtm), 30);
+  auto map = geographic_to_map_auto_zone(phi, lambda, kWgs84, kUtm);
   ASSERT_TRUE(map.has_value());
   EXPECT_LT(map->rechtswert, 30500000.0);  // west of the meridian -3 degrees
-  auto g = MapToGeographic(map->rechtswert, map->hochwert, kWgs84, kUtm);
+  auto g = map_to_geographic(map->rechtswert, map->hochwert, kWgs84, kUtm);
   ASSERT_TRUE(g.has_value());
   EXPECT_NEAR((g->lambda - lambda) * kWgs84.a, 0.0, kRoundTrip);
   EXPECT_NEAR((g->phi - phi) * kWgs84.a, 0.0, kRoundTrip);
@@ -204,8 +204,8 @@ TEST(TransverseMercator, WesternUtmPointRoundTripsWithItsSign) {
 TEST(TransverseMercator, ScaleFactorScalesBothCoordinates) {
   // UTM is Gauss-Krueger on the same meridian shrunk by 0.9996.
   ProjectionParameters gk_like_utm = Projection(kUtmKind, 6.0, 500000.0, 1.0, 3.0);
-  auto full = GeographicToMap(48.0 * kDegree, 10.5 * kDegree, 32, kGrs80, gk_like_utm);
-  auto scaled = GeographicToMap(48.0 * kDegree, 10.5 * kDegree, 32, kGrs80, kUtm);
+  auto full = geographic_to_map(48.0 * kDegree, 10.5 * kDegree, 32, kGrs80, gk_like_utm);
+  auto scaled = geographic_to_map(48.0 * kDegree, 10.5 * kDegree, 32, kGrs80, kUtm);
   ASSERT_TRUE(full.has_value() && scaled.has_value());
   EXPECT_NEAR(scaled->hochwert, 0.9996 * full->hochwert, 1e-6);
   EXPECT_NEAR(scaled->rechtswert - 32500000.0, 0.9996 * (full->rechtswert - 32500000.0), 1e-6);
@@ -214,8 +214,8 @@ TEST(TransverseMercator, ScaleFactorScalesBothCoordinates) {
 TEST(TransverseMercator, OffsetMovesTheGaussKruegerMeridian) {
   // Offset 0.30 packed = 30': zone 3's meridian at 9 deg 30'.
   ProjectionParameters shifted = Projection(kGaussKruegerKind, 3.0, 500000.0, 1.0, 0.30);
-  EXPECT_NEAR(CentralMeridian(3, shifted), 9.5 * kDegree, 1e-15);
-  auto map = GeographicToMap(50.0 * kDegree, 9.5 * kDegree, 3, kBessel, shifted);
+  EXPECT_NEAR(central_meridian(3, shifted), 9.5 * kDegree, 1e-15);
+  auto map = geographic_to_map(50.0 * kDegree, 9.5 * kDegree, 3, kBessel, shifted);
   ASSERT_TRUE(map.has_value());
   EXPECT_NEAR(map->rechtswert, 3500000.0, 1e-6);
 }
@@ -223,9 +223,9 @@ TEST(TransverseMercator, OffsetMovesTheGaussKruegerMeridian) {
 TEST(TransverseMercator, UnknownKindFails) {
   for (int kind : {0, 3, -1}) {
     ProjectionParameters bad = Projection(kind, 3.0, 500000.0, 1.0, 0.0);
-    EXPECT_FALSE(MapToGeographic(3500000.0, 5500000.0, kBessel, bad).has_value()) << kind;
-    EXPECT_FALSE(GeographicToMap(0.9, 0.16, 3, kBessel, bad).has_value()) << kind;
-    EXPECT_FALSE(GeographicToMapAutoZone(0.9, 0.16, kBessel, bad).has_value()) << kind;
+    EXPECT_FALSE(map_to_geographic(3500000.0, 5500000.0, kBessel, bad).has_value()) << kind;
+    EXPECT_FALSE(geographic_to_map(0.9, 0.16, 3, kBessel, bad).has_value()) << kind;
+    EXPECT_FALSE(geographic_to_map_auto_zone(0.9, 0.16, kBessel, bad).has_value()) << kind;
   }
 }
 
@@ -261,7 +261,7 @@ class AutoZoneTest : public ::testing::TestWithParam<ZoneCase> {};
 TEST_P(AutoZoneTest, ChoosesTheZone) {
   const ZoneCase& c = GetParam();
   const ProjectionParameters& projection = c.kind == kUtmKind ? kUtm : kGaussKrueger;
-  EXPECT_EQ(AutoZone(PackedToRadians(c.lambda_packed), projection), c.zone);
+  EXPECT_EQ(auto_zone(packed_to_radians(c.lambda_packed), projection), c.zone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AutoZoneTest, ::testing::ValuesIn(kZoneCases), [](const auto& info) {

@@ -17,6 +17,7 @@
 
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
+#include "engine/significance.h"
 #include "input/loader.h"
 #include "input/program_patterns.h"
 #include "matrix/eps.h"
@@ -48,12 +49,13 @@ RunResult run_network(const std::string& path, std::vector<std::string> options)
   options.insert(options.begin(), "-v");
   testing::StageRun run = testing::run_stages(path, options, [&] {
     bool adjusted = quavi::options().adjust;
+    const DerivedFigures figures = compute_derived_figures();
     std::FILE* out = std::tmpfile();
-    write_report(out, ReportFlags{true, adjusted, false, false});
+    write_report(out, {.report_form = true, .adjusted = adjusted}, figures);
     r.report = testing::read_stream(out);
     std::fclose(out);
     out = std::tmpfile();
-    write_report(out, ReportFlags{false, adjusted, false, false});
+    write_report(out, {.report_form = false, .adjusted = adjusted}, figures);
     r.input_form = testing::read_stream(out);
     std::fclose(out);
     r.sigma0_hat = engine_state().sigma0_hat;
@@ -210,7 +212,9 @@ TEST(ReportText, NoGlobalTestWithoutResults) {
   std::string robust_only;
   testing::StageRun run = testing::run_stages(std::string(QUAVI_EXAMPLES) + "/netz2d.mka", {"-v", "-l"}, [&] {
     std::FILE* out = std::tmpfile();
-    write_report(out, ReportFlags{true, true, true, true});
+    write_report(out,
+                 {.report_form = true, .adjusted = true, .with_variance_components = true, .robust_only = true},
+                 compute_derived_figures());
     robust_only = testing::read_stream(out);
     std::fclose(out);
   });
@@ -279,14 +283,14 @@ TEST(ReportText, UnadjustedRunListsTheNetworkAsRead) {
 
 TEST(ReportServices, FixMaskAndQuantile) {
   const int indices[3] = {4, -1, 0};
-  EXPECT_STREQ(FixMask(3, indices), "101");
-  EXPECT_STREQ(FixMask(0, indices), "");
+  EXPECT_EQ(fix_mask(3, indices), "101");
+  EXPECT_EQ(fix_mask(0, indices), "");
   // One-sided 5 % quantiles of Student's t (tables: 1.729 for 19, 2.015 for 5 degrees of
   // freedom).
-  EXPECT_NEAR(ReportTQuantile(19, 0.05), 1.729, 0.001);
-  EXPECT_NEAR(ReportTQuantile(5, 0.05), 2.015, 0.001);
-  EXPECT_EQ(ReportTQuantile(0, 0.05), 1e6);
-  EXPECT_EQ(ReportTQuantile(-2, 0.05), 1e6);
+  EXPECT_NEAR(test_quantile(19, 0.05), 1.729, 0.001);
+  EXPECT_NEAR(test_quantile(5, 0.05), 2.015, 0.001);
+  EXPECT_EQ(test_quantile(0, 0.05), 1e6);
+  EXPECT_EQ(test_quantile(-2, 0.05), 1e6);
 }
 
 }  // namespace

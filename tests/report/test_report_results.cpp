@@ -326,7 +326,7 @@ TEST(CentroidReduction, ListedValueHasTheReductionAddedBack) {
     centroid_reduction().offset[0][0] = 0.5;
     centroid_reduction().offset[0][1] = -1.25;
     std::FILE* out = std::tmpfile();
-    write_report(out, ReportFlags{false, false, false, false});
+    write_report(out, {.report_form = false}, compute_derived_figures());
     form = testing::read_stream(out);
     std::fclose(out);
   } catch (const RunEnd& end) {

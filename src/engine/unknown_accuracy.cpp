@@ -1,0 +1,45 @@
+// Cofactors, standard deviations and correlations of the unknowns.
+#include "engine/unknown_accuracy.h"
+
+#include <cmath>
+#include <utility>
+
+#include "engine/assembly.h"
+#include "engine/matrix_set.h"
+#include "matrix/eps.h"
+
+namespace quavi {
+
+double unknown_cofactor(int i, int j) {
+  const SPARSE& q = matrix_set().qxx;
+  if (i < 0 || j < 0 || q.s_get == nullptr || i >= q.rows || j >= q.cols || i >= q.cols || j >= q.rows) return 0.0;
+  if (q.kind == S_SYMMETRIC || q.kind == S_SYMSPARSE) {
+    if (i > j) std::swap(i, j);
+  }
+  if (q.kind == S_DIAGONAL && i != j) return 0.0;
+  return q.s_get(q, i, j) * q.scale;
+}
+
+bool cofactors_complete() { return matrix_set().qxx.kind == S_SYMMETRIC; }
+
+double unknown_sigma(int index) {
+  if (index < 0) return 0.0;
+  double q = unknown_cofactor(index, index);
+  if (std::fabs(q) < eps()) q = 0.0;
+  double variance = engine_state().s0_squared * q;
+  return variance > 0.0 ? std::sqrt(variance) : 0.0;
+}
+
+double unknown_correlation(int i, int j) {
+  double product = unknown_sigma(i) * unknown_sigma(j);
+  double covariance = engine_state().s0_squared * unknown_cofactor(i, j);
+  if (product < eps()) {
+    if (covariance == 0.0) return 0.0;
+    return covariance > 0.0 ? 1.0 : -1.0;
+  }
+  return covariance / product;
+}
+
+int unknown_correlation_percent(int i, int j) { return static_cast<int>(unknown_correlation(i, j) * 100.0); }
+
+}  // namespace quavi
