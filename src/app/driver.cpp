@@ -26,6 +26,7 @@
 #include "matrix/eps.h"
 #include "report/report.h"
 #include "app/datum_check.h"
+#include "app/option_scan.h"
 #include "run/message_table.h"
 #include "run/messages.h"
 #include "run/run_state.h"

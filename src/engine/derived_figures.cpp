@@ -3,7 +3,7 @@
 
 #include "engine/assembly.h"
 #include "engine/significance.h"
-#include "input/settings.h"
+#include "store/settings.h"
 #include "model/observation_types.h"
 #include "model/rotation.h"
 #include "store/network_tables.h"

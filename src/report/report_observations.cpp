@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/assembly.h"
-#include "input/settings.h"
+#include "store/settings.h"
 #include "model/angle_wrap.h"
 #include "model/geometry.h"
 #include "model/observation_types.h"

@@ -8,7 +8,7 @@
 
 #include "matrix/sparse.h"
 #include "model/geometry.h"
-#include "input/settings.h"
+#include "store/settings.h"
 #include "model/observation_types.h"
 #include "model/rotation.h"
 #include "report/report_services.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/variance_components.h"
-#include "input/settings.h"
+#include "store/settings.h"
 #include "model/observation_types.h"
 #include "report/report_services.h"
 #include "report/report_writer.h"

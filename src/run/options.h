@@ -121,17 +121,6 @@ RunIdentity& identity();
 // Back to the defaults (with `eps` kept) at the start of a run.
 void reset_options(double eps);
 
-// Scans argc/argv into `options()` and `identity()`, prints the banner and the run header as
-// warnings 73, and returns whether any argument was given (false: the caller prints the usage).
-bool scan_options(int argc, char** argv, std::time_t start_time);
-
-// Pieces of the scan, visible for the tests.
-std::vector<std::string> comma_list(const char* argument);  // empty for nullptr
-// Index of the first entry with an alternative that is a prefix of `argument`, or -1.
-int match_alternatives(const char* const* table, int entries, const char* argument);
-std::string make_run_header(std::time_t start_time, int argc, char** argv);
-std::string banner();
-
 // The plot format table of -P, entries as "alt|alt|...".
 inline constexpr int kPlotFormatCount = 5;
 extern const char* const kPlotFormats[kPlotFormatCount];

@@ -24,6 +24,7 @@
 #include "report/report.h"
 #include "app/driver.h"
 #include "run/messages.h"
+#include "app/option_scan.h"
 #include "run/options.h"
 #include "run/run_state.h"
 #include "store/util.h"

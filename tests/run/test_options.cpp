@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "run/messages.h"
+#include "app/option_scan.h"
 #include "run/options.h"
 #include "support/files.h"
 

@@ -1,0 +1,343 @@
+// The option scanner. It behaves like a classic getopt with these particulars: a value is
+// only ever the rest of the same argument (-i5,3), never the next argument; non-options are
+// skipped; flags cluster (-gSD); "--" ends the scan; an unknown letter gives warning 31 and
+// the scan goes on; a value that does not convert leaves the default unchanged.
+#include "app/option_scan.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "run/messages.h"
+
+namespace quavi {
+
+namespace {
+
+// Letters followed by ':' take a value.
+constexpr const char* kOptionLetters = "3:8a:bB:c:C:d:De:f:gi:I:kl:n:o:O:p:P:RrSst:T:V:v:X:yY:";
+
+constexpr const char* kProgramName = " Quavi ";
+constexpr const char* kVersion = "1.9.37 (08.05.2013)";
+constexpr const char* kBuildTag = "linux-x86_64";
+constexpr const char* kMakerLine = "Ausgleichung geod. Netze";
+
+// The conversions of formatted scanning: on failure the target keeps its value.
+void scan_double(const std::string& text, double& target) {
+  double value;
+  if (std::sscanf(text.c_str(), "%lf", &value) == 1) target = value;
+}
+
+void scan_int(const std::string& text, int& target) {
+  int value;
+  if (std::sscanf(text.c_str(), "%d", &value) == 1) target = value;
+}
+
+// "%s": the first word of the text.
+void scan_word(const std::string& text, std::string& target) {
+  std::size_t begin = text.find_first_not_of(" \t\n\v\f\r");
+  if (begin == std::string::npos) return;
+  std::size_t end = text.find_first_of(" \t\n\v\f\r", begin);
+  target = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+bool has_letter(const char* value, char letter) { return value && std::strchr(value, letter); }
+
+int letter_kind(char letter);
+
+void require_value(char letter, const char* value) {
+  if (!value) fatal(7, letter);
+}
+
+void apply_data_snooping(RunOptions& o, const char* value) {
+  std::vector<std::string> items = comma_list(value);
+  std::size_t next = 0;
+  if (!items.empty() && items[0] == "g") {
+    o.group_outliers = true;
+    next = 1;
+  }
+  // One triple of bound, rounds and outliers per round; further items are ignored.
+  if (next < items.size() && !items[next].empty()) {
+    scan_double(items[next], o.snooping_bound);
+    o.snooping_bound = std::fabs(o.snooping_bound);
+  }
+  if (next + 1 < items.size() && !items[next + 1].empty()) scan_int(items[next + 1], o.snooping_max_rounds);
+  if (next + 2 < items.size() && !items[next + 2].empty()) scan_int(items[next + 2], o.snooping_per_round);
+}
+
+void apply_output(RunOptions& o, const RunIdentity& id, const char* value) {
+  if (!value) {
+    o.output_name = id.input_name + ".erg";
+    return;
+  }
+  std::vector<std::string> items = comma_list(value);
+  o.output_name = items[0];
+  if (items.size() > 1) {
+    o.second_report = true;
+    if (!items[1].empty()) o.second_report_name = items[1];
+    o.second_report_asked = !items[1].empty() || items.size() == 2;
+  }
+  if (items.size() > 2) {
+    o.log_name = items[2];
+    open_log_file(o.log_name);
+  }
+}
+
+void apply_option(char letter, const char* value) {
+  RunOptions& o = options();
+  const std::string text = value ? value : "";
+  std::vector<std::string> items = comma_list(value);
+  if (letter_kind(letter) != 0 && o.given.find(letter) == std::string::npos) o.given += letter;
+  switch (letter) {
+    case '3':
+      o.scene = true;
+      if (value) scan_word(text, o.scene_name);
+      break;
+    case '8': o.linf = true; break;
+    case 'a':
+      o.adjust = true;
+      if (value) scan_double(text, o.step_factor);
+      if (items.size() > 1) {
+        if (items[1] == "ldl") o.solve_ldl = true;
+        if (items[1] == "cg") o.solve_cg = true;
+      }
+      break;
+    case 'b': o.matrix_storage = 2; break;
+    case 'B':
+    case 'O':
+    case 'y': break;  // accepted so that scripts written for earlier versions still run; no effect
+    case 'c':
+      require_value(letter, value);
+      scan_int(text, o.cache_size);
+      break;
+    case 'C':
+      require_value(letter, value);
+      scan_int(text, o.memory_limit);
+      break;
+    case 'd':
+      o.snooping = true;
+      apply_data_snooping(o, value);
+      break;
+    case 'D': o.debug = true; break;
+    case 'e':
+      require_value(letter, value);
+      o.eps_given = true;
+      scan_double(text, o.eps);
+      break;
+    case 'f':
+      o.free_network = true;
+      o.partial_trace = has_letter(value, 't');
+      o.total_trace = has_letter(value, 'g');
+      o.free_R = has_letter(value, 'R');
+      o.free_M = has_letter(value, 'M');
+      break;
+    case 'g': o.group_outliers = true; break;
+    case 'i':
+      o.iterate = true;
+      for (std::size_t k = 0; k < items.size() && k < 4; ++k)
+        if (!items[k].empty()) scan_int(items[k], o.iterations[k].max_iterations);
+      break;
+    case 'I':
+      o.bounds_given = true;
+      for (std::size_t k = 0; k < items.size() && k < 4; ++k)
+        if (!items[k].empty()) scan_double(items[k], o.iterations[k].bound);
+      break;
+    case 'k': o.k = true; break;
+    case 'l':
+      o.l1 = true;
+      if (!items.empty() && items[0] == "g") {
+        o.group_outliers = true;
+        if (items.size() == 2 && !items[1].empty()) scan_double(items[1], o.l1_bound);
+      } else if (value) {
+        scan_double(text, o.l1_bound);
+      }
+      break;
+    case 'n':
+      o.approximate = true;
+      o.prefer_traverses = has_letter(value, 'y');
+      o.no_traverses = has_letter(value, 'Y');
+      o.approx_p = has_letter(value, 'p');
+      break;
+    case 'o':
+      o.output = true;
+      apply_output(o, identity(), value);
+      break;
+    case 'p':
+      o.plot = true;
+      o.plot_name = value ? text : identity().input_name + ".ps";
+      break;
+    case 'P':
+      if (value) {
+        int format = match_alternatives(kPlotFormats, kPlotFormatCount, value);
+        if (format <= 0) fatal(66, value);
+        o.plot_format = format;
+      }
+      break;
+    case 'R': o.plot_R = true; break;
+    case 'r': o.r = true; break;
+    case 'S': o.final_check = true; break;
+    case 's': o.simulate = true; break;
+    case 't':
+      for (const std::string& item : items) {
+        if (item == "t") o.scene_triangulated = true;
+        if (item == "b") {
+          o.scene_no_background = true;
+          o.scene_white_background = false;
+        }
+        if (item == "w") {
+          o.scene_white_background = true;
+          o.scene_no_background = false;
+        }
+        if (item == "m") o.scene_minmax_planes = true;
+      }
+      break;
+    case 'T':
+      require_value(letter, value);
+      o.ttest_given = true;
+      scan_double(text, o.ttest_percent);
+      break;
+    case 'V':
+      o.variance_components = true;
+      if (value) scan_double(text, o.ftest_percent);
+      break;
+    case 'v':
+      o.quiet = true;
+      if (value) scan_int(text, o.verbosity);
+      // Modes other than 0 and 1 hand every line to a hosting application; run from the command
+      // line such a mode would swallow even the fatal messages, so it is refused.
+      if (o.verbosity != 0 && o.verbosity != 1) fatal(7, letter);
+      set_quiet(true);
+      set_verbosity(o.verbosity);
+      break;
+    case 'X':
+      o.xml = true;
+      if (!items.empty() && !items[0].empty()) o.xml_name = items[0];
+      if (items.size() > 1 && !items[1].empty()) o.xsl_name = items[1];
+      if (items.size() > 2 && !items[2].empty()) {
+        if (items[2][0] == 'a') o.xml_attributes = true;
+        if (items[2][0] == 'e') o.xml_attributes = false;
+      }
+      break;
+    case 'Y':
+      if (!items.empty() && !items[0].empty()) {
+        double percent = o.symbol_size * 100.0;
+        scan_double(items[0], percent);
+        o.symbol_size = percent / 100.0;
+      }
+      if (items.size() > 1 && !items[1].empty()) {
+        scan_double(items[1], o.scene_symbol_size);
+        o.scene_symbol_size = std::fabs(o.scene_symbol_size);
+      }
+      if (items.size() > 2 && !items[2].empty()) {
+        scan_double(items[2], o.scene_residual_factor);
+        o.scene_residual_factor = std::fabs(o.scene_residual_factor);
+      }
+      break;
+    default: warning(31, letter); break;
+  }
+}
+
+// Letter lookup in the option string: 0 = unknown, 1 = flag, 2 = takes a value.
+int letter_kind(char letter) {
+  if (letter == ':' || letter == '\0') return 0;
+  const char* at = std::strchr(kOptionLetters, letter);
+  if (!at) return 0;
+  return at[1] == ':' ? 2 : 1;
+}
+
+void clear_screen() {
+  if (isatty(fileno(stderr))) console("\033[H\033[2J");
+}
+
+}  // namespace
+
+std::vector<std::string> comma_list(const char* argument) {
+  std::vector<std::string> items;
+  if (!argument) return items;
+  const char* start = argument;
+  for (const char* c = argument;; ++c) {
+    if (*c == ',' || *c == '\0') {
+      items.emplace_back(start, static_cast<std::size_t>(c - start));
+      if (*c == '\0') break;
+      start = c + 1;
+    }
+  }
+  return items;
+}
+
+int match_alternatives(const char* const* table, int entries, const char* argument) {
+  for (int index = 0; index < entries; ++index) {
+    const char* alternative = table[index];
+    while (true) {
+      std::size_t length = std::strcspn(alternative, "|");
+      if (length > 0 && std::strncmp(alternative, argument, length) == 0) return index;
+      if (alternative[length] == '\0') break;
+      alternative += length + 1;
+    }
+  }
+  return -1;
+}
+
+std::string make_run_header(std::time_t start_time, int argc, char** argv) {
+  char when[64];
+  std::tm local{};
+  localtime_r(&start_time, &local);
+  std::strftime(when, sizeof when, "%d.%m.%Y %H:%M:%S", &local);
+  std::string header = "\n;\n; [";
+  header += when;
+  header += "] ";
+  for (int k = 0; k < argc; ++k) {
+    header += argv[k];
+    header += ' ';
+  }
+  header += "\n;";
+  return header;
+}
+
+std::string banner() {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s%18s %12s %-26s ", kProgramName, kVersion, kBuildTag, kMakerLine);
+  return text;
+}
+
+bool scan_options(int argc, char** argv, std::time_t start_time) {
+  identity().input_name = "TMP.MKA";
+  if (argc <= 1) return false;
+  if (argv[1][0] != '-') identity().input_name = argv[1];
+  identity().run_header = make_run_header(start_time, argc, argv);
+
+  for (int k = 1; k < argc; ++k) {
+    const char* argument = argv[k];
+    if (argument[0] != '-') continue;
+    if (std::strcmp(argument, "--") == 0) break;
+    if (argument[1] == '\0') {  // a lone "-" is a blank letter
+      apply_option(' ', nullptr);
+      continue;
+    }
+    for (const char* at = argument + 1; *at; ++at) {
+      char letter = *at;
+      int kind = letter_kind(letter);
+      if (kind == 2) {
+        apply_option(letter, at[1] ? at + 1 : nullptr);
+        break;
+      }
+      if (kind == 1)
+        apply_option(letter, nullptr);
+      else
+        warning(31, letter);
+    }
+  }
+
+  options().ftest_alpha = options().ftest_percent / 100.0;
+  options().ttest_alpha = options().ttest_percent / 100.0;
+
+  identity().run_line = ";" + banner() + " " + identity().run_header;
+  if (!options().quiet && options().verbosity == 1) clear_screen();
+  warning(73, banner().c_str());
+  warning(73, identity().run_header.c_str());
+  return true;
+}
+
+}  // namespace quavi
