@@ -4,7 +4,8 @@ folder and of the layers below it, never of a layer above or beside it, and neve
 another folder keeps to itself. The CMake libraries must link the same way.
 
 Layers, bottom-up (folders on one line are siblings and may not include each other):
-  run                      messages and their table, timer, run options and state
+  base                     messages and their table, timer, run options and state,
+                           utilities, the zero threshold
   refsys                   ellipsoids, projections, datum shifts
   store                    tables, paged index, network records, utilities
   matrix                   sparse store, dense routines, solvers
@@ -25,7 +26,7 @@ import re
 import sys
 
 LAYERS = [
-    ["run", "base"],
+    ["base"],
     ["refsys"],
     ["store"],
     ["matrix"],

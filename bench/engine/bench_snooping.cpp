@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "run/timer.h"
+#include "base/timer.h"
 #include "support/files.h"
 #include "test_snooping_network.h"
 

@@ -10,13 +10,13 @@
 
 #include "input/loader.h"
 #include "input/program_patterns.h"
-#include "matrix/eps.h"
-#include "run/messages.h"
-#include "run/options.h"
-#include "run/run_state.h"
-#include "run/timer.h"
+#include "base/eps.h"
+#include "base/messages.h"
+#include "base/options.h"
+#include "base/run_state.h"
+#include "base/timer.h"
 #include "store/network_tables.h"
-#include "store/util.h"
+#include "base/util.h"
 
 namespace {
 

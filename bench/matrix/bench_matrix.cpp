@@ -11,7 +11,7 @@
 
 #include "matrix/convert2sparse.h"
 #include "matrix/sparse.h"
-#include "run/messages.h"
+#include "base/messages.h"
 #include "tests/matrix/network_design.h"
 
 namespace quavi {

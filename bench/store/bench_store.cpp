@@ -12,8 +12,8 @@
 #include <numeric>
 #include <string>
 
-#include "run/messages.h"
-#include "run/run_state.h"
+#include "base/messages.h"
+#include "base/run_state.h"
 #include "store/network_records.h"
 #include "store/table.h"
 

@@ -2,8 +2,8 @@
 #include "app/datum_check.h"
 
 #include "model/observation_types.h"
-#include "run/messages.h"
-#include "run/options.h"
+#include "base/messages.h"
+#include "base/options.h"
 #include "store/network_tables.h"
 
 namespace quavi {

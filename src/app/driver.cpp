@@ -23,16 +23,16 @@
 #include "engine/variance_components.h"
 #include "input/loader.h"
 #include "input/program_patterns.h"
-#include "matrix/eps.h"
+#include "base/eps.h"
 #include "report/report.h"
 #include "app/datum_check.h"
 #include "app/option_scan.h"
-#include "run/message_table.h"
-#include "run/messages.h"
-#include "run/run_state.h"
-#include "run/timer.h"
+#include "base/message_table.h"
+#include "base/messages.h"
+#include "base/run_state.h"
+#include "base/timer.h"
 #include "store/network_tables.h"
-#include "store/util.h"
+#include "base/util.h"
 
 namespace quavi {
 

@@ -2,7 +2,7 @@
 // summary line, and the iteration control of the pre- and final adjustment.
 #pragma once
 
-#include "run/options.h"
+#include "base/options.h"
 
 namespace quavi {
 

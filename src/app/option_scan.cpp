@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace quavi {
 

@@ -1,12 +1,12 @@
 // The command line of a run: the option scan that fills the run's options and identity
-// (run/options.h), with its pieces that the tests check one by one.
+// (base/options.h), with its pieces that the tests check one by one.
 #pragma once
 
 #include <ctime>
 #include <string>
 #include <vector>
 
-#include "run/options.h"
+#include "base/options.h"
 
 namespace quavi {
 

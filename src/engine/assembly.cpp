@@ -11,11 +11,11 @@
 #include "engine/matrix_set.h"
 #include "input/records.h"
 #include "store/settings.h"
-#include "matrix/eps.h"
+#include "base/eps.h"
 #include "model/sigma_models.h"
-#include "run/messages.h"
-#include "run/options.h"
-#include "run/timer.h"
+#include "base/messages.h"
+#include "base/options.h"
+#include "base/timer.h"
 #include "store/network_tables.h"
 
 namespace quavi {

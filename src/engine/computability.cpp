@@ -12,7 +12,7 @@
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
 #include "model/observation_types.h"
-#include "run/messages.h"
+#include "base/messages.h"
 #include "store/network_tables.h"
 
 namespace quavi {

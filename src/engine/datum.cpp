@@ -31,8 +31,8 @@
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
 #include "model/units.h"
-#include "run/messages.h"
-#include "run/options.h"
+#include "base/messages.h"
+#include "base/options.h"
 #include "store/network_tables.h"
 
 namespace quavi {

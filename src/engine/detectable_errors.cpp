@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "run/options.h"
+#include "base/options.h"
 #include "store/network_tables.h"
 
 namespace quavi {

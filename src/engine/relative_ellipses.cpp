@@ -12,7 +12,7 @@
 #include "store/directives.h"
 #include "matrix/dense.h"
 #include "matrix/sparse.h"
-#include "run/options.h"
+#include "base/options.h"
 #include "store/network_tables.h"
 
 namespace quavi {

@@ -21,10 +21,10 @@
 #include "engine/snooping.h"
 #include "engine/statistics.h"
 #include "matrix/dense.h"
-#include "matrix/eps.h"
-#include "run/messages.h"
-#include "run/options.h"
-#include "run/timer.h"
+#include "base/eps.h"
+#include "base/messages.h"
+#include "base/options.h"
+#include "base/timer.h"
 #include "store/network_tables.h"
 
 namespace quavi {

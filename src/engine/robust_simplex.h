@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "matrix/sparse.h"
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace quavi::robust_simplex {
 

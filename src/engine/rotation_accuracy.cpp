@@ -6,7 +6,7 @@
 
 #include "engine/assembly.h"
 #include "engine/unknown_accuracy.h"
-#include "matrix/eps.h"
+#include "base/eps.h"
 #include "model/geometry.h"
 #include "model/rotation.h"
 

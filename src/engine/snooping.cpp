@@ -9,8 +9,8 @@
 #include "engine/assembly.h"
 #include "engine/solution.h"
 #include "engine/statistics.h"
-#include "run/messages.h"
-#include "run/options.h"
+#include "base/messages.h"
+#include "base/options.h"
 #include "store/network_tables.h"
 
 namespace quavi {

@@ -11,10 +11,10 @@
 #include "engine/datum.h"
 #include "engine/matrix_set.h"
 #include "matrix/normal_solver.h"
-#include "run/iteration.h"
-#include "run/messages.h"
-#include "run/options.h"
-#include "run/timer.h"
+#include "base/iteration.h"
+#include "base/messages.h"
+#include "base/options.h"
+#include "base/timer.h"
 #include "store/network_tables.h"
 
 namespace quavi {

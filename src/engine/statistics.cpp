@@ -16,9 +16,9 @@
 #include "engine/matrix_set.h"
 #include "engine/snooping.h"
 #include "store/settings.h"
-#include "matrix/eps.h"
-#include "run/messages.h"
-#include "run/options.h"
+#include "base/eps.h"
+#include "base/messages.h"
+#include "base/options.h"
 #include "store/network_tables.h"
 
 namespace quavi {

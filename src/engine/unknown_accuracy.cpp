@@ -6,7 +6,7 @@
 
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
-#include "matrix/eps.h"
+#include "base/eps.h"
 
 namespace quavi {
 

@@ -12,7 +12,7 @@
 #include "engine/matrix_set.h"
 #include "engine/statistics.h"
 #include "store/settings.h"
-#include "matrix/eps.h"
+#include "base/eps.h"
 #include "model/observation_types.h"
 #include "store/network_tables.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "input/pattern_helpers.h"
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace quavi {
 

@@ -10,13 +10,13 @@
 #include "input/directives.h"
 #include "input/records.h"
 #include "input/settings.h"
-#include "matrix/eps.h"
+#include "base/eps.h"
 #include "model/geometry.h"
 #include "model/observation_types.h"
-#include "run/messages.h"
-#include "run/options.h"
+#include "base/messages.h"
+#include "base/options.h"
 #include "store/network_tables.h"
-#include "store/util.h"
+#include "base/util.h"
 
 namespace quavi {
 

@@ -27,7 +27,7 @@
 
 #include "input/pattern.h"
 #include "input/pattern_code.h"
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace quavi {
 

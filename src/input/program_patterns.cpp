@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace quavi {
 

@@ -14,8 +14,8 @@
 #include "input/settings.h"
 #include "model/observation_types.h"
 #include "model/units.h"
-#include "run/messages.h"
-#include "run/options.h"
+#include "base/messages.h"
+#include "base/options.h"
 #include "store/network_tables.h"
 
 namespace quavi {

@@ -8,7 +8,7 @@
 #include "input/value_checks.h"
 #include "model/observation_types.h"
 #include "model/units.h"
-#include "run/messages.h"
+#include "base/messages.h"
 #include "store/network_tables.h"
 
 namespace quavi {

@@ -7,7 +7,7 @@
 #include "input/settings.h"
 #include "input/value_checks.h"
 #include "model/units.h"
-#include "run/messages.h"
+#include "base/messages.h"
 #include "store/network_tables.h"
 
 namespace quavi {

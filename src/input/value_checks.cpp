@@ -28,7 +28,7 @@
 #include <cstdio>
 
 #include "model/observation_types.h"
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace quavi {
 

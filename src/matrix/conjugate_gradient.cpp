@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "matrix/conjugate_gradient.h"
-#include "matrix/eps.h"
-#include "run/messages.h"
-#include "run/timer.h"
+#include "base/eps.h"
+#include "base/messages.h"
+#include "base/timer.h"
 
 namespace quavi {
 

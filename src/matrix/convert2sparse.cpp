@@ -11,10 +11,10 @@ extern "C" {
 #include <ldl.h>
 }
 
-#include "matrix/eps.h"
+#include "base/eps.h"
 #include "matrix/pattern_plot.h"
-#include "run/messages.h"
-#include "run/timer.h"
+#include "base/messages.h"
+#include "base/timer.h"
 
 namespace quavi {
 

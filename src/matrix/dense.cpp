@@ -7,8 +7,8 @@
 #include <new>
 #include <string>
 
-#include "run/messages.h"
-#include "store/util.h"
+#include "base/messages.h"
+#include "base/util.h"
 
 namespace quavi {
 

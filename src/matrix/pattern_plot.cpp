@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "matrix/pattern_plot.h"
-#include "store/util.h"
+#include "base/util.h"
 
 namespace quavi {
 

@@ -7,9 +7,9 @@
 #include <climits>
 #include <cstring>
 
-#include "matrix/eps.h"
-#include "run/messages.h"
-#include "store/util.h"
+#include "base/eps.h"
+#include "base/messages.h"
+#include "base/util.h"
 
 namespace quavi {
 

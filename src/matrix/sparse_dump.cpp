@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "matrix/sparse.h"
-#include "run/options.h"
-#include "store/util.h"
+#include "base/options.h"
+#include "base/util.h"
 
 namespace quavi {
 

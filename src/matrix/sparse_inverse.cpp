@@ -13,10 +13,10 @@
 #include <cmath>
 #include <vector>
 
-#include "matrix/eps.h"
+#include "base/eps.h"
 #include "matrix/sparse.h"
-#include "run/messages.h"
-#include "run/timer.h"
+#include "base/messages.h"
+#include "base/timer.h"
 
 namespace quavi {
 

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <vector>
 
-#include "matrix/eps.h"
+#include "base/eps.h"
 #include "matrix/sparse.h"
 
 namespace quavi {

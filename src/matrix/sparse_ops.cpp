@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "matrix/sparse.h"
-#include "store/util.h"
+#include "base/util.h"
 
 namespace quavi {
 

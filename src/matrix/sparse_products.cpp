@@ -9,9 +9,9 @@
 #include <cmath>
 #include <vector>
 
-#include "matrix/eps.h"
+#include "base/eps.h"
 #include "matrix/sparse.h"
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace quavi {
 

@@ -7,7 +7,7 @@
 #include "model/equations_coordinates.h"
 #include "model/equations_terrestrial.h"
 #include "model/units.h"
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace quavi {
 

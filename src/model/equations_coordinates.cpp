@@ -9,7 +9,7 @@
 #include "model/observation_types.h"
 #include "model/sigma_models.h"
 #include "model/units.h"
-#include "run/messages.h"
+#include "base/messages.h"
 #include "store/network_tables.h"
 
 namespace quavi {

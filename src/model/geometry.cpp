@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "matrix/eps.h"
+#include "base/eps.h"
 #include "model/angle_wrap.h"
 
 namespace quavi {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace quavi {
 

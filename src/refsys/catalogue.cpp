@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace quavi {
 

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "run/options.h"
+#include "base/options.h"
 
 namespace quavi {
 

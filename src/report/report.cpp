@@ -14,12 +14,12 @@
 #include "model/observation_types.h"
 #include "report/report_services.h"
 #include "report/report_writer.h"
-#include "run/messages.h"
-#include "run/options.h"
-#include "run/run_state.h"
-#include "run/timer.h"
+#include "base/messages.h"
+#include "base/options.h"
+#include "base/run_state.h"
+#include "base/timer.h"
 #include "store/network_tables.h"
-#include "store/util.h"
+#include "base/util.h"
 
 namespace quavi {
 

@@ -13,7 +13,7 @@
 #include "model/rotation.h"
 #include "report/report_services.h"
 #include "report/report_writer.h"
-#include "run/options.h"
+#include "base/options.h"
 #include "store/network_tables.h"
 
 namespace quavi {

@@ -6,7 +6,7 @@
 #include "matrix/sparse.h"
 #include "report/report_services.h"
 #include "report/report_writer.h"
-#include "run/options.h"
+#include "base/options.h"
 #include "store/network_tables.h"
 
 namespace quavi {

@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "store/util.h"
+#include "base/util.h"
 
 namespace quavi {
 

@@ -2,7 +2,7 @@
 // point tables and the name spaces.
 #include "store/network_tables.h"
 
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace quavi {
 

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <vector>
 
-#include "run/messages.h"
-#include "run/options.h"
-#include "run/run_state.h"
+#include "base/messages.h"
+#include "base/options.h"
+#include "base/run_state.h"
 #include "store/ndx/record.h"
-#include "store/util.h"
+#include "base/util.h"
 
 namespace quavi {
 

@@ -15,10 +15,10 @@
 #include "engine/matrix_set.h"
 #include "input/records.h"
 #include "store/settings.h"
-#include "run/messages.h"
-#include "run/options.h"
+#include "base/messages.h"
+#include "base/options.h"
 #include "store/network_tables.h"
-#include "store/util.h"
+#include "base/util.h"
 #include "support/files.h"
 
 namespace quavi::testing {

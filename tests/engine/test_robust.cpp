@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/robust.h"
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace quavi {
 namespace {

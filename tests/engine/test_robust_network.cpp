@@ -16,7 +16,7 @@
 #include "engine/robust.h"
 #include "engine/snooping.h"
 #include "app/driver.h"
-#include "run/options.h"
+#include "base/options.h"
 #include "store/network_tables.h"
 #include "support/files.h"
 #include "support/in_process_run.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/statistics.h"
-#include "run/messages.h"
+#include "base/messages.h"
 #include "support/files.h"
 #include "test_snooping_network.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "input/loader.h"
-#include "matrix/eps.h"
-#include "run/messages.h"
-#include "run/options.h"
+#include "base/eps.h"
+#include "base/messages.h"
+#include "base/options.h"
 #include "store/network_tables.h"
 #include "support/files.h"
 

@@ -15,9 +15,9 @@
 #include "input/records.h"
 #include "input/settings.h"
 #include "model/observation_types.h"
-#include "run/messages.h"
-#include "run/options.h"
-#include "run/run_state.h"
+#include "base/messages.h"
+#include "base/options.h"
+#include "base/run_state.h"
 #include "store/network_tables.h"
 #include "support/files.h"
 

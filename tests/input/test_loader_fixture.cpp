@@ -16,7 +16,7 @@
 #include "input/settings.h"
 #include "loader_support.h"
 #include "model/observation_types.h"
-#include "run/run_state.h"
+#include "base/run_state.h"
 
 namespace quavi {
 namespace {

@@ -11,7 +11,7 @@
 #include "input/loader.h"
 #include "input/records.h"
 #include "loader_support.h"
-#include "run/message_table.h"
+#include "base/message_table.h"
 
 namespace quavi {
 namespace {

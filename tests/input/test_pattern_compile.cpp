@@ -4,7 +4,7 @@
 #include <string>
 
 #include "input/pattern.h"
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace quavi {
 namespace {

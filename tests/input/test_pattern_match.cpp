@@ -7,7 +7,7 @@
 #include <string>
 
 #include "input/pattern.h"
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace quavi {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "input/program_patterns.h"
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace quavi {
 namespace {

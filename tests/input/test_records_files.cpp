@@ -9,7 +9,7 @@
 #include "input/loader_support.h"
 #include "input/records.h"
 #include "input/settings.h"
-#include "run/run_state.h"
+#include "base/run_state.h"
 
 namespace quavi::testing {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "input/pattern_helpers.h"
 #include "input/settings.h"
-#include "run/messages.h"
+#include "base/messages.h"
 #include "store/network_tables.h"
 
 namespace quavi {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "matrix/sparse.h"
-#include "run/messages.h"
+#include "base/messages.h"
 #include "support/files.h"
 
 namespace quavi::testing {

@@ -4,7 +4,7 @@
 
 #include "matrix/dense.h"
 #include "matrix/sparse.h"
-#include "run/options.h"
+#include "base/options.h"
 #include "support/files.h"
 
 namespace quavi {

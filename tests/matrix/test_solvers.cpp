@@ -10,7 +10,7 @@
 #include <random>
 
 #include "matrix/convert2sparse.h"
-#include "matrix/eps.h"
+#include "base/eps.h"
 #include "matrix/normal_solver.h"
 #include "matrix/sparse.h"
 #include "tests/matrix/matrix_fixture.h"

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "matrix/eps.h"
+#include "base/eps.h"
 #include "matrix/sparse.h"
 #include "tests/matrix/matrix_fixture.h"
 

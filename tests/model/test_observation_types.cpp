@@ -7,7 +7,7 @@
 
 #include "model/observation_types.h"
 #include "model/units.h"
-#include "run/messages.h"
+#include "base/messages.h"
 #include "support/captured_messages.h"
 
 namespace quavi {

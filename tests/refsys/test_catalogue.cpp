@@ -12,7 +12,7 @@
 #include "refsys/angles.h"
 #include "refsys/catalogue.h"
 #include "refsys/reference_file.h"
-#include "run/messages.h"
+#include "base/messages.h"
 #include "support/files.h"
 
 namespace quavi {

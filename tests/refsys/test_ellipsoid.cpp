@@ -9,7 +9,7 @@
 
 #include "refsys/ellipsoid.h"
 #include "refsys/reference_file.h"
-#include "run/options.h"
+#include "base/options.h"
 
 namespace quavi {
 namespace {

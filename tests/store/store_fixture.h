@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "run/messages.h"
-#include "run/options.h"
-#include "run/run_state.h"
+#include "base/messages.h"
+#include "base/options.h"
+#include "base/run_state.h"
 #include "support/files.h"
 
 namespace quavi::testing {

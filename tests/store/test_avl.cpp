@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "store/util.h"
+#include "base/util.h"
 
 namespace quavi {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "store/util.h"
+#include "base/util.h"
 #include "store_fixture.h"
 
 namespace quavi {

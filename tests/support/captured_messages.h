@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "run/messages.h"
+#include "base/messages.h"
 #include "support/files.h"
 
 namespace quavi::testing {

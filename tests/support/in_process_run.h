@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/driver.h"
-#include "run/messages.h"
-#include "run/run_state.h"
+#include "base/messages.h"
+#include "base/run_state.h"
 #include "support/files.h"
 
 namespace quavi::testing {

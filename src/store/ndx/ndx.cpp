@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "run/messages.h"
-#include "store/util.h"
+#include "base/messages.h"
+#include "base/util.h"
 
 namespace quavi {
 

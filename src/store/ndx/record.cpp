@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace quavi {
 

@@ -1,8 +1,8 @@
 // The zero threshold and the inversion clock.
-#include "matrix/eps.h"
+#include "base/eps.h"
 
-#include "run/run_state.h"
-#include "store/util.h"
+#include "base/run_state.h"
+#include "base/util.h"
 
 namespace quavi {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/driver.h"
-#include "run/options.h"
+#include "base/options.h"
 #include "support/files.h"
 #include "support/process.h"
 

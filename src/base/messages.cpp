@@ -1,13 +1,13 @@
 // The message printers. Line formats are fixed by the program's interface: "E%04d : %s" for
 // fatal messages, "W%04d %s: %s." for warnings and ";%04d: %s." for log lines, with the
 // current input line cited while one is current.
-#include "run/messages.h"
+#include "base/messages.h"
 
 #include <cstdarg>
 #include <cstdlib>
 #include <vector>
 
-#include "run/message_table.h"
+#include "base/message_table.h"
 
 namespace quavi {
 

@@ -1,7 +1,7 @@
 // The high-resolution counter is our own small layer over the monotonic clock: a tick count
 // and its frequency, as the counter of other platforms gives them. Without it the process
 // clock is used, converted to microseconds.
-#include "run/timer.h"
+#include "base/timer.h"
 
 #include <ctime>
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "run/messages.h"
-#include "store/util.h"
+#include "base/messages.h"
+#include "base/util.h"
 #include "support/captured_messages.h"
 
 namespace quavi {

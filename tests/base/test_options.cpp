@@ -7,9 +7,9 @@
 #include <functional>
 #include <sstream>
 
-#include "run/messages.h"
+#include "base/messages.h"
 #include "app/option_scan.h"
-#include "run/options.h"
+#include "base/options.h"
 #include "support/files.h"
 
 namespace quavi {

@@ -1,11 +1,11 @@
 // The iteration control of the pre- and final adjustment.
-#include "run/iteration.h"
+#include "base/iteration.h"
 
 #include <cmath>
 
-#include "run/messages.h"
-#include "run/run_state.h"
-#include "run/timer.h"
+#include "base/messages.h"
+#include "base/run_state.h"
+#include "base/timer.h"
 
 namespace quavi {
 

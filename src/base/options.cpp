@@ -1,6 +1,6 @@
 // The run's options and identity: one object each, filled by the option scan of the
 // application (app/option_scan.h) and read by every stage.
-#include "run/options.h"
+#include "base/options.h"
 
 namespace quavi {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/driver.h"
-#include "run/iteration.h"
-#include "run/messages.h"
-#include "run/run_state.h"
+#include "base/iteration.h"
+#include "base/messages.h"
+#include "base/run_state.h"
 #include "support/captured_messages.h"
 #include "support/files.h"
 #include "support/process.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "run/message_table.h"
-#include "run/messages.h"
+#include "base/message_table.h"
+#include "base/messages.h"
 #include "support/files.h"
 
 namespace quavi {

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "run/options.h"
+#include "base/options.h"
 
 namespace quavi {
 

@@ -1,11 +1,11 @@
 // Checked allocation and file opening, the token splitter, the key order, the machine epsilon
 // and the running extremes.
-#include "store/util.h"
+#include "base/util.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "run/messages.h"
+#include "base/messages.h"
 
 namespace quavi {
 

@@ -2,7 +2,7 @@
 // Bytes outside ASCII are ISO 8859-1, except messages 60 and 155, which carry code page 850
 // umlauts (0x81, 0x94): users compare error files and logs byte for byte with stored ones,
 // so these two texts keep their bytes and are not converted.
-#include "run/message_table.h"
+#include "base/message_table.h"
 
 namespace quavi {
 

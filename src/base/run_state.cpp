@@ -1,5 +1,5 @@
 // The driver's run-time values.
-#include "run/run_state.h"
+#include "base/run_state.h"
 
 namespace quavi {
 
