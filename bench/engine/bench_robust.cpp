@@ -15,6 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "app/option_scan.h"
+#include "base/eps.h"
+#include "base/messages.h"
+#include "base/options.h"
+#include "base/run_state.h"
+#include "base/timer.h"
+#include "base/util.h"
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
 #include "engine/robust.h"
@@ -22,13 +29,7 @@
 #include "engine/solution.h"
 #include "input/loader.h"
 #include "input/program_patterns.h"
-#include "base/eps.h"
-#include "base/messages.h"
-#include "base/options.h"
-#include "base/run_state.h"
-#include "base/timer.h"
 #include "store/network_tables.h"
-#include "base/util.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <cstring>
 #include <string>
 
-#include "input/loader.h"
-#include "input/program_patterns.h"
 #include "base/eps.h"
 #include "base/messages.h"
 #include "base/options.h"
 #include "base/run_state.h"
 #include "base/timer.h"
-#include "store/network_tables.h"
 #include "base/util.h"
+#include "input/loader.h"
+#include "input/program_patterns.h"
+#include "store/network_tables.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <map>
 #include <memory>
 
+#include "base/messages.h"
 #include "matrix/convert2sparse.h"
 #include "matrix/sparse.h"
-#include "base/messages.h"
 #include "tests/matrix/network_design.h"
 
 namespace quavi {

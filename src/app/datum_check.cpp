@@ -1,9 +1,9 @@
 // The check for a missing datum before an adjustment.
 #include "app/datum_check.h"
 
-#include "model/observation_types.h"
 #include "base/messages.h"
 #include "base/options.h"
+#include "model/observation_types.h"
 #include "store/network_tables.h"
 
 namespace quavi {

@@ -12,6 +12,14 @@
 #include <new>
 #include <string>
 
+#include "app/datum_check.h"
+#include "app/option_scan.h"
+#include "base/eps.h"
+#include "base/message_table.h"
+#include "base/messages.h"
+#include "base/run_state.h"
+#include "base/timer.h"
+#include "base/util.h"
 #include "engine/assembly.h"
 #include "engine/derived_figures.h"
 #include "engine/matrix_set.h"
@@ -23,16 +31,8 @@
 #include "engine/variance_components.h"
 #include "input/loader.h"
 #include "input/program_patterns.h"
-#include "base/eps.h"
 #include "report/report.h"
-#include "app/datum_check.h"
-#include "app/option_scan.h"
-#include "base/message_table.h"
-#include "base/messages.h"
-#include "base/run_state.h"
-#include "base/timer.h"
 #include "store/network_tables.h"
-#include "base/util.h"
 
 namespace quavi {
 

@@ -6,17 +6,17 @@
 #include <cstring>
 #include <vector>
 
+#include "base/eps.h"
+#include "base/messages.h"
+#include "base/options.h"
+#include "base/timer.h"
 #include "engine/computability.h"
 #include "engine/datum.h"
 #include "engine/matrix_set.h"
 #include "input/records.h"
-#include "store/settings.h"
-#include "base/eps.h"
 #include "model/sigma_models.h"
-#include "base/messages.h"
-#include "base/options.h"
-#include "base/timer.h"
 #include "store/network_tables.h"
+#include "store/settings.h"
 
 namespace quavi {
 

@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/messages.h"
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
 #include "model/observation_types.h"
-#include "base/messages.h"
 #include "store/network_tables.h"
 
 namespace quavi {

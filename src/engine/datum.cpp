@@ -28,11 +28,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/options.h"
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
 #include "model/units.h"
-#include "base/messages.h"
-#include "base/options.h"
 #include "store/network_tables.h"
 
 namespace quavi {

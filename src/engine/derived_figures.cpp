@@ -3,10 +3,10 @@
 
 #include "engine/assembly.h"
 #include "engine/significance.h"
-#include "store/settings.h"
 #include "model/observation_types.h"
 #include "model/rotation.h"
 #include "store/network_tables.h"
+#include "store/settings.h"
 
 namespace quavi {
 

@@ -7,12 +7,12 @@
 
 #include <cmath>
 
+#include "base/options.h"
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
-#include "store/directives.h"
 #include "matrix/dense.h"
 #include "matrix/sparse.h"
-#include "base/options.h"
+#include "store/directives.h"
 #include "store/network_tables.h"
 
 namespace quavi {

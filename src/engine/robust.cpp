@@ -16,15 +16,15 @@
 #include <cmath>
 #include <vector>
 
+#include "base/eps.h"
+#include "base/messages.h"
+#include "base/options.h"
+#include "base/timer.h"
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
 #include "engine/snooping.h"
 #include "engine/statistics.h"
 #include "matrix/dense.h"
-#include "base/eps.h"
-#include "base/messages.h"
-#include "base/options.h"
-#include "base/timer.h"
 #include "store/network_tables.h"
 
 namespace quavi {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "matrix/sparse.h"
 #include "base/messages.h"
+#include "matrix/sparse.h"
 
 namespace quavi::robust_simplex {
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "base/eps.h"
 #include "engine/assembly.h"
 #include "engine/unknown_accuracy.h"
-#include "base/eps.h"
 #include "model/geometry.h"
 #include "model/rotation.h"
 

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
+#include "base/messages.h"
+#include "base/options.h"
 #include "engine/assembly.h"
 #include "engine/solution.h"
 #include "engine/statistics.h"
-#include "base/messages.h"
-#include "base/options.h"
 #include "store/network_tables.h"
 
 namespace quavi {

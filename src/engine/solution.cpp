@@ -7,14 +7,14 @@
 
 #include <cmath>
 
-#include "engine/assembly.h"
-#include "engine/datum.h"
-#include "engine/matrix_set.h"
-#include "matrix/normal_solver.h"
 #include "base/iteration.h"
 #include "base/messages.h"
 #include "base/options.h"
 #include "base/timer.h"
+#include "engine/assembly.h"
+#include "engine/datum.h"
+#include "engine/matrix_set.h"
+#include "matrix/normal_solver.h"
 #include "store/network_tables.h"
 
 namespace quavi {

@@ -12,14 +12,14 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/assembly.h"
-#include "engine/matrix_set.h"
-#include "engine/snooping.h"
-#include "store/settings.h"
 #include "base/eps.h"
 #include "base/messages.h"
 #include "base/options.h"
+#include "engine/assembly.h"
+#include "engine/matrix_set.h"
+#include "engine/snooping.h"
 #include "store/network_tables.h"
+#include "store/settings.h"
 
 namespace quavi {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include "base/eps.h"
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
-#include "base/eps.h"
 
 namespace quavi {
 

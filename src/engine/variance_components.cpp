@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/eps.h"
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
 #include "engine/statistics.h"
-#include "store/settings.h"
-#include "base/eps.h"
 #include "model/observation_types.h"
 #include "store/network_tables.h"
+#include "store/settings.h"
 
 namespace quavi {
 

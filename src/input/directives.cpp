@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "input/pattern_helpers.h"
 #include "base/messages.h"
+#include "input/pattern_helpers.h"
 
 namespace quavi {
 

@@ -7,16 +7,16 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/eps.h"
+#include "base/messages.h"
+#include "base/options.h"
+#include "base/util.h"
 #include "input/directives.h"
 #include "input/records.h"
 #include "input/settings.h"
-#include "base/eps.h"
 #include "model/geometry.h"
 #include "model/observation_types.h"
-#include "base/messages.h"
-#include "base/options.h"
 #include "store/network_tables.h"
-#include "base/util.h"
 
 namespace quavi {
 

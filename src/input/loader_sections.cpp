@@ -4,12 +4,12 @@
 #include <optional>
 #include <string_view>
 
+#include "base/messages.h"
 #include "input/directives.h"
 #include "input/loader.h"
 #include "input/pattern_helpers.h"
 #include "input/records.h"
 #include "input/settings.h"
-#include "base/messages.h"
 
 namespace quavi {
 

@@ -25,9 +25,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/messages.h"
 #include "input/pattern.h"
 #include "input/pattern_code.h"
-#include "base/messages.h"
 
 namespace quavi {
 

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/messages.h"
+#include "base/options.h"
 #include "input/records.h"
 #include "input/settings.h"
 #include "model/observation_types.h"
 #include "model/units.h"
-#include "base/messages.h"
-#include "base/options.h"
 #include "store/network_tables.h"
 
 namespace quavi {

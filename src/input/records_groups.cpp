@@ -2,13 +2,13 @@
 // outlier groups 'g' and condition equations 'B'.
 #include <cstring>
 
+#include "base/messages.h"
 #include "input/records.h"
 #include "input/records_common.h"
 #include "input/settings.h"
 #include "input/value_checks.h"
 #include "model/observation_types.h"
 #include "model/units.h"
-#include "base/messages.h"
 #include "store/network_tables.h"
 
 namespace quavi {

@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/messages.h"
 #include "input/records.h"
 #include "input/records_common.h"
 #include "input/settings.h"
 #include "input/value_checks.h"
 #include "model/observation_types.h"
 #include "model/units.h"
-#include "base/messages.h"
 #include "store/network_tables.h"
 
 namespace quavi {

@@ -1,13 +1,13 @@
 // Readers of the parameter-like records: general parameters 'p', distance-meter sets 'a',
 // axis-error sets 'c', cyclic-error sets 'z', transformations 'T'/'TA'/'TH', cameras 'C',
 // photos 'I' and measurement lines 'L'.
+#include "base/messages.h"
 #include "input/records.h"
 #include "input/records_common.h"
 #include "input/settings.h"
 #include "input/value_checks.h"
 #include "model/observation_types.h"
 #include "model/units.h"
-#include "base/messages.h"
 #include "store/network_tables.h"
 
 namespace quavi {

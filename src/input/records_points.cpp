@@ -2,12 +2,12 @@
 // the current local system), instrument set-ups 'S', ellipsoids 'e' and local systems 'y'.
 #include <cmath>
 
+#include "base/messages.h"
 #include "input/records.h"
 #include "input/records_common.h"
 #include "input/settings.h"
 #include "input/value_checks.h"
 #include "model/units.h"
-#include "base/messages.h"
 #include "store/network_tables.h"
 
 namespace quavi {

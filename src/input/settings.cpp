@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "input/pattern_helpers.h"
 #include "base/messages.h"
+#include "input/pattern_helpers.h"
 #include "store/network_tables.h"
 
 namespace quavi {

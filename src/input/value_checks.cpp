@@ -27,8 +27,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "model/observation_types.h"
 #include "base/messages.h"
+#include "model/observation_types.h"
 
 namespace quavi {
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "matrix/conjugate_gradient.h"
 #include "base/eps.h"
 #include "base/messages.h"
 #include "base/timer.h"
+#include "matrix/conjugate_gradient.h"
 
 namespace quavi {
 

@@ -12,9 +12,9 @@ extern "C" {
 }
 
 #include "base/eps.h"
-#include "matrix/pattern_plot.h"
 #include "base/messages.h"
 #include "base/timer.h"
+#include "matrix/pattern_plot.h"
 
 namespace quavi {
 

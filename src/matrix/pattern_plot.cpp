@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "matrix/pattern_plot.h"
 #include "base/util.h"
+#include "matrix/pattern_plot.h"
 
 namespace quavi {
 

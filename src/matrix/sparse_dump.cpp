@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "matrix/sparse.h"
 #include "base/options.h"
 #include "base/util.h"
+#include "matrix/sparse.h"
 
 namespace quavi {
 

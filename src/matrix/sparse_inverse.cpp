@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "base/eps.h"
-#include "matrix/sparse.h"
 #include "base/messages.h"
 #include "base/timer.h"
+#include "matrix/sparse.h"
 
 namespace quavi {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "matrix/sparse.h"
 #include "base/util.h"
+#include "matrix/sparse.h"
 
 namespace quavi {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/eps.h"
-#include "matrix/sparse.h"
 #include "base/messages.h"
+#include "matrix/sparse.h"
 
 namespace quavi {
 

@@ -3,11 +3,11 @@
 
 #include <cmath>
 
+#include "base/messages.h"
 #include "model/angle_wrap.h"
 #include "model/equations_coordinates.h"
 #include "model/equations_terrestrial.h"
 #include "model/units.h"
-#include "base/messages.h"
 
 namespace quavi {
 

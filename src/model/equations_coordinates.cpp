@@ -5,11 +5,11 @@
 #include <cmath>
 #include <vector>
 
+#include "base/messages.h"
 #include "model/equations_terrestrial.h"
 #include "model/observation_types.h"
 #include "model/sigma_models.h"
 #include "model/units.h"
-#include "base/messages.h"
 #include "store/network_tables.h"
 
 namespace quavi {

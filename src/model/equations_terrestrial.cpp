@@ -7,11 +7,11 @@
 #include <cmath>
 #include <vector>
 
+#include "base/messages.h"
 #include "model/angle_wrap.h"
 #include "model/observation_types.h"
 #include "model/sigma_models.h"
 #include "model/units.h"
-#include "base/messages.h"
 #include "store/network_tables.h"
 
 namespace quavi {

@@ -3,11 +3,11 @@
 // store and compare these indices.
 #include "model/observation_types.h"
 
+#include "base/messages.h"
 #include "model/conditions.h"
 #include "model/equations_coordinates.h"
 #include "model/equations_terrestrial.h"
 #include "model/units.h"
-#include "base/messages.h"
 
 #include <cstring>
 #include <string>

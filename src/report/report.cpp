@@ -5,21 +5,21 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "engine/assembly.h"
-#include "engine/robust.h"
-#include "engine/statistics.h"
-#include "engine/variance_components.h"
-#include "store/directives.h"
-#include "store/settings.h"
-#include "model/observation_types.h"
-#include "report/report_services.h"
-#include "report/report_writer.h"
 #include "base/messages.h"
 #include "base/options.h"
 #include "base/run_state.h"
 #include "base/timer.h"
-#include "store/network_tables.h"
 #include "base/util.h"
+#include "engine/assembly.h"
+#include "engine/robust.h"
+#include "engine/statistics.h"
+#include "engine/variance_components.h"
+#include "model/observation_types.h"
+#include "report/report_services.h"
+#include "report/report_writer.h"
+#include "store/directives.h"
+#include "store/network_tables.h"
+#include "store/settings.h"
 
 namespace quavi {
 

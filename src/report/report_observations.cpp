@@ -6,15 +6,15 @@
 #include <limits>
 #include <vector>
 
+#include "base/options.h"
 #include "engine/assembly.h"
-#include "store/settings.h"
 #include "model/angle_wrap.h"
 #include "model/geometry.h"
 #include "model/observation_types.h"
 #include "report/report_services.h"
 #include "report/report_writer.h"
-#include "base/options.h"
 #include "store/network_tables.h"
+#include "store/settings.h"
 
 namespace quavi {
 

@@ -6,15 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "base/options.h"
 #include "matrix/sparse.h"
 #include "model/geometry.h"
-#include "store/settings.h"
 #include "model/observation_types.h"
 #include "model/rotation.h"
 #include "report/report_services.h"
 #include "report/report_writer.h"
-#include "base/options.h"
 #include "store/network_tables.h"
+#include "store/settings.h"
 
 namespace quavi {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
+#include "base/options.h"
 #include "matrix/sparse.h"
 #include "report/report_services.h"
 #include "report/report_writer.h"
-#include "base/options.h"
 #include "store/network_tables.h"
 
 namespace quavi {

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <string>
 
+#include "base/options.h"
 #include "engine/rotation_accuracy.h"
 #include "model/geometry.h"
 #include "model/observation_types.h"
 #include "report/report_services.h"
 #include "report/report_writer.h"
-#include "base/options.h"
 
 namespace quavi {
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "engine/variance_components.h"
-#include "store/settings.h"
 #include "model/observation_types.h"
 #include "report/report_services.h"
 #include "report/report_writer.h"
 #include "store/network_tables.h"
+#include "store/settings.h"
 
 namespace quavi {
 

@@ -13,8 +13,8 @@
 #include "base/messages.h"
 #include "base/options.h"
 #include "base/run_state.h"
-#include "store/ndx/record.h"
 #include "base/util.h"
+#include "store/ndx/record.h"
 
 namespace quavi {
 

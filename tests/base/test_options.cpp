@@ -7,8 +7,8 @@
 #include <functional>
 #include <sstream>
 
-#include "base/messages.h"
 #include "app/option_scan.h"
+#include "base/messages.h"
 #include "base/options.h"
 #include "support/files.h"
 

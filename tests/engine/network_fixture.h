@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/options.h"
+#include "base/util.h"
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
 #include "input/records.h"
-#include "store/settings.h"
-#include "base/messages.h"
-#include "base/options.h"
 #include "store/network_tables.h"
-#include "base/util.h"
+#include "store/settings.h"
 #include "support/files.h"
 
 namespace quavi::testing {

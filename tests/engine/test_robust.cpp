@@ -16,8 +16,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/robust.h"
 #include "base/messages.h"
+#include "engine/robust.h"
 
 namespace quavi {
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/driver.h"
+#include "base/options.h"
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
 #include "engine/robust.h"
 #include "engine/snooping.h"
-#include "app/driver.h"
-#include "base/options.h"
 #include "store/network_tables.h"
 #include "support/files.h"
 #include "support/in_process_run.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/statistics.h"
 #include "base/messages.h"
+#include "engine/statistics.h"
 #include "support/files.h"
 #include "test_snooping_network.h"
 

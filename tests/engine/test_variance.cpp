@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/variance_components.h"
-#include "store/settings.h"
 #include "model/observation_types.h"
+#include "store/settings.h"
 #include "support/files.h"
 #include "test_snooping_network.h"
 

@@ -8,8 +8,8 @@
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
 #include "input/records.h"
-#include "store/settings.h"
 #include "network_fixture.h"
+#include "store/settings.h"
 
 namespace quavi::testing {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include "input/loader.h"
 #include "base/eps.h"
 #include "base/messages.h"
 #include "base/options.h"
+#include "input/loader.h"
 #include "store/network_tables.h"
 #include "support/files.h"
 

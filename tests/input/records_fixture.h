@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "input/records.h"
-#include "input/settings.h"
-#include "model/observation_types.h"
 #include "base/messages.h"
 #include "base/options.h"
 #include "base/run_state.h"
+#include "input/records.h"
+#include "input/settings.h"
+#include "model/observation_types.h"
 #include "store/network_tables.h"
 #include "support/files.h"
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/run_state.h"
 #include "input/directives.h"
 #include "input/loader.h"
 #include "input/records.h"
 #include "input/settings.h"
 #include "loader_support.h"
 #include "model/observation_types.h"
-#include "base/run_state.h"
 
 namespace quavi {
 namespace {

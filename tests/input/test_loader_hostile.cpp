@@ -7,11 +7,11 @@
 #include <random>
 #include <string>
 
+#include "base/message_table.h"
 #include "input/directives.h"
 #include "input/loader.h"
 #include "input/records.h"
 #include "loader_support.h"
-#include "base/message_table.h"
 
 namespace quavi {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "input/pattern.h"
 #include "base/messages.h"
+#include "input/pattern.h"
 
 namespace quavi {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "input/pattern.h"
 #include "base/messages.h"
+#include "input/pattern.h"
 
 namespace quavi {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "input/program_patterns.h"
 #include "base/messages.h"
+#include "input/program_patterns.h"
 
 namespace quavi {
 namespace {

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/run_state.h"
 #include "input/loader_support.h"
 #include "input/records.h"
 #include "input/settings.h"
-#include "base/run_state.h"
 
 namespace quavi::testing {
 namespace {

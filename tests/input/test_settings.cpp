@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "base/messages.h"
 #include "input/pattern_helpers.h"
 #include "input/settings.h"
-#include "base/messages.h"
 #include "store/network_tables.h"
 
 namespace quavi {

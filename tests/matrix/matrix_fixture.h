@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "matrix/sparse.h"
 #include "base/messages.h"
+#include "matrix/sparse.h"
 #include "support/files.h"
 
 namespace quavi::testing {

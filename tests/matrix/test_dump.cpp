@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "base/options.h"
 #include "matrix/dense.h"
 #include "matrix/sparse.h"
-#include "base/options.h"
 #include "support/files.h"
 
 namespace quavi {

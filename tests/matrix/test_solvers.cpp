@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <random>
 
-#include "matrix/convert2sparse.h"
 #include "base/eps.h"
+#include "matrix/convert2sparse.h"
 #include "matrix/normal_solver.h"
 #include "matrix/sparse.h"
 #include "tests/matrix/matrix_fixture.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/messages.h"
 #include "model/observation_types.h"
 #include "model/units.h"
-#include "base/messages.h"
 #include "support/captured_messages.h"
 
 namespace quavi {

@@ -9,10 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "base/messages.h"
 #include "refsys/angles.h"
 #include "refsys/catalogue.h"
 #include "refsys/reference_file.h"
-#include "base/messages.h"
 #include "support/files.h"
 
 namespace quavi {

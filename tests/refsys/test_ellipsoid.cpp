@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/options.h"
 #include "refsys/ellipsoid.h"
 #include "refsys/reference_file.h"
-#include "base/options.h"
 
 namespace quavi {
 namespace {

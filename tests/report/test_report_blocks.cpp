@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "model/rotation.h"
 #include "app/driver.h"
+#include "model/rotation.h"
 #include "support/files.h"
 #include "support/in_process_run.h"
 

@@ -1,3 +1,3 @@
 // The engine may use every layer below it and its own headers.
-#include "model/equation.h"
 #include "engine/solution.h"
+#include "model/equation.h"
