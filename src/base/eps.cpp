@@ -19,7 +19,6 @@ double eps_twice() {
   return twice;
 }
 
-double s_inv_time() { return run_state().inversion_microseconds * 1e-6; }
 void add_inversion_seconds(double seconds) { run_state().inversion_microseconds += seconds * 1e6; }
 
 }  // namespace quavi

@@ -12,9 +12,8 @@ double eps();
 void set_eps(double value);
 double eps_twice();
 
-// Seconds spent in inversions and in the sparse solvers, accumulated over the run. The clock
-// is the driver's `run_state().inversion_microseconds`, so the summary line reads the same sum.
-double s_inv_time();
+// Adds seconds spent in an inversion or a sparse solver to the run's inversion clock,
+// `run_state().inversion_microseconds`, which the driver's summary line prints.
 void add_inversion_seconds(double seconds);
 
 }  // namespace quavi

@@ -186,7 +186,6 @@ int verbosity() { return state.verbosity; }
 void set_error_stream(std::FILE* stream) { state.error_file = stream; }
 std::FILE* error_stream() { return err(); }
 void set_log_stream(std::FILE* stream) { state.log = stream; }
-std::FILE* log_stream() { return logs(); }
 void set_console_stream(std::FILE* stream) { state.console = stream; }
 
 void open_log_file(const std::string& name) {

@@ -25,7 +25,8 @@ struct RunEnd {
 [[noreturn]] void fatal(int number, ...);
 // Numbered warning; counts in `warning_count()`.
 void warning(int number, ...);
-// Numbered log line to the log stream.
+// Numbered log line to the log stream. The approximate values and the simulation will write
+// their determinations through it.
 void log_message(int number, ...);
 // Error without a number: to the error file and, unless quiet, the console; then ends the run
 // with exit code 1.
@@ -57,7 +58,6 @@ int verbosity();
 void set_error_stream(std::FILE* stream);
 std::FILE* error_stream();
 void set_log_stream(std::FILE* stream);
-std::FILE* log_stream();
 // The console stream (standard error); tests may point it elsewhere.
 void set_console_stream(std::FILE* stream);
 
@@ -73,6 +73,7 @@ void reset_messages();
 
 // Hands `command_line` to the system's command processor and waits; a processor that cannot be
 // started ends the run with "Ausführung von '%s' gescheitert." (exit 1).
+// The driver will run the ".Command" blocks of the input through it after the outputs.
 void run_command(const std::string& command_line);
 
 // Console progress bar of 40 characters for `steps` steps.

@@ -36,7 +36,8 @@ int compare_keys(const char* a, const char* b);
 // Smallest power of two e with 1 + e > 1 in double arithmetic (2^-52 with IEEE doubles).
 double machine_epsilon();
 
-// Running extremes: the first value (not_first false) sets both.
+// Running extremes: the first value (not_first false) sets both. For the bounding boxes of the
+// 3D scene.
 void extremes(double& minimum, double& maximum, bool not_first, double value);
 
 }  // namespace quavi

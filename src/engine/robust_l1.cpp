@@ -66,8 +66,6 @@ class L1Vertex {
   static int unknown_code(int k) { return -(k + 1); }
   static bool is_unknown(int code) { return code < 0; }
 
-  int n() const { return n_; }
-  int u() const { return u_; }
   int col_var(int k) const { return slot_var_[k]; }
   bool tight(int i) const { return slot_of_[i] >= 0; }
   double beta(int i) const { return r_[i]; }

@@ -83,7 +83,7 @@ std::optional<std::size_t> match(std::string_view subject, const CompiledPattern
                                  std::size_t from = 0);
 
 // As `match`, and copies the matched text into `output` (emptied when nothing matches). Returns
-// the position right after the match.
+// the position right after the match. The template outputs (".Modell") will call it.
 std::optional<std::size_t> match_copy(std::string_view subject, const CompiledPattern& pattern,
                                       std::string& output);
 
@@ -91,7 +91,7 @@ std::optional<std::size_t> match_copy(std::string_view subject, const CompiledPa
 // replacements. In the replacement "&" stands for the matched text, a "\" escape for its
 // character, anything else for itself. The search continues after each match in the original
 // text; after an empty match the next character is kept and the search goes on behind it.
-// A pattern text that does not compile is an internal error: fatal 67.
+// A pattern text that does not compile is an internal error: fatal 67. For the template outputs.
 int substitute_all(std::string_view pattern_text, std::string_view replacement, std::string& text);
 
 }  // namespace quavi

@@ -82,19 +82,4 @@ std::optional<KeyValuePair> next_pair(std::string_view text) {
   return KeyValuePair{text_of(text, *key), text_of(text, *value), value->end};
 }
 
-std::vector<std::string> comma_items(std::string_view text) {
-  std::vector<std::string> items;
-  std::size_t position = 0;
-  while (true) {
-    // The item pattern matches right at `position` unless the text ends there.
-    std::optional<Span> item = find(PatternRole::list_item, text, position);
-    const std::size_t end = item ? item->end : position;
-    items.emplace_back(text.substr(position, end - position));
-    std::optional<Span> comma = find(PatternRole::comma, text, end);
-    if (!comma) break;
-    position = comma->end;
-  }
-  return items;
-}
-
 }  // namespace quavi

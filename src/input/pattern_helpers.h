@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quavi {
 
@@ -46,9 +45,5 @@ struct KeyValuePair {
 // The next key=value pair of a one-line directive, read from the start of `text`: nothing when
 // the text begins as a comment or when no identifier, "=" and value follow.
 std::optional<KeyValuePair> next_pair(std::string_view text);
-
-// Items of a comma list: split at every ",", items may be empty; any text, even an empty one,
-// gives at least one item.
-std::vector<std::string> comma_items(std::string_view text);
 
 }  // namespace quavi

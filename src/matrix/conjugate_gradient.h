@@ -11,7 +11,7 @@ namespace quavi {
 //   n  in: u × 1, with its scale.
 //   x  out: defined as kind 1, u × 1, scale 1, before the iteration starts.
 // Always true; a breakdown leaves x = 0. Ends with warning 131 (squared residual, iterations)
-// and adds its time to `s_inv_time`.
+// and adds its time to the inversion clock (`add_inversion_seconds`).
 bool cg_solve(const SPARSE& N, const SPARSE& n, SPARSE& x);
 
 }  // namespace quavi

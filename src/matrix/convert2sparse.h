@@ -3,7 +3,7 @@
 //
 // The solve reads N through its stored elements (kinds 4 and 12; kind 12 in time proportional
 // to its nonzeros), honours the scales of N and n, defines x as kind 1, u × 1, scale 1, and
-// adds its time to `s_inv_time`.
+// adds its time to the inversion clock (`add_inversion_seconds`).
 #pragma once
 
 #include <cstdint>

@@ -153,11 +153,6 @@ void matrix_operation_undefined(const char* operation, int code, const char* sou
   fatal(70, operation, code, source, line);
 }
 
-void s_init(SPARSE& m, const char* name) {
-  s_free(m);
-  m.name = name;
-}
-
 void s_define(SPARSE& m, int32_t kind, int32_t rows, int32_t cols, double scale) {
   if (m.kind != S_UNDEFINED) s_clear(m);
   release_block(m.row_table);

@@ -77,7 +77,6 @@ struct SparseIterator {
 };
 
 // Construction and storage.
-void s_init(SPARSE& m, const char* name);
 void s_define(SPARSE& m, int32_t kind, int32_t rows, int32_t cols, double scale);
 void s_clear(SPARSE& m);
 void s_free(SPARSE& m);

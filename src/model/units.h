@@ -9,9 +9,7 @@ inline constexpr double kPi = 3.14159265358979323846;
 inline constexpr double kRho = kPi / 200.0;        // radians per gon (0.015707963267948967)
 inline constexpr double kRhoInverse = 200.0 / kPi;  // gon per radian (63.66197723675813)
 inline constexpr double kDegree = kPi / 180.0;      // radians per degree
-inline constexpr double kDegreeInverse = 180.0 / kPi;
 inline constexpr double kTwoPi = 2.0 * kPi;
-inline constexpr double kDefaultEarthRadius = 6383000.0;  // metres
 
 // Values of the "EinheitWinkel" setting.
 enum AngleUnit : int { angle_gon = 0, angle_deg = 1, angle_altgrad = 2 };

@@ -92,24 +92,6 @@ TEST(PatternHelpers, NextPairPositionIsRightAfterTheValue) {
   EXPECT_EQ(pair->next, 11u);
 }
 
-struct CommaCase {
-  std::string text;
-  std::vector<std::string> items;
-};
-
-const CommaCase kCommaCases[] = {
-    {"0.5,cg", {"0.5", "cg"}},
-    {"ldl", {"ldl"}},
-    {"a,,b", {"a", "", "b"}},
-    {",a,", {"", "a", ""}},
-    {"", {""}},
-    {"x y, z", {"x y", " z"}},
-};
-
-TEST(PatternHelpers, CommaLists) {
-  for (const CommaCase& c : kCommaCases) EXPECT_EQ(comma_items(c.text), c.items) << c.text;
-}
-
 struct NumberCase {
   std::string text;
   std::optional<double> number;
