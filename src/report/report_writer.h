@@ -10,22 +10,47 @@
 
 namespace quavi {
 
+struct ReportRows;
+
 struct ReportWriter {
   std::FILE* out = nullptr;
   const DerivedFigures* figures = nullptr;  // never null while a report is written
   bool report = true;    // report form
+  const ReportRows* rows = nullptr;  // the lines of the form being written; never null then
   bool adjusted = false;
   bool results = false;  // adjusted and not robust-only: standard deviations, tests, correlations
   bool robust_only = false;
   bool with_var_comp = false;
-  const char* prefix = "; ";  // "" in the input form
   bool datum_open = false;     // input form: inside ".Datumspunkte"
 
   void put(const char* format, ...) const __attribute__((format(printf, 2, 3)));
-  // Closes a datum block left open by a point list (input form).
+  // Closes a datum block left open by a point list (only the input form opens one).
   void close_datum();
-  // Opens or closes the datum block around a point of the input form.
+  // Input form: opens or closes the datum block around the next point.
   void datum_block(bool datum_point);
+};
+
+// The lines of the frame around the sections: settings, the block after them, conditions.
+struct FrameRows {
+  const char* prefix;        // before each setting
+  const char* block_prefix;  // before each line inside ".Plot" and ".VRML"
+  // An enumerated setting: its choice, in the report form also the words it may take.
+  void (*enumeration)(const ReportWriter& w, const char* key, const char* const* words, int count, int choice);
+  // An error probability in percent; the report form says which quantile it sets.
+  void (*percent)(const ReportWriter& w, const char* key, double percent, const char* quantile);
+  // The angle unit to name for the unit read (an index into the unit words).
+  int (*angle_unit)(int read_unit);
+  // What follows the settings: the observation statistics or the group records.
+  void (*summary)(const ReportWriter& w);
+  const char* conditions_header;
+  const char* condition_lead;  // before the group name of each condition
+  bool lists_empty_functions;  // the function listing stands even without functions
+};
+
+// The rows of one form, chosen once when the report starts; the walk over the tables is the
+// same for both.
+struct ReportRows {
+  const FrameRows* frame;
 };
 
 // snprintf into a std::string.
