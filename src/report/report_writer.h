@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/derived_figures.h"
 #include "report/report.h"
@@ -11,6 +12,10 @@
 namespace quavi {
 
 struct ReportRows;
+struct PointRecord;
+struct HeightRecord;
+struct Point3dRecord;
+struct EllipsoidRecord;
 
 struct ReportWriter {
   std::FILE* out = nullptr;
@@ -47,10 +52,28 @@ struct FrameRows {
   bool lists_empty_functions;  // the function listing stands even without functions
 };
 
+// The lines of the point sections: a header (empty in the input form) and one row per record.
+struct PointRows {
+  const char* plane_header;
+  void (*plane_point)(ReportWriter& w, const PointRecord& p);
+  const char* height_header;
+  void (*height)(ReportWriter& w, const HeightRecord& h);
+  const char* point3d_header;
+  void (*point3d)(ReportWriter& w, const Point3dRecord& p);
+  // After a 3D point list, the points it wrote.
+  void (*point3d_list_end)(const ReportWriter& w, const std::vector<Point3dRecord>& listed);
+  const char* system_line;  // "%s": the system's name
+  const char* ellipsoid_header;
+  void (*ellipsoid)(ReportWriter& w, const EllipsoidRecord& e);
+};
+extern const PointRows kReportPointRows;
+extern const PointRows kInputPointRows;
+
 // The rows of one form, chosen once when the report starts; the walk over the tables is the
 // same for both.
 struct ReportRows {
   const FrameRows* frame;
+  const PointRows* points;
 };
 
 // snprintf into a std::string.
