@@ -221,8 +221,8 @@ constexpr FrameRows kInputFrameRows = {
     "", "", input_enumeration, input_percent, angle_unit_held, write_groups, "", "B ", false,
 };
 
-constexpr ReportRows kReportRows = {&kReportFrameRows, &kReportPointRows};
-constexpr ReportRows kInputRows = {&kInputFrameRows, &kInputPointRows};
+constexpr ReportRows kReportRows = {&kReportFrameRows, &kReportPointRows, &kReportObservationRows};
+constexpr ReportRows kInputRows = {&kInputFrameRows, &kInputPointRows, &kInputObservationRows};
 
 }  // namespace
 

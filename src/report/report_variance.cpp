@@ -34,7 +34,7 @@ void write_group_row(const ReportWriter& w, const GroupRecord& g) {
 
 void write_variance_components(const ReportWriter& w) {
   // Without an estimation pass the group records hold no statistics to show.
-  if (!w.report || !w.with_var_comp || variance_passes() == 0) return;
+  if (!w.with_var_comp || variance_passes() == 0) return;
   NetworkTables& t = network_tables();
   std::vector<GroupRecord> groups;
   table_for_each(t.KLASS, [&] {

@@ -69,11 +69,17 @@ struct PointRows {
 extern const PointRows kReportPointRows;
 extern const PointRows kInputPointRows;
 
+// The lines of the observation and function listings; defined where they are written.
+struct ObservationRows;
+extern const ObservationRows kReportObservationRows;
+extern const ObservationRows kInputObservationRows;
+
 // The rows of one form, chosen once when the report starts; the walk over the tables is the
 // same for both.
 struct ReportRows {
   const FrameRows* frame;
   const PointRows* points;
+  const ObservationRows* observations;
 };
 
 // snprintf into a std::string.
@@ -91,6 +97,7 @@ void write_systems(ReportWriter& w);
 void write_ellipsoids(ReportWriter& w);
 void write_cameras(ReportWriter& w);
 void write_observations(ReportWriter& w, bool functions);
+// Report form: the variance component table, when the run estimated them.
 void write_variance_components(const ReportWriter& w);
 void write_relative_ellipses(ReportWriter& w);
 void write_conditions(ReportWriter& w);
