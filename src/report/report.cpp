@@ -221,8 +221,10 @@ constexpr FrameRows kInputFrameRows = {
     "", "", input_enumeration, input_percent, angle_unit_held, write_groups, "", "B ", false,
 };
 
-constexpr ReportRows kReportRows = {&kReportFrameRows, &kReportPointRows, &kReportObservationRows};
-constexpr ReportRows kInputRows = {&kInputFrameRows, &kInputPointRows, &kInputObservationRows};
+constexpr ReportRows kReportRows = {&kReportFrameRows, &kReportPointRows, &kReportParameterRows,
+                                    &kReportObservationRows};
+constexpr ReportRows kInputRows = {&kInputFrameRows, &kInputPointRows, &kInputParameterRows,
+                                   &kInputObservationRows};
 
 }  // namespace
 

@@ -74,11 +74,18 @@ struct ObservationRows;
 extern const ObservationRows kReportObservationRows;
 extern const ObservationRows kInputObservationRows;
 
+// The lines of the parameter, transformation and camera sections; defined where they are
+// written.
+struct ParameterRows;
+extern const ParameterRows kReportParameterRows;
+extern const ParameterRows kInputParameterRows;
+
 // The rows of one form, chosen once when the report starts; the walk over the tables is the
 // same for both.
 struct ReportRows {
   const FrameRows* frame;
   const PointRows* points;
+  const ParameterRows* parameters;
   const ObservationRows* observations;
 };
 
