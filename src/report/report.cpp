@@ -50,6 +50,23 @@ std::string text(const char* format, ...) {
   return buffer;
 }
 
+// The lines of the frame around the sections: settings, the block after them, conditions.
+struct FrameRows {
+  const char* prefix;        // before each setting
+  const char* block_prefix;  // before each line inside ".Plot" and ".VRML"
+  // An enumerated setting: its choice, in the report form also the words it may take.
+  void (*enumeration)(const ReportWriter& w, const char* key, const char* const* words, int count, int choice);
+  // An error probability in percent; the report form says which quantile it sets.
+  void (*percent)(const ReportWriter& w, const char* key, double percent, const char* quantile);
+  // The angle unit to name for the unit read (an index into the unit words).
+  int (*angle_unit)(int read_unit);
+  // What follows the settings: the observation statistics or the group records.
+  void (*summary)(const ReportWriter& w);
+  const char* conditions_header;
+  const char* condition_lead;  // before the group name of each condition
+  bool lists_empty_functions;  // the function listing stands even without functions
+};
+
 namespace {
 
 // The choices of the enumerated settings, as the input file spells them.
@@ -201,7 +218,15 @@ void report_percent(const ReportWriter& w, const char* key, double percent, cons
 int angle_unit_as_read(int read_unit) { return read_unit; }
 
 constexpr FrameRows kReportFrameRows = {
-    "; ", ";\t", report_enumeration, report_percent, angle_unit_as_read, write_statistics, ";Bedingungen\n", "", true,
+    .prefix = "; ",
+    .block_prefix = ";\t",
+    .enumeration = report_enumeration,
+    .percent = report_percent,
+    .angle_unit = angle_unit_as_read,
+    .summary = write_statistics,
+    .conditions_header = ";Bedingungen\n",
+    .condition_lead = "",
+    .lists_empty_functions = true,
 };
 
 // Input form: records that read back, with the group records in place of the statistics.
@@ -218,7 +243,15 @@ void input_percent(const ReportWriter& w, const char* key, double percent, const
 int angle_unit_held(int) { return 0; }
 
 constexpr FrameRows kInputFrameRows = {
-    "", "", input_enumeration, input_percent, angle_unit_held, write_groups, "", "B ", false,
+    .prefix = "",
+    .block_prefix = "",
+    .enumeration = input_enumeration,
+    .percent = input_percent,
+    .angle_unit = angle_unit_held,
+    .summary = write_groups,
+    .conditions_header = "",
+    .condition_lead = "B ",
+    .lists_empty_functions = false,
 };
 
 constexpr ReportRows kReportRows = {&kReportFrameRows, &kReportPointRows, &kReportParameterRows,
@@ -276,7 +309,6 @@ void write_report(std::FILE* out, const ReportForm& form, const DerivedFigures& 
   ReportWriter w;
   w.out = out;
   w.figures = &figures;
-  w.report = form.report_form;
   w.rows = form.report_form ? &kReportRows : &kInputRows;
   w.adjusted = form.adjusted;
   w.robust_only = form.robust_only;

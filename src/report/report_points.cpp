@@ -11,6 +11,21 @@
 
 namespace quavi {
 
+// The lines of the point sections: a header (empty in the input form) and one row per record.
+struct PointRows {
+  const char* plane_header;
+  void (*plane_point)(ReportWriter& w, const PointRecord& p);
+  const char* height_header;
+  void (*height)(ReportWriter& w, const HeightRecord& h);
+  const char* point3d_header;
+  void (*point3d)(ReportWriter& w, const Point3dRecord& p);
+  // After a 3D point list, the points it wrote.
+  void (*point3d_list_end)(const ReportWriter& w, const std::vector<Point3dRecord>& listed);
+  const char* system_line;  // "%s": the system's name
+  const char* ellipsoid_header;
+  void (*ellipsoid)(ReportWriter& w, const EllipsoidRecord& e);
+};
+
 namespace {
 
 std::string code_text(int code) { return code == -1 ? "" : text("\"%s\" ", point_code_text(code).c_str()); }
@@ -220,23 +235,33 @@ void input_ellipsoid(ReportWriter& w, const EllipsoidRecord& e) {
 }  // namespace
 
 const PointRows kReportPointRows = {
-    ";                      [m]         [m]    [mm]  [mm] [%]  [mm]      [mm]  [mm]\n"
-    ";Punktnummer         Hoch/X     Rechts/Y    sx    sy  k EPmax Nr.     dX     dY\n",
-    report_plane_point,
-    ";                     [m]          [m]    [mm]  [mm]              [mm]   [mm]\n"
-    ";Punktnummer          Hoehe   Undulation    sH    sN    EPmax Nr.   dH     dN\n",
-    report_height,
-    ";                     [m]          [m]          [m]     [mm]  [mm]  [mm]  [mm]   [mm]   [mm]\n"
-    ";Punktnummer           X            Y            Z       sX    sY    sZ    dX     dY     dZ\n",
-    report_point3d,
-    report_point3d_list_end,
-    ";System %s\n",
-    ";Ellipsoide         A [m]          B [m]      [mm]  [mm] \n",
-    report_ellipsoid,
+    .plane_header = ";                      [m]         [m]    [mm]  [mm] [%]  [mm]      [mm]  [mm]\n"
+                    ";Punktnummer         Hoch/X     Rechts/Y    sx    sy  k EPmax Nr.     dX     dY\n",
+    .plane_point = report_plane_point,
+    .height_header = ";                     [m]          [m]    [mm]  [mm]              [mm]   [mm]\n"
+                     ";Punktnummer          Hoehe   Undulation    sH    sN    EPmax Nr.   dH     dN\n",
+    .height = report_height,
+    .point3d_header =
+        ";                     [m]          [m]          [m]     [mm]  [mm]  [mm]  [mm]   [mm]   [mm]\n"
+        ";Punktnummer           X            Y            Z       sX    sY    sZ    dX     dY     dZ\n",
+    .point3d = report_point3d,
+    .point3d_list_end = report_point3d_list_end,
+    .system_line = ";System %s\n",
+    .ellipsoid_header = ";Ellipsoide         A [m]          B [m]      [mm]  [mm] \n",
+    .ellipsoid = report_ellipsoid,
 };
 
 const PointRows kInputPointRows = {
-    "", input_plane_point, "", input_height, "", input_point3d, input_point3d_list_end, "y %s\n", "", input_ellipsoid,
+    .plane_header = "",
+    .plane_point = input_plane_point,
+    .height_header = "",
+    .height = input_height,
+    .point3d_header = "",
+    .point3d = input_point3d,
+    .point3d_list_end = input_point3d_list_end,
+    .system_line = "y %s\n",
+    .ellipsoid_header = "",
+    .ellipsoid = input_ellipsoid,
 };
 
 void write_points3d(ReportWriter& w) {

@@ -1,10 +1,10 @@
-// The state of one report call, shared by the files that write its sections.
+// The state of one report call, shared by the files that write its sections, and the rows of
+// the form it writes.
 #pragma once
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "engine/derived_figures.h"
 #include "report/report.h"
@@ -12,15 +12,10 @@
 namespace quavi {
 
 struct ReportRows;
-struct PointRecord;
-struct HeightRecord;
-struct Point3dRecord;
-struct EllipsoidRecord;
 
 struct ReportWriter {
   std::FILE* out = nullptr;
   const DerivedFigures* figures = nullptr;  // never null while a report is written
-  bool report = true;    // report form
   const ReportRows* rows = nullptr;  // the lines of the form being written; never null then
   bool adjusted = false;
   bool results = false;  // adjusted and not robust-only: standard deviations, tests, correlations
@@ -35,50 +30,18 @@ struct ReportWriter {
   void datum_block(bool datum_point);
 };
 
-// The lines of the frame around the sections: settings, the block after them, conditions.
-struct FrameRows {
-  const char* prefix;        // before each setting
-  const char* block_prefix;  // before each line inside ".Plot" and ".VRML"
-  // An enumerated setting: its choice, in the report form also the words it may take.
-  void (*enumeration)(const ReportWriter& w, const char* key, const char* const* words, int count, int choice);
-  // An error probability in percent; the report form says which quantile it sets.
-  void (*percent)(const ReportWriter& w, const char* key, double percent, const char* quantile);
-  // The angle unit to name for the unit read (an index into the unit words).
-  int (*angle_unit)(int read_unit);
-  // What follows the settings: the observation statistics or the group records.
-  void (*summary)(const ReportWriter& w);
-  const char* conditions_header;
-  const char* condition_lead;  // before the group name of each condition
-  bool lists_empty_functions;  // the function listing stands even without functions
-};
-
-// The lines of the point sections: a header (empty in the input form) and one row per record.
-struct PointRows {
-  const char* plane_header;
-  void (*plane_point)(ReportWriter& w, const PointRecord& p);
-  const char* height_header;
-  void (*height)(ReportWriter& w, const HeightRecord& h);
-  const char* point3d_header;
-  void (*point3d)(ReportWriter& w, const Point3dRecord& p);
-  // After a 3D point list, the points it wrote.
-  void (*point3d_list_end)(const ReportWriter& w, const std::vector<Point3dRecord>& listed);
-  const char* system_line;  // "%s": the system's name
-  const char* ellipsoid_header;
-  void (*ellipsoid)(ReportWriter& w, const EllipsoidRecord& e);
-};
+// How each form lays out its lines, section by section: headers and one row writer per record.
+// Each section file defines its rows and both forms' values; the walk over the tables is shared.
+struct FrameRows;
+struct PointRows;
+struct ParameterRows;
+struct ObservationRows;
 extern const PointRows kReportPointRows;
 extern const PointRows kInputPointRows;
-
-// The lines of the observation and function listings; defined where they are written.
-struct ObservationRows;
-extern const ObservationRows kReportObservationRows;
-extern const ObservationRows kInputObservationRows;
-
-// The lines of the parameter, transformation and camera sections; defined where they are
-// written.
-struct ParameterRows;
 extern const ParameterRows kReportParameterRows;
 extern const ParameterRows kInputParameterRows;
+extern const ObservationRows kReportObservationRows;
+extern const ObservationRows kInputObservationRows;
 
 // The rows of one form, chosen once when the report starts; the walk over the tables is the
 // same for both.
