@@ -18,34 +18,6 @@
 
 namespace quavi {
 
-namespace {
-
-constexpr double kFullCircle = 399.9999999999918;
-
-// Remarks stand between records; the observation listing marks each one by what followed it,
-// the function listing repeats only those followed by deleted observations or outliers.
-struct RemarkState {
-  std::vector<bool> deleted_followed;
-  std::vector<bool> outliers_followed;
-};
-RemarkState remark_state;
-
-struct ListingState {
-  int system = -1;
-  int setup = std::numeric_limits<int>::min();
-  int target = std::numeric_limits<int>::min();
-  int photo = std::numeric_limits<int>::min();
-  int line = std::numeric_limits<int>::min();
-  int scale = std::numeric_limits<int>::min();
-  int foot_point = std::numeric_limits<int>::min();
-  double target_height = std::numeric_limits<double>::quiet_NaN();
-  std::size_t remark = 0;
-  int last_remark = -1;  // the remark written last
-  bool delete_open = false;
-};
-
-}  // namespace
-
 // How a form lays out the lines of the listings; the walk over the records is shared.
 struct ObservationRows {
   // Before the records of the observation (functions false) or the function listing.
@@ -74,6 +46,30 @@ struct ObservationRows {
 };
 
 namespace {
+
+constexpr double kFullCircle = 399.9999999999918;
+
+// Remarks stand between records; the observation listing marks each one by what followed it,
+// the function listing repeats only those followed by deleted observations or outliers.
+struct RemarkState {
+  std::vector<bool> deleted_followed;
+  std::vector<bool> outliers_followed;
+};
+RemarkState remark_state;
+
+struct ListingState {
+  int system = -1;
+  int setup = std::numeric_limits<int>::min();
+  int target = std::numeric_limits<int>::min();
+  int photo = std::numeric_limits<int>::min();
+  int line = std::numeric_limits<int>::min();
+  int scale = std::numeric_limits<int>::min();
+  int foot_point = std::numeric_limits<int>::min();
+  double target_height = std::numeric_limits<double>::quiet_NaN();
+  std::size_t remark = 0;
+  int last_remark = -1;  // the remark written last
+  bool delete_open = false;
+};
 
 // "X", "Y", "Z" (set 0) and "X'", "Y'", "Z'" (set 1) are held reduced to a centroid.
 bool centroid_component(int type, int& set, int& component) {

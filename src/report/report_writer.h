@@ -16,12 +16,12 @@ struct ReportRows;
 struct ReportWriter {
   std::FILE* out = nullptr;
   const DerivedFigures* figures = nullptr;  // never null while a report is written
-  const ReportRows* rows = nullptr;  // the lines of the form being written; never null then
+  const ReportRows* rows = nullptr;         // the lines of the form being written; never null then
   bool adjusted = false;
   bool results = false;  // adjusted and not robust-only: standard deviations, tests, correlations
   bool robust_only = false;
   bool with_var_comp = false;
-  bool datum_open = false;     // input form: inside ".Datumspunkte"
+  bool datum_open = false;  // input form: inside ".Datumspunkte"
 
   void put(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   // Closes a datum block left open by a point list (only the input form opens one).
