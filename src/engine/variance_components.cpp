@@ -96,7 +96,7 @@ void accumulate() {
 // A group's estimate and test; false when it fails.
 bool test_group(GroupRecord& g) {
   if (g.count == 0 || g.square_sum == 0.0 || g.redundancy_sum == 0.0) return true;
-  const double prior = g.type == type_h ? std::hypot(g.sigma[0], g.sigma[1]) : g.sigma[0];
+  const double prior = prior_sigma(g);
   const double count = g.count;
   g.sigma_estimate = std::sqrt(g.square_sum / g.redundancy_sum);
   g.sigma_estimate_weighted = g.p_sum != 0.0 ? std::sqrt((g.weighted_square_sum / (g.p_sum / count)) / g.redundancy_sum) : 0.0;
@@ -107,6 +107,10 @@ bool test_group(GroupRecord& g) {
 }
 
 }  // namespace
+
+double prior_sigma(const GroupRecord& g) {
+  return g.type == type_h ? std::hypot(g.sigma[0], g.sigma[1]) : g.sigma[0];
+}
 
 bool f_test(double s2_post, double s2_prior, double f1, double f2, double& T, double& quantile) {
   T = s2_prior != 0.0 ? s2_post / s2_prior : 0.0;

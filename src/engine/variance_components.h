@@ -9,6 +9,8 @@
 
 namespace quavi {
 
+struct GroupRecord;
+
 // The group that carries the global test of the variance factor ("s0").
 inline constexpr const char* kGlobalGroupName = "s0";
 
@@ -24,6 +26,10 @@ bool variance_components(bool reset_only);
 // Every group with observations that failed: first accuracy component := its estimate s1,
 // second := 0; the weights are rebuilt at the next assembly. Returns the number updated.
 int update_classes();
+
+// The a priori standard deviation a group's estimate is tested against: a height difference
+// group combines its two components, every other group uses its first.
+double prior_sigma(const GroupRecord& g);
 
 // T := s²_post/s²_prior, inverted with swapped degrees of freedom when below 1; the quantile
 // is f_quantile(f1, f2, "FTestAlpha"), or 10000 when a degree of freedom is below 1. Passed

@@ -31,12 +31,11 @@ void ReportWriter::put(const char* format, ...) const {
 }
 
 void ReportWriter::close_datum() {
-  if (!report && datum_open) put(".End\n");
+  if (datum_open) put(".End\n");
   datum_open = false;
 }
 
 void ReportWriter::datum_block(bool datum_point) {
-  if (report) return;
   if (datum_point && !datum_open) put(".Datumspunkte\n");
   if (!datum_point && datum_open) put(".End\n");
   datum_open = datum_point;
@@ -51,6 +50,23 @@ std::string text(const char* format, ...) {
   return buffer;
 }
 
+// The lines of the frame around the sections: settings, the block after them, conditions.
+struct FrameRows {
+  const char* prefix;        // before each setting
+  const char* block_prefix;  // before each line inside ".Plot" and ".VRML"
+  // An enumerated setting: its choice, in the report form also the words it may take.
+  void (*enumeration)(const ReportWriter& w, const char* key, const char* const* words, int count, int choice);
+  // An error probability in percent; the report form says which quantile it sets.
+  void (*percent)(const ReportWriter& w, const char* key, double percent, const char* quantile);
+  // The angle unit to name for the unit read (an index into the unit words).
+  int (*angle_unit)(int read_unit);
+  // What follows the settings: the observation statistics or the group records.
+  void (*summary)(const ReportWriter& w);
+  const char* conditions_header;
+  const char* condition_lead;  // before the group name of each condition
+  bool lists_empty_functions;  // the function listing stands even without functions
+};
+
 namespace {
 
 // The choices of the enumerated settings, as the input file spells them.
@@ -62,14 +78,11 @@ constexpr const char* kCovarianceModes[] = {"Original", "VarianzenAusBeobachtung
 
 template <std::size_t N>
 void enumeration(const ReportWriter& w, const char* key, const char* const (&words)[N], int choice) {
-  const char* word = choice >= 0 && choice < static_cast<int>(N) ? words[choice] : "";
-  w.put("%s%s=%s", w.prefix, key, word);
-  if (w.report) {
-    w.put(" (");
-    for (std::size_t k = 0; k < N; ++k) w.put("%s%s", k ? ", " : "", words[k]);
-    w.put(")");
-  }
-  w.put("\n");
+  w.rows->frame->enumeration(w, key, words, static_cast<int>(N), choice);
+}
+
+const char* word_of(const char* const* words, int count, int choice) {
+  return choice >= 0 && choice < count ? words[choice] : "";
 }
 
 const char* yes_no(bool flag) { return flag ? "yes" : "no"; }
@@ -77,29 +90,25 @@ const char* true_false(bool flag) { return flag ? "true" : "false"; }
 
 void write_settings(const ReportWriter& w) {
   const Settings& s = settings();
-  w.put("%s%-20s=%s\n", w.prefix, "Projekt", s.project.c_str());
-  w.put("%s%-20s=%s\n", w.prefix, "Bearbeiter", s.editor.c_str());
-  w.put("%s%-20s=%s\n", w.prefix, "Quelle", s.source.c_str());
-  // Observations are held in gon whatever unit they were read in, so the input form, which
-  // writes the held values, must say gon or a second reading would convert them again.
-  enumeration(w, "EinheitWinkel", kAngleUnits, w.report ? s.angle_unit : 0);
+  const FrameRows& rows = *w.rows->frame;
+  const char* prefix = rows.prefix;
+  w.put("%s%-20s=%s\n", prefix, "Projekt", s.project.c_str());
+  w.put("%s%-20s=%s\n", prefix, "Bearbeiter", s.editor.c_str());
+  w.put("%s%-20s=%s\n", prefix, "Quelle", s.source.c_str());
+  enumeration(w, "EinheitWinkel", kAngleUnits, rows.angle_unit(s.angle_unit));
   enumeration(w, "EinheitStrecke", kDistanceUnits, s.distance_unit);
-  w.put("%s%s=%.4lf\n", w.prefix, "Erdradius", s.earth_radius);
+  w.put("%s%s=%.4lf\n", prefix, "Erdradius", s.earth_radius);
   enumeration(w, "RotationsMatrixTyp", kRotationTypes, s.rotation_matrix_type);
-  w.put("%s%s=%.4lf\n", w.prefix, "KonfidenzBereichAzimut", s.confidence_azimuth);
+  w.put("%s%s=%.4lf\n", prefix, "KonfidenzBereichAzimut", s.confidence_azimuth);
   enumeration(w, "ZielweitenTyp", kSightLengthModels, s.sight_length_model);
-  w.put("%s%s=%s\n", w.prefix, "ReduktionAufReststrecke", yes_no(s.reduce_to_rest));
+  w.put("%s%s=%s\n", prefix, "ReduktionAufReststrecke", yes_no(s.reduce_to_rest));
   enumeration(w, "Kovarianzmatrix", kCovarianceModes, s.covariance_matrix);
-  w.put("%s%s=%8.4lf", w.prefix, "FTestAlpha", s.ftest_alpha * 100.0);
-  if (w.report) w.put(" (%% Irrtumswahrscheinlichkeit F-Quantil)");
-  w.put("\n");
-  w.put("%s%s=%8.4lf", w.prefix, "TTestAlpha", s.ttest_alpha * 100.0);
-  if (w.report) w.put(" (%% Irrtumswahrscheinlichkeit T-Quantil)");
-  w.put("\n");
+  rows.percent(w, "FTestAlpha", s.ftest_alpha * 100.0, "F");
+  rows.percent(w, "TTestAlpha", s.ttest_alpha * 100.0, "T");
 
   const PlotSettings& p = plot_settings();
-  const char* inner = w.report ? ";\t" : "";
-  w.put("%s.Plot\n", w.prefix);
+  const char* inner = rows.block_prefix;
+  w.put("%s.Plot\n", prefix);
   w.put("%s%s = ", inner, "Selection");
   for (int id : p.selection) w.put("%s ", point_name_text(id));
   w.put("\n");
@@ -112,12 +121,12 @@ void write_settings(const ReportWriter& w) {
   w.put("%s%s = %s\n", inner, "Symbols", true_false(p.symbols));
   w.put("%s%s = %d\n", inner, "EllipseColor", p.ellipse_color);
   w.put("%s%s = %d\n", inner, "RelEllipseColor", p.rel_ellipse_color);
-  w.put("%s.end\n", w.prefix);
-  w.put("%s.VRML\n", w.prefix);
+  w.put("%s.end\n", prefix);
+  w.put("%s.VRML\n", prefix);
   w.put("%s%s = ", inner, "Scale");
   for (double factor : scene_settings().scale) w.put("%lf ", factor);
   w.put("\n");
-  w.put("%s.end\n\n", w.prefix);
+  w.put("%s.end\n\n", prefix);
 }
 
 void write_groups(const ReportWriter& w) {
@@ -194,6 +203,62 @@ void write_statistics(const ReportWriter& w) {
           o.l1_bound, o.snooping_bound);
 }
 
+// Report form: comment lines that name the choices and say what a probability sets, the
+// settings as read, then the observation statistics.
+void report_enumeration(const ReportWriter& w, const char* key, const char* const* words, int count, int choice) {
+  w.put("; %s=%s (", key, word_of(words, count, choice));
+  for (int k = 0; k < count; ++k) w.put("%s%s", k ? ", " : "", words[k]);
+  w.put(")\n");
+}
+
+void report_percent(const ReportWriter& w, const char* key, double percent, const char* quantile) {
+  w.put("; %s=%8.4lf (%% Irrtumswahrscheinlichkeit %s-Quantil)\n", key, percent, quantile);
+}
+
+int angle_unit_as_read(int read_unit) { return read_unit; }
+
+constexpr FrameRows kReportFrameRows = {
+    .prefix = "; ",
+    .block_prefix = ";\t",
+    .enumeration = report_enumeration,
+    .percent = report_percent,
+    .angle_unit = angle_unit_as_read,
+    .summary = write_statistics,
+    .conditions_header = ";Bedingungen\n",
+    .condition_lead = "",
+    .lists_empty_functions = true,
+};
+
+// Input form: records that read back, with the group records in place of the statistics.
+void input_enumeration(const ReportWriter& w, const char* key, const char* const* words, int count, int choice) {
+  w.put("%s=%s\n", key, word_of(words, count, choice));
+}
+
+void input_percent(const ReportWriter& w, const char* key, double percent, const char*) {
+  w.put("%s=%8.4lf\n", key, percent);
+}
+
+// Observations are held in gon whatever unit they were read in, so the input form, which
+// writes the held values, must say gon or a second reading would convert them again.
+int angle_unit_held(int) { return 0; }
+
+constexpr FrameRows kInputFrameRows = {
+    .prefix = "",
+    .block_prefix = "",
+    .enumeration = input_enumeration,
+    .percent = input_percent,
+    .angle_unit = angle_unit_held,
+    .summary = write_groups,
+    .conditions_header = "",
+    .condition_lead = "B ",
+    .lists_empty_functions = false,
+};
+
+constexpr ReportRows kReportRows = {&kReportFrameRows, &kReportPointRows, &kReportParameterRows,
+                                    &kReportObservationRows};
+constexpr ReportRows kInputRows = {&kInputFrameRows, &kInputPointRows, &kInputParameterRows,
+                                   &kInputObservationRows};
+
 }  // namespace
 
 void write_relative_ellipses(ReportWriter& w) {
@@ -224,9 +289,10 @@ void write_relative_ellipses(ReportWriter& w) {
 void write_conditions(ReportWriter& w) {
   NetworkTables& t = network_tables();
   if (t.counters.condition_equations <= 0) return;
-  if (w.report) w.put(";Bedingungen\n");
+  const FrameRows& rows = *w.rows->frame;
+  w.put("%s", rows.conditions_header);
   for (const ConditionEquation& c : t.conditions) {
-    if (!w.report) w.put("B ");
+    w.put("%s", rows.condition_lead);
     w.put("%8s ", parameter_name_text(c.type));
     int kind_index = table_find(t.BKLASS, c.type) ? t.BKLASS.record.type : 0;
     const char* kinds = condition_type(kind_index).name_kinds;
@@ -243,19 +309,15 @@ void write_report(std::FILE* out, const ReportForm& form, const DerivedFigures& 
   ReportWriter w;
   w.out = out;
   w.figures = &figures;
-  w.report = form.report_form;
+  w.rows = form.report_form ? &kReportRows : &kInputRows;
   w.adjusted = form.adjusted;
   w.robust_only = form.robust_only;
   w.results = form.adjusted && !form.robust_only;
   w.with_var_comp = form.with_variance_components;
-  w.prefix = form.report_form ? "; " : "";
 
   w.put("%s\n", identity().run_line.c_str());
   write_settings(w);
-  if (w.report)
-    write_statistics(w);
-  else
-    write_groups(w);
+  w.rows->frame->summary(w);
   write_points(w);
   write_heights(w);
   write_points3d(w);
@@ -267,7 +329,7 @@ void write_report(std::FILE* out, const ReportForm& form, const DerivedFigures& 
   write_observations(w, false);
   NetworkTables& t = network_tables();
   bool functions = t.counters.inactive_records != t.counters.deleted_observations;
-  if (w.report || functions) write_observations(w, true);
+  if (functions || w.rows->frame->lists_empty_functions) write_observations(w, true);
   write_relative_ellipses(w);
   write_conditions(w);
 }

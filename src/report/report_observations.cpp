@@ -18,6 +18,33 @@
 
 namespace quavi {
 
+// How a form lays out the lines of the listings; the walk over the records is shared.
+struct ObservationRows {
+  // Before the records of the observation (functions false) or the function listing.
+  void (*listing_header)(const ReportWriter& w, bool functions);
+  // Whether a function record is listed (the walk has chosen the inactive records already).
+  bool (*lists_function)(const ObservationRecord& o);
+  void (*remark)(const ReportWriter& w, const std::string& text);
+  const char* system_line;  // "%s": the system's name
+  const char* scale_line;   // "%s": "Netzmassstab", then the scale's name
+  void (*setup)(const ReportWriter& w, const StationRecord& st, bool functions);
+  void (*target_height)(const ReportWriter& w, double height);
+  const char* photo_word;
+  void (*measurement_line)(const ReportWriter& w, const MeasurementLineRecord& m);
+  // Opens or closes a ".delete" block before a record where the form has them.
+  void (*delete_block)(const ReportWriter& w, bool& open, const ObservationRecord& o, bool functions);
+  // The start of a station-based record; `same_target` when the previous record aimed there.
+  void (*station_record)(const ReportWriter& w, const ObservationRecord& o, bool same_target, const char* group_name);
+  // The start of any other record: its names as the input line gives them and its group.
+  void (*free_record)(const ReportWriter& w, const ObservationType& type, const std::string& names,
+                      const char* group_name);
+  // After the value: the result columns or the individual standard deviation.
+  void (*record_tail)(const ReportWriter& w, const ObservationType& type, const ObservationRecord& o, int record,
+                      bool functions, double quantile);
+  // After the observation listing.
+  void (*after_observations)(const ReportWriter& w);
+};
+
 namespace {
 
 constexpr double kFullCircle = 399.9999999999918;
@@ -64,8 +91,7 @@ void write_remarks(ReportWriter& w, ListingState& s, bool functions, long before
   while (s.remark < remarks.size() && (before_line < 0 || remarks[s.remark].line < before_line)) {
     std::size_t k = s.remark++;
     if (functions && !remark_state.deleted_followed[k] && !remark_state.outliers_followed[k]) continue;
-    if (w.report) w.put("%-80s", ";");
-    w.put("%s= %s\n", "Bemerkung", remarks[k].text.c_str());
+    w.rows->observations->remark(w, remarks[k].text);
     s.last_remark = static_cast<int>(k);
   }
 }
@@ -74,40 +100,14 @@ void write_setup(ReportWriter& w, const ObservationRecord& o, bool functions) {
   NetworkTables& t = network_tables();
   if (!table_find(t.STDPKTE, o.names[0])) return;
   StationRecord st = t.STDPKTE.record;
-  w.put(w.report ? ";Standpunkt " : "S ");
-  w.put("%14s ", point_name_text(st.point));
-  if (!w.report) {
-    // The instrument height's flag is kept when it is an unknown, so that reading the file
-    // again gives the same unknowns.
-    w.put("%1s ", fix_mask(st.unknown[1] != -1 ? 2 : 1, st.unknown).c_str());
-  }
-  w.put("%11.5lf ", st.orientation);
-  w.put("%9.5lf ", st.instrument_height);
-  if (st.axis_errors != -1) w.put("%s ", parameter_name_text(st.axis_errors));
-  if (w.report && w.results && !functions) {
-    for (int k = 0; k < 2; ++k) {
-      if (st.unknown[k] != -1)
-        w.put("%5.1lf ", unknown_sigma(st.unknown[k]) * 1000.0);
-      else
-        w.put("%5s ", "");
-    }
-    if (st.unknown[0] != -1)
-      w.put("%11.5lf ", st.orientation - st.orientation0);
-    else
-      w.put("%11s ", "");
-    if (st.unknown[1] != -1)
-      w.put("%5.1lf ", (st.instrument_height - st.instrument_height0) * 1000.0);
-    else
-      w.put("%5s ", "");
-  }
-  w.put("\n");
+  w.rows->observations->setup(w, st, functions);
 }
 
 void write_photo(ReportWriter& w, int photo) {
   NetworkTables& t = network_tables();
   if (!table_find(t.FOTO, photo)) return;
   PhotoRecord p = t.FOTO.record;
-  w.put(w.report ? "Image " : "I ");
+  w.put("%s", w.rows->observations->photo_word);
   w.put("%s ", point_name_text(p.name));
   w.put("%s ", parameter_name_text(p.camera));
   w.put("%s ", parameter_name_text(p.rotation));
@@ -117,18 +117,7 @@ void write_photo(ReportWriter& w, int photo) {
 void write_measurement_line(ReportWriter& w, int line) {
   NetworkTables& t = network_tables();
   if (!table_find(t.MESSLINIE, line)) return;
-  MeasurementLineRecord m = t.MESSLINIE.record;
-  if (w.report) {
-    w.put("%-15s %-14s%10.4lf ", ";Messungslinie", parameter_name_text(m.name), m.length);
-  } else {
-    w.put("L ");
-    w.put("%14s ", parameter_name_text(m.name));
-  }
-  w.put("%14s ", point_name_text(m.start));
-  w.put("%14s ", point_name_text(m.end));
-  w.put("%14s ", parameter_name_text(m.scale));
-  if (!w.report) w.put("%.6lf", m.length);
-  w.put("\n");
+  w.rows->observations->measurement_line(w, t.MESSLINIE.record);
 }
 
 struct ResultFields {
@@ -229,10 +218,11 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
   // Name look-ups share one buffer, so the group's name is copied before the next one.
   const std::string group_text = parameter_name_text(group.name);
   const char* group_name = group_text.c_str();
+  const ObservationRows& rows = *w.rows->observations;
 
   if (o.system != s.system) {
     const char* name = o.system == -1 ? "global" : point_name_text(o.system);
-    w.put(w.report ? ";\n; Beobachtungen im System %s\n;\n" : "y %s\n", name);
+    w.put(rows.system_line, name);
     s.system = o.system;
   }
   write_remarks(w, s, functions, o.line);
@@ -241,7 +231,7 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
     if (o.eliminated != 0) remark_state.outliers_followed[static_cast<std::size_t>(s.last_remark)] = true;
   }
   if (has_attribute(type, kScaleKey) && o.scale != s.scale) {
-    w.put(w.report ? "%-14s = %-14s\n" : "%s = %s\n", "Netzmassstab", parameter_name_text(o.scale));
+    w.put(rows.scale_line, "Netzmassstab", parameter_name_text(o.scale));
     s.scale = o.scale;
   }
   if (type.station_based && o.names[0] != s.setup) {
@@ -250,10 +240,7 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
     s.target = std::numeric_limits<int>::min();
   }
   if (has_attribute(type, kTargetHeightKey) && !(o.attribute == s.target_height)) {
-    if (w.report)
-      w.put("%-11s %14s %11.4lf\n", ";", "Tafelh\xF6he", o.attribute);
-    else
-      w.put("t = %.6lf\n", o.attribute);
+    rows.target_height(w, o.attribute);
     s.target_height = o.attribute;
   }
   const char* kinds = type.name_kinds ? type.name_kinds : "";
@@ -266,37 +253,12 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
     s.line = o.names[0];
   }
 
-  if (!w.report && !functions) {
-    if (o.deleted && !s.delete_open) w.put(".delete\n");
-    if (!o.deleted && s.delete_open) w.put(".end\n");
-    s.delete_open = o.deleted != 0;
-  }
-
+  rows.delete_block(w, s.delete_open, o, functions);
   if (type.station_based) {
-    if (!w.report) w.put("M ");
-    bool same_target = w.report && o.names[1] == s.target;
-    w.put("%14s ", same_target ? "" : point_name_text(o.names[1]));
+    rows.station_record(w, o, o.names[1] == s.target, group_name);
     s.target = o.names[1];
-    if (w.report) {
-      w.put("%7s ", group_name);
-      w.put("%c ", o.parameter_set != -1 ? '+' : ' ');
-    } else {
-      w.put("%s", group_name);
-      if (o.parameter_set != -1) w.put(".%s", parameter_name_text(o.parameter_set));
-    }
   } else {
-    std::string names = free_names(type, o);
-    if (!w.report) {
-      w.put(type.code_format, group_text.c_str());
-      w.put(" %s", names.c_str());
-    } else {
-      if (names.size() > 14)
-        w.put("%s\n%17s", names.c_str(), "");
-      else
-        w.put("%-14s", names.c_str());
-      w.put(type.code_format, group_text.c_str());
-      w.put(" ");
-    }
+    rows.free_record(w, type, free_names(type, o), group_name);
   }
 
   double value = o.value;
@@ -306,16 +268,7 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
     value = wrap_half_open(value + 200.0, kFullCircle);
   }
   w.put(type.value_format, value);
-  if (w.report) {
-    ResultFields f = result_fields(w, o, record, functions, quantile);
-    w.put(" %7s %8s %5s %7s %6s", f.v.c_str(), f.s.c_str(), f.red.c_str(), f.nv.c_str(), f.nabla.c_str());
-    w.put(" %6d", o.tuple);
-  } else if (o.sigma != 0.0) {
-    // A value format without a trailing blank would run the two numbers together.
-    std::size_t length = std::strlen(type.value_format);
-    bool blank = length > 0 && type.value_format[length - 1] == ' ';
-    w.put(blank ? "%.6lf" : " %.6lf", o.sigma);
-  }
+  rows.record_tail(w, type, o, record, functions, quantile);
   w.put("\n");
 }
 
@@ -327,34 +280,217 @@ void write_observations(ReportWriter& w, bool functions) {
     remark_state.deleted_followed.assign(t.remarks.size(), false);
     remark_state.outliers_followed.assign(t.remarks.size(), false);
   }
-  // The input form gives the deleted observations once, in their ".delete" blocks, and leaves
-  // out the function copies of outliers: the run that reads it makes those itself.
-  bool input_functions = !w.report && functions;
-  if (w.report) {
-    w.put(";                   [gon]/[m]          [mgon]/[mm]       ");
-    if (w.robust_only)
-      w.put("\n;Beobachtungen            Wert        v           T\n");
-    else if (functions)
-      w.put("\n;Funktionen u.(Ausrei\xDF" "er) Wert        d           s     T     T-Quantil (%.1lf%%)\n",
-            settings().ttest_alpha * 100.0);
-    else
-      w.put("\n;Beobachtungen            Wert        v           s     Red    nv    Nabla L\n");
-  } else if (functions) {
-    w.put(".Funktionen\n");
-  }
+  const ObservationRows& rows = *w.rows->observations;
+  rows.listing_header(w, functions);
   double quantile = functions ? w.figures->t_quantile : 0.0;
   ListingState s;
   for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
     int record = static_cast<int>(table_get(t.MWERT));
     ObservationRecord o = t.MWERT.record;
     bool listed = functions ? o.inactive != 0 : (!o.inactive || o.deleted);
-    if (input_functions && (o.deleted || o.eliminated != 0)) listed = false;
+    if (functions && listed) listed = rows.lists_function(o);
     if (!listed) continue;
     write_record(w, s, o, record, functions, quantile);
   }
   write_remarks(w, s, functions, -1);
   if (s.delete_open) w.put(".end\n");
-  if (!functions) write_variance_components(w);
+  if (!functions) rows.after_observations(w);
 }
+
+namespace {
+
+// Report form: comment lines for the context, one line per record with its result columns.
+
+void report_listing_header(const ReportWriter& w, bool functions) {
+  w.put(";                   [gon]/[m]          [mgon]/[mm]       ");
+  if (w.robust_only)
+    w.put("\n;Beobachtungen            Wert        v           T\n");
+  else if (functions)
+    w.put("\n;Funktionen u.(Ausrei\xDF" "er) Wert        d           s     T     T-Quantil (%.1lf%%)\n",
+          settings().ttest_alpha * 100.0);
+  else
+    w.put("\n;Beobachtungen            Wert        v           s     Red    nv    Nabla L\n");
+}
+
+bool report_lists_function(const ObservationRecord&) { return true; }
+
+void report_remark(const ReportWriter& w, const std::string& remark) {
+  w.put("%-80s", ";");
+  w.put("%s= %s\n", "Bemerkung", remark.c_str());
+}
+
+// Orientation, instrument height and axis-error set of a station, in both forms.
+void setup_values(const ReportWriter& w, const StationRecord& st) {
+  w.put("%11.5lf ", st.orientation);
+  w.put("%9.5lf ", st.instrument_height);
+  if (st.axis_errors != -1) w.put("%s ", parameter_name_text(st.axis_errors));
+}
+
+void report_setup(const ReportWriter& w, const StationRecord& st, bool functions) {
+  w.put(";Standpunkt ");
+  w.put("%14s ", point_name_text(st.point));
+  setup_values(w, st);
+  if (w.results && !functions) {
+    for (int k = 0; k < 2; ++k) {
+      if (st.unknown[k] != -1)
+        w.put("%5.1lf ", unknown_sigma(st.unknown[k]) * 1000.0);
+      else
+        w.put("%5s ", "");
+    }
+    if (st.unknown[0] != -1)
+      w.put("%11.5lf ", st.orientation - st.orientation0);
+    else
+      w.put("%11s ", "");
+    if (st.unknown[1] != -1)
+      w.put("%5.1lf ", (st.instrument_height - st.instrument_height0) * 1000.0);
+    else
+      w.put("%5s ", "");
+  }
+  w.put("\n");
+}
+
+void report_target_height(const ReportWriter& w, double height) {
+  w.put("%-11s %14s %11.4lf\n", ";", "Tafelh\xF6he", height);
+}
+
+// Start point, end point and scale of a measurement line, in both forms.
+void line_points(const ReportWriter& w, const MeasurementLineRecord& m) {
+  w.put("%14s ", point_name_text(m.start));
+  w.put("%14s ", point_name_text(m.end));
+  w.put("%14s ", parameter_name_text(m.scale));
+}
+
+void report_measurement_line(const ReportWriter& w, const MeasurementLineRecord& m) {
+  w.put("%-15s %-14s%10.4lf ", ";Messungslinie", parameter_name_text(m.name), m.length);
+  line_points(w, m);
+  w.put("\n");
+}
+
+void report_delete_block(const ReportWriter&, bool&, const ObservationRecord&, bool) {}
+
+void report_station_record(const ReportWriter& w, const ObservationRecord& o, bool same_target,
+                           const char* group_name) {
+  w.put("%14s ", same_target ? "" : point_name_text(o.names[1]));
+  w.put("%7s ", group_name);
+  w.put("%c ", o.parameter_set != -1 ? '+' : ' ');
+}
+
+void report_free_record(const ReportWriter& w, const ObservationType& type, const std::string& names,
+                        const char* group_name) {
+  if (names.size() > 14)
+    w.put("%s\n%17s", names.c_str(), "");
+  else
+    w.put("%-14s", names.c_str());
+  w.put(type.code_format, group_name);
+  w.put(" ");
+}
+
+void report_record_tail(const ReportWriter& w, const ObservationType&, const ObservationRecord& o, int record,
+                        bool functions, double quantile) {
+  ResultFields f = result_fields(w, o, record, functions, quantile);
+  w.put(" %7s %8s %5s %7s %6s", f.v.c_str(), f.s.c_str(), f.red.c_str(), f.nv.c_str(), f.nabla.c_str());
+  w.put(" %6d", o.tuple);
+}
+
+// Input form: the records as the input file gives them, context as record lines.
+
+void input_listing_header(const ReportWriter& w, bool functions) {
+  if (functions) w.put(".Funktionen\n");
+}
+
+// The input form gives the deleted observations once, in their ".delete" blocks, and leaves
+// out the function copies of outliers: the run that reads it makes those itself.
+bool input_lists_function(const ObservationRecord& o) { return !o.deleted && o.eliminated == 0; }
+
+void input_remark(const ReportWriter& w, const std::string& remark) {
+  w.put("%s= %s\n", "Bemerkung", remark.c_str());
+}
+
+void input_setup(const ReportWriter& w, const StationRecord& st, bool) {
+  w.put("S ");
+  w.put("%14s ", point_name_text(st.point));
+  // The instrument height's flag is kept when it is an unknown, so that reading the file
+  // again gives the same unknowns.
+  w.put("%1s ", fix_mask(st.unknown[1] != -1 ? 2 : 1, st.unknown).c_str());
+  setup_values(w, st);
+  w.put("\n");
+}
+
+void input_target_height(const ReportWriter& w, double height) { w.put("t = %.6lf\n", height); }
+
+void input_measurement_line(const ReportWriter& w, const MeasurementLineRecord& m) {
+  w.put("L ");
+  w.put("%14s ", parameter_name_text(m.name));
+  line_points(w, m);
+  w.put("%.6lf", m.length);
+  w.put("\n");
+}
+
+void input_delete_block(const ReportWriter& w, bool& open, const ObservationRecord& o, bool functions) {
+  if (functions) return;
+  if (o.deleted && !open) w.put(".delete\n");
+  if (!o.deleted && open) w.put(".end\n");
+  open = o.deleted != 0;
+}
+
+void input_station_record(const ReportWriter& w, const ObservationRecord& o, bool, const char* group_name) {
+  w.put("M ");
+  w.put("%14s ", point_name_text(o.names[1]));
+  w.put("%s", group_name);
+  if (o.parameter_set != -1) w.put(".%s", parameter_name_text(o.parameter_set));
+}
+
+void input_free_record(const ReportWriter& w, const ObservationType& type, const std::string& names,
+                       const char* group_name) {
+  w.put(type.code_format, group_name);
+  w.put(" %s", names.c_str());
+}
+
+void input_record_tail(const ReportWriter& w, const ObservationType& type, const ObservationRecord& o, int, bool,
+                       double) {
+  if (o.sigma == 0.0) return;
+  // A value format without a trailing blank would run the two numbers together.
+  std::size_t length = std::strlen(type.value_format);
+  bool blank = length > 0 && type.value_format[length - 1] == ' ';
+  w.put(blank ? "%.6lf" : " %.6lf", o.sigma);
+}
+
+void no_variance_components(const ReportWriter&) {}
+
+}  // namespace
+
+const ObservationRows kReportObservationRows = {
+    .listing_header = report_listing_header,
+    .lists_function = report_lists_function,
+    .remark = report_remark,
+    .system_line = ";\n; Beobachtungen im System %s\n;\n",
+    .scale_line = "%-14s = %-14s\n",
+    .setup = report_setup,
+    .target_height = report_target_height,
+    .photo_word = "Image ",
+    .measurement_line = report_measurement_line,
+    .delete_block = report_delete_block,
+    .station_record = report_station_record,
+    .free_record = report_free_record,
+    .record_tail = report_record_tail,
+    .after_observations = write_variance_components,
+};
+
+const ObservationRows kInputObservationRows = {
+    .listing_header = input_listing_header,
+    .lists_function = input_lists_function,
+    .remark = input_remark,
+    .system_line = "y %s\n",
+    .scale_line = "%s = %s\n",
+    .setup = input_setup,
+    .target_height = input_target_height,
+    .photo_word = "I ",
+    .measurement_line = input_measurement_line,
+    .delete_block = input_delete_block,
+    .station_record = input_station_record,
+    .free_record = input_free_record,
+    .record_tail = input_record_tail,
+    .after_observations = no_variance_components,
+};
 
 }  // namespace quavi

@@ -89,62 +89,6 @@ struct Block {
   const double* value0;
 };
 
-void write_block(const ReportWriter& w, const BlockFormat& f, const Block& b) {
-  auto part = [&](int k) { return k < f.split ? 0 : 1; };
-  auto shown = [&](int k, double v) { return f.scale_ppm ? (v - 1.0) * f.value_factor[part(k)] : v * f.value_factor[part(k)]; };
-  if (!w.report) {
-    w.put("%s ", b.letter);
-    w.put("%14s ", parameter_name_text(b.name));
-    w.put("%6s ", fix_mask(b.n, b.unknown).c_str());
-    for (int k = 0; k < b.n; ++k) {
-      // The input form must give back the value itself: a scale as m, not as ppm.
-      if (f.scale_ppm)
-        w.put("%12.9lf ", b.value[k]);
-      else
-        w.put(f.value_format[part(k)], shown(k, b.value[k]), "");
-    }
-    w.put("\n\n");
-    return;
-  }
-  if (f.header) w.put("%s\n", f.header);
-  std::string name = text(f.name_label, parameter_name_text(b.name));
-  if (f.label_newline) w.put("\n");
-  w.put(f.label_format, name.c_str());
-  for (int k = 0; k < b.n; ++k) w.put(f.value_format[part(k)], shown(k, b.value[k]), "");
-  w.put("\n");
-  if (w.results) {
-    w.put(f.label_format, f.sd_label);
-    for (int k = 0; k < b.n; ++k) {
-      if (b.unknown[k] == -1)
-        w.put(blank_of(f.sd_format[part(k)]).c_str(), "");
-      else
-        w.put(f.sd_format[part(k)], unknown_sigma(b.unknown[k]) * f.sd_factor[part(k)], "");
-    }
-    w.put("\n");
-    w.put(f.label_format, f.change_label);
-    for (int k = 0; k < b.n; ++k) {
-      if (b.unknown[k] == -1)
-        w.put(blank_of(f.value_format[part(k)]).c_str(), "");
-      else
-        w.put(f.value_format[part(k)], (b.value[k] - b.value0[k]) * f.change_factor[part(k)], "");
-    }
-    w.put("\n");
-    w.put(f.label_format, "Signifikanz");
-    for (int k = 0; k < b.n; ++k) {
-      const char* mark =
-          b.unknown[k] == -1 ? "" : significance_mark(w.figures->t_quantile, b.value[k], b.value0[k], b.unknown[k]);
-      w.put(blank_of(f.value_format[part(k)]).c_str(), mark);
-    }
-    w.put("\n");
-    if (f.correlation_format) {
-      std::string label = f.label_format;
-      if (!label.empty() && label.back() == ' ') label.pop_back();
-      write_correlation_matrix(w, label.c_str(), f.correlation_format, b.n, b.unknown);
-    }
-  }
-  w.put("\n");
-}
-
 constexpr BlockFormat kEdmFormat = {nullptr, "%s", "%14s ", false, {"%12.4lf ", "%12.4lf "}, {1, 1}, 1, false, "+/-", {"%12.4lf ", "%12.4lf "}, {1, 1}, "@", {1, 1}, "%12.1lf "};
 constexpr BlockFormat kAxisFormat = {nullptr, "%s", "%20s ", false, {"%16.6lf ", "%16.6lf "}, {1, 1}, 5, false, "+/- [mgon]", {"%16.6lf ", "%16.6lf "}, {1000, 1000}, "@  [mgon]", {1000, 1000}, "%16.1lf "};
 constexpr BlockFormat kCyclicFormat = {nullptr, "%s", "%20s ", false, {"%12.3lf ", "%12.3lf "}, {1000, 1000}, 7, false, "+/- [mm]", {"%12.3lf ", "%12.3lf "}, {1000, 1000}, "@ [mm]", {1000, 1000}, "%12.1lf "};
@@ -156,112 +100,6 @@ const Form* find_form(const std::map<int, Form>& forms, int name) {
   auto found = forms.find(name);
   return found == forms.end() ? nullptr : &found->second;
 }
-
-void write_param_table(ReportWriter& w) {
-  NetworkTables& t = network_tables();
-  if (t.PARAM.count == 0) return;
-  if (w.report) w.put(";Parameter\n");
-  table_for_each(t.PARAM, [&] {
-    ParameterRecord p = t.PARAM.record;
-    // The loader creates the default network scale itself; writing it into the input form
-    // would define it twice when the file is read again.
-    if (!w.report && std::strcmp(parameter_name_text(p.name), "(default)") == 0) return;
-    int kind = p.kind >= 0 && p.kind < kParameterKindCount ? p.kind : 0;
-    write_block(w, kParameterFormats[kind], Block{"p", p.name, p.count, p.unknown, p.value, p.value0});
-    if (w.report && kind == param_plane)
-      write_plane_normal_form(w, parameter_name_text(p.name), find_form(w.figures->planes, p.name));
-    if (w.report && w.results && kind == param_camerarot)
-      write_rotation_forms(w, parameter_name_text(p.name), find_form(w.figures->camera_rotations, p.name));
-  });
-}
-
-void write_distance_meter_table(ReportWriter& w) {
-  NetworkTables& t = network_tables();
-  if (t.PAPPROX.count == 0) return;
-  if (w.report) w.put(";EDM-Parameter\n");
-  table_for_each(t.PAPPROX, [&] {
-    DistanceMeterRecord d = t.PAPPROX.record;
-    bool ppm = std::fabs(d.value[0] - 1.0) < 0.001;
-    if (w.report) {
-      std::string scale_label = text("Masstab[%s]", ppm ? "ppm" : "");
-      w.put("%14s %12s %12s %12s\n", "", scale_label.c_str(), "Add.k. [m]", "Refrakt.K []");
-    }
-    BlockFormat f = kEdmFormat;
-    double shown[5], shown0[5];
-    for (int k = 0; k < 5; ++k) shown[k] = d.value[k], shown0[k] = d.value0[k];
-    if (w.report) {
-      f.value_format[0] = ppm ? "%12.4lf " : "%12.9lf ";
-      f.sd_format[0] = f.value_format[0];
-      if (ppm) {
-        shown[0] = (d.value[0] - 1.0) * 1e6;
-        shown0[0] = (d.value0[0] - 1.0) * 1e6;
-        f.sd_factor[0] = f.change_factor[0] = 1e6;
-      }
-    } else {
-      f.value_format[0] = "%12.9lf ";
-    }
-    int n = d.count > 0 ? d.count : 3;
-    write_block(w, f, Block{"a", d.name, n, d.unknown, shown, shown0});
-    if (d.cyclic != -1) w.put("%14s \n", parameter_name_text(d.cyclic));
-  });
-}
-
-void write_axis_error_table(ReportWriter& w) {
-  NetworkTables& t = network_tables();
-  if (t.ACHSFEHLER.count == 0) return;
-  if (w.report) w.put("; Achsfehler\n");
-  table_for_each(t.ACHSFEHLER, [&] {
-    AxisErrorRecord a = t.ACHSFEHLER.record;
-    int n = a.count == 5 ? 5 : 3;
-    if (w.report) {
-      if (n == 5)
-        w.put("%20s %16s %16s %16s %16s %16s\n", "", "Zielachf.", "Kippachsf.", "H\xF6henidx.",
-              "max. Kreisteilungsexzentrizit\xE4t", "Richtung d. KrTeilExz.");
-      else
-        w.put("%20s %16s %16s %16s\n", "", "Zielachf.", "Kippachsf.", "H\xF6henidx.");
-    }
-    write_block(w, kAxisFormat, Block{"c", a.name, n, a.unknown, a.value, a.value0});
-  });
-}
-
-void write_cyclic_table(ReportWriter& w) {
-  NetworkTables& t = network_tables();
-  if (t.ZYKLAP.count == 0) return;
-  if (w.report) w.put("; zyklische Parameter\n");
-  table_for_each(t.ZYKLAP, [&] {
-    CyclicErrorRecord z = t.ZYKLAP.record;
-    int n = z.count > 0 ? z.count : 7;
-    if (!w.report) {
-      w.put("IsReduktionAufReststrecke=%s\n", z.reduce ? "yes" : "no");
-      w.put("BezugAufSollstrecke=%s\n", z.nominal ? "yes" : "no");
-      BlockFormat f = kCyclicFormat;
-      f.value_factor[0] = f.value_factor[1] = 1.0;
-      f.value_format[0] = f.value_format[1] = "%.9lf ";
-      write_block(w, f, Block{"z", z.name, n, z.unknown, z.value, z.value0});
-      return;
-    }
-    w.put("%20s %12s %12s %12s %12s %12s %12s %12s %s %s\n", "", "Feinma\xDFstab", "a1", "b1", "a2", "b2", "a3", "b3",
-          z.reduce ? "yes" : "no", z.nominal ? "yes" : "no");
-    write_block(w, kCyclicFormat, Block{"z", z.name, n, z.unknown, z.value, z.value0});
-    double c[7] = {};
-    for (int k = 0; k < 7 && k < 10; ++k) c[k] = z.value[k];
-    double f = c[0];
-    w.put("[gnuplot] [mm]: plot %.3lf*sin(2*pi*x/%lf)%+.3lf*cos(2*pi*x/%lf)%+.3lf*sin(4*pi*x/%lf)%+.3lf*cos(4*pi*x/%lf)"
-          "%+.3lf*sin(6*pi*x/%lf)%+.3lf*cos(6*pi*x/%lf)\n",
-          -c[1] * 1000, f, -c[2] * 1000, f, -c[3] * 1000, f, -c[4] * 1000, f, -c[5] * 1000, f, -c[6] * 1000, f);
-  });
-}
-
-}  // namespace
-
-void write_parameters(ReportWriter& w) {
-  write_param_table(w);
-  write_cyclic_table(w);
-  write_distance_meter_table(w);
-  write_axis_error_table(w);
-}
-
-namespace {
 
 enum ParameterClass { kShift, kAngle, kScale, kPlain };
 
@@ -303,133 +141,398 @@ double gon_in_range(double gon) {
   return r;
 }
 
+int parameter_kind(const ParameterRecord& p) { return p.kind >= 0 && p.kind < kParameterKindCount ? p.kind : 0; }
+
+int axis_error_count(const AxisErrorRecord& a) { return a.count == 5 ? 5 : 3; }
+
+int cyclic_count(const CyclicErrorRecord& z) { return z.count > 0 ? z.count : 7; }
+
+int distance_meter_count(const DistanceMeterRecord& d) { return d.count > 0 ? d.count : 3; }
+
+// A scale of a 7-parameter transformation shown as the factor itself rather than in ppm.
+bool metric_scale(const TransformationRecord& r, int n) {
+  for (int k = 0; k < n; ++k)
+    if (transformation_class(r.kind, k) == kScale && std::fabs(r.value[k] - 1.0) > 0.001) return true;
+  return false;
+}
+
+// A transformation parameter's value: shifts of the unreduced coordinates, angles in gon
+// within +-200, a scale as the factor or in ppm.
+void transformation_value(const ReportWriter& w, ParameterClass c, int k, double value, bool scale_as_factor) {
+  switch (c) {
+    case kShift:
+      w.put("%15.4lf ", value + centroid_shift(k));
+      break;
+    case kAngle: {
+      double gon = value * kRhoGon;
+      w.put("%15.9lf ", gon > 200.0 ? gon - 400.0 : gon);
+      break;
+    }
+    case kScale:
+      w.put("%15.6lf ", scale_as_factor ? value : (1.0 - value) * 1e6);
+      break;
+    case kPlain:
+      w.put("%15.9lf ", value);
+      break;
+  }
+}
+
+// A camera's twelve values, in both forms.
+void camera_values(const ReportWriter& w, const CameraRecord& c) {
+  for (int k = 0; k < 12; ++k) w.put(k < 4 ? "%12.3lf " : "%12.4le ", c.value[k]);
+  w.put("\n");
+}
+
 }  // namespace
+
+// How a form lays out the parameter sections: a header before each table (empty in the input
+// form) and one row writer per record; the walk over the tables is shared.
+struct ParameterRows {
+  const char* parameter_header;
+  void (*parameter)(const ReportWriter& w, const ParameterRecord& p);
+  const char* cyclic_header;
+  void (*cyclic)(const ReportWriter& w, const CyclicErrorRecord& z);
+  const char* distance_meter_header;
+  void (*distance_meter)(const ReportWriter& w, const DistanceMeterRecord& d);
+  const char* axis_error_header;
+  void (*axis_error)(const ReportWriter& w, const AxisErrorRecord& a);
+  void (*transformation)(const ReportWriter& w, const TransformationRecord& r);
+  void (*camera_header)(const ReportWriter& w);
+  void (*camera)(const ReportWriter& w, const CameraRecord& c);
+};
+
+namespace {
+
+// Report form: a block per record, with results the +/-, @ and significance rows and the
+// correlations, and the derived forms of planes and rotations.
+
+void report_block(const ReportWriter& w, const BlockFormat& f, const Block& b) {
+  auto part = [&](int k) { return k < f.split ? 0 : 1; };
+  auto shown = [&](int k, double v) { return f.scale_ppm ? (v - 1.0) * f.value_factor[part(k)] : v * f.value_factor[part(k)]; };
+  if (f.header) w.put("%s\n", f.header);
+  std::string name = text(f.name_label, parameter_name_text(b.name));
+  if (f.label_newline) w.put("\n");
+  w.put(f.label_format, name.c_str());
+  for (int k = 0; k < b.n; ++k) w.put(f.value_format[part(k)], shown(k, b.value[k]), "");
+  w.put("\n");
+  if (w.results) {
+    w.put(f.label_format, f.sd_label);
+    for (int k = 0; k < b.n; ++k) {
+      if (b.unknown[k] == -1)
+        w.put(blank_of(f.sd_format[part(k)]).c_str(), "");
+      else
+        w.put(f.sd_format[part(k)], unknown_sigma(b.unknown[k]) * f.sd_factor[part(k)], "");
+    }
+    w.put("\n");
+    w.put(f.label_format, f.change_label);
+    for (int k = 0; k < b.n; ++k) {
+      if (b.unknown[k] == -1)
+        w.put(blank_of(f.value_format[part(k)]).c_str(), "");
+      else
+        w.put(f.value_format[part(k)], (b.value[k] - b.value0[k]) * f.change_factor[part(k)], "");
+    }
+    w.put("\n");
+    w.put(f.label_format, "Signifikanz");
+    for (int k = 0; k < b.n; ++k) {
+      const char* mark =
+          b.unknown[k] == -1 ? "" : significance_mark(w.figures->t_quantile, b.value[k], b.value0[k], b.unknown[k]);
+      w.put(blank_of(f.value_format[part(k)]).c_str(), mark);
+    }
+    w.put("\n");
+    if (f.correlation_format) {
+      std::string label = f.label_format;
+      if (!label.empty() && label.back() == ' ') label.pop_back();
+      write_correlation_matrix(w, label.c_str(), f.correlation_format, b.n, b.unknown);
+    }
+  }
+  w.put("\n");
+}
+
+void report_parameter(const ReportWriter& w, const ParameterRecord& p) {
+  int kind = parameter_kind(p);
+  report_block(w, kParameterFormats[kind], Block{"p", p.name, p.count, p.unknown, p.value, p.value0});
+  if (kind == param_plane)
+    write_plane_normal_form(w, parameter_name_text(p.name), find_form(w.figures->planes, p.name));
+  if (w.results && kind == param_camerarot)
+    write_rotation_forms(w, parameter_name_text(p.name), find_form(w.figures->camera_rotations, p.name));
+}
+
+void report_cyclic(const ReportWriter& w, const CyclicErrorRecord& z) {
+  w.put("%20s %12s %12s %12s %12s %12s %12s %12s %s %s\n", "", "Feinma\xDFstab", "a1", "b1", "a2", "b2", "a3", "b3",
+        z.reduce ? "yes" : "no", z.nominal ? "yes" : "no");
+  report_block(w, kCyclicFormat, Block{"z", z.name, cyclic_count(z), z.unknown, z.value, z.value0});
+  double c[7] = {};
+  for (int k = 0; k < 7 && k < 10; ++k) c[k] = z.value[k];
+  double f = c[0];
+  w.put("[gnuplot] [mm]: plot %.3lf*sin(2*pi*x/%lf)%+.3lf*cos(2*pi*x/%lf)%+.3lf*sin(4*pi*x/%lf)%+.3lf*cos(4*pi*x/%lf)"
+        "%+.3lf*sin(6*pi*x/%lf)%+.3lf*cos(6*pi*x/%lf)\n",
+        -c[1] * 1000, f, -c[2] * 1000, f, -c[3] * 1000, f, -c[4] * 1000, f, -c[5] * 1000, f, -c[6] * 1000, f);
+}
+
+// A scale near 1 is shown in ppm, its accuracy and change scaled alike.
+void report_distance_meter(const ReportWriter& w, const DistanceMeterRecord& d) {
+  bool ppm = std::fabs(d.value[0] - 1.0) < 0.001;
+  std::string scale_label = text("Masstab[%s]", ppm ? "ppm" : "");
+  w.put("%14s %12s %12s %12s\n", "", scale_label.c_str(), "Add.k. [m]", "Refrakt.K []");
+  BlockFormat f = kEdmFormat;
+  double shown[5], shown0[5];
+  for (int k = 0; k < 5; ++k) shown[k] = d.value[k], shown0[k] = d.value0[k];
+  f.value_format[0] = ppm ? "%12.4lf " : "%12.9lf ";
+  f.sd_format[0] = f.value_format[0];
+  if (ppm) {
+    shown[0] = (d.value[0] - 1.0) * 1e6;
+    shown0[0] = (d.value0[0] - 1.0) * 1e6;
+    f.sd_factor[0] = f.change_factor[0] = 1e6;
+  }
+  report_block(w, f, Block{"a", d.name, distance_meter_count(d), d.unknown, shown, shown0});
+}
+
+void report_axis_error(const ReportWriter& w, const AxisErrorRecord& a) {
+  int n = axis_error_count(a);
+  if (n == 5)
+    w.put("%20s %16s %16s %16s %16s %16s\n", "", "Zielachf.", "Kippachsf.", "H\xF6henidx.",
+          "max. Kreisteilungsexzentrizit\xE4t", "Richtung d. KrTeilExz.");
+  else
+    w.put("%20s %16s %16s %16s\n", "", "Zielachf.", "Kippachsf.", "H\xF6henidx.");
+  report_block(w, kAxisFormat, Block{"c", a.name, n, a.unknown, a.value, a.value0});
+}
+
+// One line per parameter: value, standard deviation, significance, change and correlations.
+void report_transformation(const ReportWriter& w, const TransformationRecord& r) {
+  int n = transformation_count(r.kind);
+  bool metric = metric_scale(r, n);
+  const char* unit = metric ? "m/m" : "ppm";
+  w.put(";\n;%14s %-15s %-15s %2s %-15s %s\n", "Transformation", "Parameter", "Std.awb.", "", "Zuschlag", "Korrelation");
+  w.put(";%14s [m,gon,%3s]     [mm,mgon,ppm]      [m,gon,%3s]     [Prozent]\n", "", unit, unit);
+  w.put("%14s ", point_name_text(r.name));
+  for (int k = 0; k < n; ++k) {
+    ParameterClass c = transformation_class(r.kind, k);
+    double value = r.value[k], value0 = r.value0[k];
+    transformation_value(w, c, k, value, metric);
+    if (w.adjusted) {
+      int index = r.unknown[k];
+      double factor = c == kShift ? 1000.0 : (c == kAngle ? 1000.0 * kRhoGon : (c == kScale ? 1e6 : 1000.0));
+      if (index != -1)
+        w.put("%15.2lf ", unknown_sigma(index) * factor);
+      else
+        w.put("%15s ", ".");
+    }
+    if (!w.robust_only) {
+      const char* mark = "";
+      if (r.unknown[k] != -1)
+        mark = c == kAngle ? significance_mark_gon(w.figures->t_quantile, value, value0, r.unknown[k], kRhoGon)
+                           : significance_mark(w.figures->t_quantile, value, value0, r.unknown[k]);
+      w.put("%2s ", mark);
+    }
+    switch (c) {
+      case kShift:
+        w.put("%15.4lf ", value - value0);
+        break;
+      case kAngle:
+        w.put("%15.9lf ", gon_in_range(value * kRhoGon) - gon_in_range(value0 * kRhoGon));
+        break;
+      case kScale:
+        w.put("%15.6lf ", metric ? value - value0 : (value - value0) * 1e6);
+        break;
+      case kPlain:
+        w.put("%15.9lf ", value - value0);
+        break;
+    }
+    if (w.adjusted) {
+      for (int j = 0; j < n; ++j) {
+        if (j < k || r.unknown[k] == -1 || r.unknown[j] == -1)
+          w.put("%3s ", ".");
+        else
+          w.put("%3d ", unknown_correlation_percent(r.unknown[k], r.unknown[j]));
+      }
+    }
+    w.put("\n%14s ", "");
+  }
+  w.put("\n");
+  if (w.results && options().debug) dump_transformation(r, n);
+  if (!w.robust_only && r.kind == 0)
+    write_rotation_forms(w, point_name_text(r.name), find_form(w.figures->transformation_rotations, r.name));
+}
+
+void report_camera_header(const ReportWriter& w) {
+  w.put("%-18s %-25s %-25s %-50s %-25s %-12s %-12s\n", ";Cameras", "Brennweiten", "Bildhauptpunkt",
+        "radial-symmetrisch = px*(K1*r+K2*r^2+K3*r^3+K4*r^4)", "asym+tangential", "Affinit\xE4t", "Scherung");
+  w.put("%-18s %12s %12s %12s %12s %12s %12s %12s %12s %12s %12s %12s %12s\n", "", "cx [pixel]", "cy [pixel]",
+        "px0 [pixel]", "py0 [pixel]", "K1", "K2", "K3", "K4", "P1", "P2", "C1", "C2");
+}
+
+void report_camera(const ReportWriter& w, const CameraRecord& c) {
+  w.put("%18s ", parameter_name_text(c.name));
+  camera_values(w, c);
+  if (!w.results) return;
+  w.put("%18s ", "+/- [pixel*10-3]");
+  for (int k = 0; k < 12; ++k) {
+    if (c.unknown[k] == -1)
+      w.put("%12s ", "");
+    else if (k < 4)
+      w.put("%10.1lf%2s ", unknown_sigma(c.unknown[k]) * 1000.0, "");
+    else
+      w.put("%12.4le ", unknown_sigma(c.unknown[k]));
+  }
+  w.put("\n");
+  w.put("%18s ", "@ [pixel]");
+  for (int k = 0; k < 12; ++k) {
+    if (c.unknown[k] == -1)
+      w.put("%12s ", "");
+    else
+      w.put(k < 4 ? "%12.3lf " : "%12.4le ", c.value[k] - c.value0[k]);
+  }
+  w.put("\n");
+  for (int k = 0; k < 12; ++k)
+    w.put("%12s ",
+          c.unknown[k] == -1 ? "" : significance_mark(w.figures->t_quantile, c.value[k], c.value0[k], c.unknown[k]));
+  w.put("\n");
+  write_correlation_matrix(w, "%18s", "%12.1lf", 12, c.unknown);
+}
+
+// Input form: record word, name, fix mask and the values, which read back as they are held.
+
+void input_block(const ReportWriter& w, const BlockFormat& f, const Block& b) {
+  auto part = [&](int k) { return k < f.split ? 0 : 1; };
+  w.put("%s ", b.letter);
+  w.put("%14s ", parameter_name_text(b.name));
+  w.put("%6s ", fix_mask(b.n, b.unknown).c_str());
+  for (int k = 0; k < b.n; ++k) {
+    // The input form must give back the value itself: a scale as m, not as ppm.
+    if (f.scale_ppm)
+      w.put("%12.9lf ", b.value[k]);
+    else
+      w.put(f.value_format[part(k)], b.value[k] * f.value_factor[part(k)], "");
+  }
+  w.put("\n\n");
+}
+
+void input_parameter(const ReportWriter& w, const ParameterRecord& p) {
+  // The loader creates the default network scale itself; writing it into the input form
+  // would define it twice when the file is read again.
+  if (std::strcmp(parameter_name_text(p.name), "(default)") == 0) return;
+  input_block(w, kParameterFormats[parameter_kind(p)], Block{"p", p.name, p.count, p.unknown, p.value, p.value0});
+}
+
+void input_cyclic(const ReportWriter& w, const CyclicErrorRecord& z) {
+  w.put("IsReduktionAufReststrecke=%s\n", z.reduce ? "yes" : "no");
+  w.put("BezugAufSollstrecke=%s\n", z.nominal ? "yes" : "no");
+  BlockFormat f = kCyclicFormat;
+  f.value_factor[0] = f.value_factor[1] = 1.0;
+  f.value_format[0] = f.value_format[1] = "%.9lf ";
+  input_block(w, f, Block{"z", z.name, cyclic_count(z), z.unknown, z.value, z.value0});
+}
+
+void input_distance_meter(const ReportWriter& w, const DistanceMeterRecord& d) {
+  BlockFormat f = kEdmFormat;
+  f.value_format[0] = "%12.9lf ";
+  input_block(w, f, Block{"a", d.name, distance_meter_count(d), d.unknown, d.value, d.value0});
+}
+
+void input_axis_error(const ReportWriter& w, const AxisErrorRecord& a) {
+  input_block(w, kAxisFormat, Block{"c", a.name, axis_error_count(a), a.unknown, a.value, a.value0});
+}
+
+void input_transformation(const ReportWriter& w, const TransformationRecord& r) {
+  int n = transformation_count(r.kind);
+  w.put("%s ", r.kind == 0 ? "T" : (r.kind == 1 ? "TA" : "TH"));
+  w.put("%14s ", point_name_text(r.name));
+  w.put("%s ", fix_mask(n, r.unknown).c_str());
+  for (int k = 0; k < n; ++k) transformation_value(w, transformation_class(r.kind, k), k, r.value[k], true);
+  w.put("\n");
+}
+
+void input_camera_header(const ReportWriter&) {}
+
+void input_camera(const ReportWriter& w, const CameraRecord& c) {
+  w.put("C ");
+  w.put("%18s ", parameter_name_text(c.name));
+  w.put("%6s ", fix_mask(12, c.unknown).c_str());
+  camera_values(w, c);
+}
+
+}  // namespace
+
+const ParameterRows kReportParameterRows = {
+    .parameter_header = ";Parameter\n",
+    .parameter = report_parameter,
+    .cyclic_header = "; zyklische Parameter\n",
+    .cyclic = report_cyclic,
+    .distance_meter_header = ";EDM-Parameter\n",
+    .distance_meter = report_distance_meter,
+    .axis_error_header = "; Achsfehler\n",
+    .axis_error = report_axis_error,
+    .transformation = report_transformation,
+    .camera_header = report_camera_header,
+    .camera = report_camera,
+};
+
+const ParameterRows kInputParameterRows = {
+    .parameter_header = "",
+    .parameter = input_parameter,
+    .cyclic_header = "",
+    .cyclic = input_cyclic,
+    .distance_meter_header = "",
+    .distance_meter = input_distance_meter,
+    .axis_error_header = "",
+    .axis_error = input_axis_error,
+    .transformation = input_transformation,
+    .camera_header = input_camera_header,
+    .camera = input_camera,
+};
+
+void write_parameters(ReportWriter& w) {
+  NetworkTables& t = network_tables();
+  const ParameterRows& rows = *w.rows->parameters;
+  if (t.PARAM.count != 0) {
+    w.put("%s", rows.parameter_header);
+    table_for_each(t.PARAM, [&] {
+      const ParameterRecord p = t.PARAM.record;
+      rows.parameter(w, p);
+    });
+  }
+  if (t.ZYKLAP.count != 0) {
+    w.put("%s", rows.cyclic_header);
+    table_for_each(t.ZYKLAP, [&] {
+      const CyclicErrorRecord z = t.ZYKLAP.record;
+      rows.cyclic(w, z);
+    });
+  }
+  if (t.PAPPROX.count != 0) {
+    w.put("%s", rows.distance_meter_header);
+    table_for_each(t.PAPPROX, [&] {
+      const DistanceMeterRecord d = t.PAPPROX.record;
+      rows.distance_meter(w, d);
+      if (d.cyclic != -1) w.put("%14s \n", parameter_name_text(d.cyclic));
+    });
+  }
+  if (t.ACHSFEHLER.count != 0) {
+    w.put("%s", rows.axis_error_header);
+    table_for_each(t.ACHSFEHLER, [&] {
+      const AxisErrorRecord a = t.ACHSFEHLER.record;
+      rows.axis_error(w, a);
+    });
+  }
+}
 
 void write_transformations(ReportWriter& w) {
   NetworkTables& t = network_tables();
   if (t.TRANS.count == 0) return;
+  const ParameterRows& rows = *w.rows->parameters;
   table_for_each(t.TRANS, [&] {
-    TransformationRecord r = t.TRANS.record;
-    int n = transformation_count(r.kind);
-    bool metric = false;
-    for (int k = 0; k < n; ++k)
-      if (transformation_class(r.kind, k) == kScale && std::fabs(r.value[k] - 1.0) > 0.001) metric = true;
-    const char* unit = metric ? "m/m" : "ppm";
-    if (w.report) {
-      w.put(";\n;%14s %-15s %-15s %2s %-15s %s\n", "Transformation", "Parameter", "Std.awb.", "", "Zuschlag", "Korrelation");
-      w.put(";%14s [m,gon,%3s]     [mm,mgon,ppm]      [m,gon,%3s]     [Prozent]\n", "", unit, unit);
-    } else {
-      w.put("%s ", r.kind == 0 ? "T" : (r.kind == 1 ? "TA" : "TH"));
-    }
-    w.put("%14s ", point_name_text(r.name));
-    if (!w.report) w.put("%s ", fix_mask(n, r.unknown).c_str());
-    for (int k = 0; k < n; ++k) {
-      ParameterClass c = transformation_class(r.kind, k);
-      double value = r.value[k], value0 = r.value0[k];
-      switch (c) {
-        case kShift:
-          w.put("%15.4lf ", value + centroid_shift(k));
-          break;
-        case kAngle: {
-          double gon = value * kRhoGon;
-          w.put("%15.9lf ", gon > 200.0 ? gon - 400.0 : gon);
-          break;
-        }
-        case kScale:
-          w.put("%15.6lf ", !w.report || metric ? value : (1.0 - value) * 1e6);
-          break;
-        case kPlain:
-          w.put("%15.9lf ", value);
-          break;
-      }
-      if (w.report) {
-        if (w.adjusted) {
-          int index = r.unknown[k];
-          double factor = c == kShift ? 1000.0 : (c == kAngle ? 1000.0 * kRhoGon : (c == kScale ? 1e6 : 1000.0));
-          if (index != -1)
-            w.put("%15.2lf ", unknown_sigma(index) * factor);
-          else
-            w.put("%15s ", ".");
-        }
-        if (!w.robust_only) {
-          const char* mark = "";
-          if (r.unknown[k] != -1)
-            mark = c == kAngle ? significance_mark_gon(w.figures->t_quantile, value, value0, r.unknown[k], kRhoGon)
-                               : significance_mark(w.figures->t_quantile, value, value0, r.unknown[k]);
-          w.put("%2s ", mark);
-        }
-        switch (c) {
-          case kShift:
-            w.put("%15.4lf ", value - value0);
-            break;
-          case kAngle:
-            w.put("%15.9lf ", gon_in_range(value * kRhoGon) - gon_in_range(value0 * kRhoGon));
-            break;
-          case kScale:
-            w.put("%15.6lf ", metric ? value - value0 : (value - value0) * 1e6);
-            break;
-          case kPlain:
-            w.put("%15.9lf ", value - value0);
-            break;
-        }
-        if (w.adjusted) {
-          for (int j = 0; j < n; ++j) {
-            if (j < k || r.unknown[k] == -1 || r.unknown[j] == -1)
-              w.put("%3s ", ".");
-            else
-              w.put("%3d ", unknown_correlation_percent(r.unknown[k], r.unknown[j]));
-          }
-        }
-        w.put("\n%14s ", "");
-      }
-    }
-    w.put("\n");
-    if (w.report && w.results && options().debug) dump_transformation(r, n);
-    if (w.report && !w.robust_only && r.kind == 0)
-      write_rotation_forms(w, point_name_text(r.name), find_form(w.figures->transformation_rotations, r.name));
+    const TransformationRecord r = t.TRANS.record;
+    rows.transformation(w, r);
   });
 }
 
 void write_cameras(ReportWriter& w) {
   NetworkTables& t = network_tables();
   if (t.CAM.count == 0) return;
-  if (w.report) {
-    w.put("%-18s %-25s %-25s %-50s %-25s %-12s %-12s\n", ";Cameras", "Brennweiten", "Bildhauptpunkt",
-          "radial-symmetrisch = px*(K1*r+K2*r^2+K3*r^3+K4*r^4)", "asym+tangential", "Affinit\xE4t", "Scherung");
-    w.put("%-18s %12s %12s %12s %12s %12s %12s %12s %12s %12s %12s %12s %12s\n", "", "cx [pixel]", "cy [pixel]",
-          "px0 [pixel]", "py0 [pixel]", "K1", "K2", "K3", "K4", "P1", "P2", "C1", "C2");
-  }
+  const ParameterRows& rows = *w.rows->parameters;
+  rows.camera_header(w);
   table_for_each(t.CAM, [&] {
-    CameraRecord c = t.CAM.record;
-    if (!w.report) w.put("C ");
-    w.put("%18s ", parameter_name_text(c.name));
-    if (!w.report) w.put("%6s ", fix_mask(12, c.unknown).c_str());
-    for (int k = 0; k < 12; ++k) w.put(k < 4 ? "%12.3lf " : "%12.4le ", c.value[k]);
-    w.put("\n");
-    if (!(w.report && w.results)) return;
-    w.put("%18s ", "+/- [pixel*10-3]");
-    for (int k = 0; k < 12; ++k) {
-      if (c.unknown[k] == -1)
-        w.put("%12s ", "");
-      else if (k < 4)
-        w.put("%10.1lf%2s ", unknown_sigma(c.unknown[k]) * 1000.0, "");
-      else
-        w.put("%12.4le ", unknown_sigma(c.unknown[k]));
-    }
-    w.put("\n");
-    w.put("%18s ", "@ [pixel]");
-    for (int k = 0; k < 12; ++k) {
-      if (c.unknown[k] == -1)
-        w.put("%12s ", "");
-      else
-        w.put(k < 4 ? "%12.3lf " : "%12.4le ", c.value[k] - c.value0[k]);
-    }
-    w.put("\n");
-    for (int k = 0; k < 12; ++k)
-      w.put("%12s ",
-            c.unknown[k] == -1 ? "" : significance_mark(w.figures->t_quantile, c.value[k], c.value0[k], c.unknown[k]));
-    w.put("\n");
-    write_correlation_matrix(w, "%18s", "%12.1lf", 12, c.unknown);
+    const CameraRecord c = t.CAM.record;
+    rows.camera(w, c);
   });
 }
 

@@ -11,6 +11,21 @@
 
 namespace quavi {
 
+// The lines of the point sections: a header (empty in the input form) and one row per record.
+struct PointRows {
+  const char* plane_header;
+  void (*plane_point)(ReportWriter& w, const PointRecord& p);
+  const char* height_header;
+  void (*height)(ReportWriter& w, const HeightRecord& h);
+  const char* point3d_header;
+  void (*point3d)(ReportWriter& w, const Point3dRecord& p);
+  // After a 3D point list, the points it wrote.
+  void (*point3d_list_end)(const ReportWriter& w, const std::vector<Point3dRecord>& listed);
+  const char* system_line;  // "%s": the system's name
+  const char* ellipsoid_header;
+  void (*ellipsoid)(ReportWriter& w, const EllipsoidRecord& e);
+};
+
 namespace {
 
 std::string code_text(int code) { return code == -1 ? "" : text("\"%s\" ", point_code_text(code).c_str()); }
@@ -28,38 +43,11 @@ std::string change_field(int index, double value, double value0, const char* for
 void write_points(ReportWriter& w) {
   NetworkTables& t = network_tables();
   if (t.PUNKT.count == 0) return;
-  if (w.report) {
-    w.put(";                      [m]         [m]    [mm]  [mm] [%c]  [mm]      [mm]  [mm]\n", '%');
-    w.put(";Punktnummer         Hoch/X     Rechts/Y    sx    sy  k EPmax Nr.     dX     dY\n");
-  }
-  bool complete = w.results && cofactors_complete();
+  const PointRows& rows = *w.rows->points;
+  w.put("%s", rows.plane_header);
   table_for_each(t.PUNKT, [&] {
     const PointRecord& p = t.PUNKT.record;
-    if (p.noprint) return;
-    if (!w.report) {
-      w.datum_block(p.datum != 0);
-      w.put("P ");
-    }
-    w.put("%12s ", point_name_text(p.id));
-    if (w.report) {
-      w.put("%1s ", p.datum ? "*" : " ");
-      w.put("%12.4lf %12.4lf ", p.north, p.east);
-    } else {
-      w.put("%2s ", fix_mask(2, p.unknown).c_str());
-      w.put("%12.6lf %12.6lf ", p.north, p.east);
-    }
-    if (w.report && w.results) {
-      std::string k;
-      if (complete && p.unknown[0] != -1 && p.unknown[1] != -1)
-        k = text("%3d", unknown_correlation_percent(p.unknown[0], p.unknown[1]));
-      PointEffect e = w.figures->point_effects.of(p.id, false);
-      std::string effect = e.record == -1 ? "." : text("%4.1lf", e.value * 1000.0);
-      w.put("%5s %5s%3s %5s %3d %6s %6s", sd_field(p.unknown[0], "%5.1lf").c_str(),
-            sd_field(p.unknown[1], "%5.1lf").c_str(), k.c_str(), effect.c_str(), e.record,
-            change_field(p.unknown[0], p.north, p.north0, "%6.1lf").c_str(),
-            change_field(p.unknown[1], p.east, p.east0, "%6.1lf").c_str());
-    }
-    w.put("%s\n", code_text(p.code).c_str());
+    if (!p.noprint) rows.plane_point(w, p);
   });
   w.close_datum();
 }
@@ -67,34 +55,11 @@ void write_points(ReportWriter& w) {
 void write_heights(ReportWriter& w) {
   NetworkTables& t = network_tables();
   if (t.HOEHEN.count == 0) return;
-  if (w.report) {
-    w.put(";                     [m]          [m]    [mm]  [mm]              [mm]   [mm]\n");
-    w.put(";Punktnummer          Hoehe   Undulation    sH    sN    EPmax Nr.   dH     dN\n");
-  }
+  const PointRows& rows = *w.rows->points;
+  w.put("%s", rows.height_header);
   table_for_each(t.HOEHEN, [&] {
     const HeightRecord& h = t.HOEHEN.record;
-    if (h.noprint) return;
-    if (!w.report) {
-      w.datum_block(h.datum != 0);
-      w.put("H ");
-    }
-    w.put("%12s ", point_name_text(h.id));
-    if (w.report) {
-      w.put("%1s ", h.datum ? "*" : " ");
-      w.put("%12.6lf %12.4lf ", h.height, h.height2);
-    } else {
-      w.put("%2s ", fix_mask(1, h.unknown).c_str());
-      w.put("%12.6lf %3.1lf ", h.height, h.height2);
-    }
-    if (w.report && w.results && h.unknown[0] != -1) {
-      PointEffect e = w.figures->point_effects.of(h.id, true);
-      std::string effect = e.record == -1 ? "." : text("%5.1lf", e.value * 1000.0);
-      w.put("%5s %5s%3s %5s %3d %6s %6s", sd_field(h.unknown[0], "%5.1lf").c_str(),
-            sd_field(h.unknown[1], "%5.1lf").c_str(), "", effect.c_str(), e.record,
-            change_field(h.unknown[0], h.height, h.height0, "%6.1lf").c_str(),
-            change_field(h.unknown[1], h.height2, h.height2_0, "%6.1lf").c_str());
-    }
-    w.put("%s\n", code_text(h.code).c_str());
+    if (!h.noprint) rows.height(w, h);
   });
   w.close_datum();
 }
@@ -128,48 +93,176 @@ void dump_point_list_3d(const std::vector<Point3dRecord>& points) {
 
 // The 3D point list of the global points or of one local system.
 void point_list_3d(ReportWriter& w, Table& table, KeyedTable<Point3dRecord>& buffer_owner) {
+  const PointRows& rows = *w.rows->points;
   std::vector<Point3dRecord> listed;
-  if (w.report) {
-    w.put(";                     [m]          [m]          [m]     [mm]  [mm]  [mm]  [mm]   [mm]   [mm]\n");
-    w.put(";Punktnummer           X            Y            Z       sX    sY    sZ    dX     dY     dZ\n");
-  }
+  w.put("%s", rows.point3d_header);
   table_for_each(table, [&] {
     const Point3dRecord& p = buffer_owner.record;
     if (p.noprint) return;
-    if (!w.report) {
-      w.datum_block(p.datum != 0);
-      w.put("K ");
-    }
-    w.put("%12s ", point_name_text(p.id));
-    if (w.report)
-      w.put("%1s ", p.datum ? "*" : " ");
-    else
-      w.put("%3s ", fix_mask(3, p.unknown).c_str());
-    w.put("%12.4lf %12.4lf %12.4lf ", p.x, p.y, p.z);
-    if (w.report && w.results) {
-      for (int k = 0; k < 3; ++k) {
-        if (p.unknown[k] != -1)
-          w.put("%5.1lf ", unknown_sigma(p.unknown[k]) * 1000.0);
-        else
-          w.put("%6s", "");
-      }
-      const double values[3] = {p.x, p.y, p.z};
-      const double values0[3] = {p.x0, p.y0, p.z0};
-      for (int k = 0; k < 3; ++k) {
-        if (p.unknown[k] != -1)
-          w.put(" %6.1lf", (values[k] - values0[k]) * 1000.0);
-        else
-          w.put(" %6s", "");
-      }
-    }
-    w.put("%s\n", code_text(p.code).c_str());
+    rows.point3d(w, p);
     listed.push_back(p);
   });
   w.close_datum();
-  if (w.report && w.results && options().debug) dump_point_list_3d(listed);
+  rows.point3d_list_end(w, listed);
+}
+
+// Report form: name, datum mark, coordinates and, with results, the accuracy columns.
+
+void report_plane_point(ReportWriter& w, const PointRecord& p) {
+  w.put("%12s ", point_name_text(p.id));
+  w.put("%1s ", p.datum ? "*" : " ");
+  w.put("%12.4lf %12.4lf ", p.north, p.east);
+  if (w.results) {
+    std::string k;
+    if (cofactors_complete() && p.unknown[0] != -1 && p.unknown[1] != -1)
+      k = text("%3d", unknown_correlation_percent(p.unknown[0], p.unknown[1]));
+    PointEffect e = w.figures->point_effects.of(p.id, false);
+    std::string effect = e.record == -1 ? "." : text("%4.1lf", e.value * 1000.0);
+    w.put("%5s %5s%3s %5s %3d %6s %6s", sd_field(p.unknown[0], "%5.1lf").c_str(),
+          sd_field(p.unknown[1], "%5.1lf").c_str(), k.c_str(), effect.c_str(), e.record,
+          change_field(p.unknown[0], p.north, p.north0, "%6.1lf").c_str(),
+          change_field(p.unknown[1], p.east, p.east0, "%6.1lf").c_str());
+  }
+  w.put("%s\n", code_text(p.code).c_str());
+}
+
+void report_height(ReportWriter& w, const HeightRecord& h) {
+  w.put("%12s ", point_name_text(h.id));
+  w.put("%1s ", h.datum ? "*" : " ");
+  w.put("%12.6lf %12.4lf ", h.height, h.height2);
+  if (w.results && h.unknown[0] != -1) {
+    PointEffect e = w.figures->point_effects.of(h.id, true);
+    std::string effect = e.record == -1 ? "." : text("%5.1lf", e.value * 1000.0);
+    w.put("%5s %5s%3s %5s %3d %6s %6s", sd_field(h.unknown[0], "%5.1lf").c_str(),
+          sd_field(h.unknown[1], "%5.1lf").c_str(), "", effect.c_str(), e.record,
+          change_field(h.unknown[0], h.height, h.height0, "%6.1lf").c_str(),
+          change_field(h.unknown[1], h.height2, h.height2_0, "%6.1lf").c_str());
+  }
+  w.put("%s\n", code_text(h.code).c_str());
+}
+
+void report_point3d(ReportWriter& w, const Point3dRecord& p) {
+  w.put("%12s ", point_name_text(p.id));
+  w.put("%1s ", p.datum ? "*" : " ");
+  w.put("%12.4lf %12.4lf %12.4lf ", p.x, p.y, p.z);
+  if (w.results) {
+    for (int k = 0; k < 3; ++k) {
+      if (p.unknown[k] != -1)
+        w.put("%5.1lf ", unknown_sigma(p.unknown[k]) * 1000.0);
+      else
+        w.put("%6s", "");
+    }
+    const double values[3] = {p.x, p.y, p.z};
+    const double values0[3] = {p.x0, p.y0, p.z0};
+    for (int k = 0; k < 3; ++k) {
+      if (p.unknown[k] != -1)
+        w.put(" %6.1lf", (values[k] - values0[k]) * 1000.0);
+      else
+        w.put(" %6s", "");
+    }
+  }
+  w.put("%s\n", code_text(p.code).c_str());
+}
+
+void report_point3d_list_end(const ReportWriter& w, const std::vector<Point3dRecord>& listed) {
+  if (w.results && options().debug) dump_point_list_3d(listed);
+}
+
+// The projection figures close an ellipsoid's row in both forms.
+void ellipsoid_projection(const ReportWriter& w, const EllipsoidRecord& e) {
+  w.put("%9.4lf %8.1lf %8.6lf %9.4lf", e.projection.width, e.projection.false_easting, e.projection.scale,
+        e.projection.offset);
+  w.put("\n");
+}
+
+void report_ellipsoid(ReportWriter& w, const EllipsoidRecord& e) {
+  w.put("%14s ", point_name_text(e.name));
+  w.put("%16.6lf ", e.ellipsoid.a);
+  w.put("%16.6lf ", e.ellipsoid.b);
+  if (w.results) {
+    for (int k = 0; k < 2; ++k) {
+      if (e.unknown[k] == -1)
+        w.put("%5s ", "");
+      else
+        w.put(" %5.1lf ", unknown_sigma(e.unknown[k]) * 1000.0);
+    }
+    w.put("\n%14s ", "");
+  }
+  ellipsoid_projection(w, e);
+}
+
+// Input form: the record word, the name, the fix mask of the unknowns and the values; datum
+// points stand in ".Datumspunkte" blocks.
+
+void input_plane_point(ReportWriter& w, const PointRecord& p) {
+  w.datum_block(p.datum != 0);
+  w.put("P ");
+  w.put("%12s ", point_name_text(p.id));
+  w.put("%2s ", fix_mask(2, p.unknown).c_str());
+  w.put("%12.6lf %12.6lf ", p.north, p.east);
+  w.put("%s\n", code_text(p.code).c_str());
+}
+
+void input_height(ReportWriter& w, const HeightRecord& h) {
+  w.datum_block(h.datum != 0);
+  w.put("H ");
+  w.put("%12s ", point_name_text(h.id));
+  w.put("%2s ", fix_mask(1, h.unknown).c_str());
+  w.put("%12.6lf %3.1lf ", h.height, h.height2);
+  w.put("%s\n", code_text(h.code).c_str());
+}
+
+void input_point3d(ReportWriter& w, const Point3dRecord& p) {
+  w.datum_block(p.datum != 0);
+  w.put("K ");
+  w.put("%12s ", point_name_text(p.id));
+  w.put("%3s ", fix_mask(3, p.unknown).c_str());
+  w.put("%12.4lf %12.4lf %12.4lf ", p.x, p.y, p.z);
+  w.put("%s\n", code_text(p.code).c_str());
+}
+
+void input_point3d_list_end(const ReportWriter&, const std::vector<Point3dRecord>&) {}
+
+void input_ellipsoid(ReportWriter& w, const EllipsoidRecord& e) {
+  w.put("e ");
+  w.put("%14s ", point_name_text(e.name));
+  w.put("%2s ", fix_mask(2, e.unknown).c_str());
+  w.put("%16.6lf ", e.ellipsoid.a);
+  w.put("%16.6lf ", e.ellipsoid.b);
+  ellipsoid_projection(w, e);
 }
 
 }  // namespace
+
+const PointRows kReportPointRows = {
+    .plane_header = ";                      [m]         [m]    [mm]  [mm] [%]  [mm]      [mm]  [mm]\n"
+                    ";Punktnummer         Hoch/X     Rechts/Y    sx    sy  k EPmax Nr.     dX     dY\n",
+    .plane_point = report_plane_point,
+    .height_header = ";                     [m]          [m]    [mm]  [mm]              [mm]   [mm]\n"
+                     ";Punktnummer          Hoehe   Undulation    sH    sN    EPmax Nr.   dH     dN\n",
+    .height = report_height,
+    .point3d_header =
+        ";                     [m]          [m]          [m]     [mm]  [mm]  [mm]  [mm]   [mm]   [mm]\n"
+        ";Punktnummer           X            Y            Z       sX    sY    sZ    dX     dY     dZ\n",
+    .point3d = report_point3d,
+    .point3d_list_end = report_point3d_list_end,
+    .system_line = ";System %s\n",
+    .ellipsoid_header = ";Ellipsoide         A [m]          B [m]      [mm]  [mm] \n",
+    .ellipsoid = report_ellipsoid,
+};
+
+const PointRows kInputPointRows = {
+    .plane_header = "",
+    .plane_point = input_plane_point,
+    .height_header = "",
+    .height = input_height,
+    .point3d_header = "",
+    .point3d = input_point3d,
+    .point3d_list_end = input_point3d_list_end,
+    .system_line = "y %s\n",
+    .ellipsoid_header = "",
+    .ellipsoid = input_ellipsoid,
+};
 
 void write_points3d(ReportWriter& w) {
   NetworkTables& t = network_tables();
@@ -180,39 +273,22 @@ void write_points3d(ReportWriter& w) {
 void write_systems(ReportWriter& w) {
   NetworkTables& t = network_tables();
   if (t.SYSTEM.count == 0) return;
+  const char* system_line = w.rows->points->system_line;
   std::vector<SystemRecord> systems;
   table_for_each(t.SYSTEM, [&] { systems.push_back(t.SYSTEM.record); });
   for (const SystemRecord& s : systems) {
-    w.put(w.report ? ";System %s\n" : "y %s\n", point_name_text(s.name));
+    w.put(system_line, point_name_text(s.name));
     if (s.point_table >= 0) point_list_3d(w, system_point_table(s.point_table), t.PKTXY);
   }
-  w.put(w.report ? ";System %s\n" : "y %s\n", "global");
+  w.put(system_line, "global");
 }
 
 void write_ellipsoids(ReportWriter& w) {
   NetworkTables& t = network_tables();
   if (t.ELLI.count == 0) return;
-  if (w.report) w.put(";Ellipsoide         A [m]          B [m]      [mm]  [mm] \n");
-  table_for_each(t.ELLI, [&] {
-    const EllipsoidRecord& e = t.ELLI.record;
-    if (!w.report) w.put("e ");
-    w.put("%14s ", point_name_text(e.name));
-    if (!w.report) w.put("%2s ", fix_mask(2, e.unknown).c_str());
-    w.put("%16.6lf ", e.ellipsoid.a);
-    w.put("%16.6lf ", e.ellipsoid.b);
-    if (w.report && w.results) {
-      for (int k = 0; k < 2; ++k) {
-        if (e.unknown[k] == -1)
-          w.put("%5s ", "");
-        else
-          w.put(" %5.1lf ", unknown_sigma(e.unknown[k]) * 1000.0);
-      }
-      w.put("\n%14s ", "");
-    }
-    w.put("%9.4lf %8.1lf %8.6lf %9.4lf", e.projection.width, e.projection.false_easting, e.projection.scale,
-          e.projection.offset);
-    w.put("\n");
-  });
+  const PointRows& rows = *w.rows->points;
+  w.put("%s", rows.ellipsoid_header);
+  table_for_each(t.ELLI, [&] { rows.ellipsoid(w, t.ELLI.record); });
 }
 
 }  // namespace quavi

@@ -8,12 +8,10 @@
 //   name, n, eliminated, Σr, s a priori, s1, s2, T, F quantile, "=="/"<>", min v, max v and
 //   the mean absolute deviation. Standard deviations and residuals are printed in mgon or mm
 //   (·1000), those of the global group "s0" as the dimensionless factor they are.
-#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "engine/variance_components.h"
-#include "model/observation_types.h"
 #include "report/report_services.h"
 #include "report/report_writer.h"
 #include "store/network_tables.h"
@@ -22,9 +20,6 @@
 namespace quavi {
 
 namespace {
-
-// The a priori value the test compared with: height differences combine their two components.
-double prior_sigma(const GroupRecord& g) { return g.type == type_h ? std::hypot(g.sigma[0], g.sigma[1]) : g.sigma[0]; }
 
 void write_group_row(const ReportWriter& w, const GroupRecord& g) {
   const char* name = parameter_name_text(g.name);
@@ -39,7 +34,7 @@ void write_group_row(const ReportWriter& w, const GroupRecord& g) {
 
 void write_variance_components(const ReportWriter& w) {
   // Without an estimation pass the group records hold no statistics to show.
-  if (!w.report || !w.with_var_comp || variance_passes() == 0) return;
+  if (!w.with_var_comp || variance_passes() == 0) return;
   NetworkTables& t = network_tables();
   std::vector<GroupRecord> groups;
   table_for_each(t.KLASS, [&] {

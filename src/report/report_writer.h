@@ -1,4 +1,5 @@
-// The state of one report call, shared by the files that write its sections.
+// The state of one report call, shared by the files that write its sections, and the rows of
+// the form it writes.
 #pragma once
 
 #include <cstdarg>
@@ -10,22 +11,45 @@
 
 namespace quavi {
 
+struct ReportRows;
+
 struct ReportWriter {
   std::FILE* out = nullptr;
   const DerivedFigures* figures = nullptr;  // never null while a report is written
-  bool report = true;    // report form
+  const ReportRows* rows = nullptr;         // the lines of the form being written; never null then
   bool adjusted = false;
   bool results = false;  // adjusted and not robust-only: standard deviations, tests, correlations
   bool robust_only = false;
   bool with_var_comp = false;
-  const char* prefix = "; ";  // "" in the input form
-  bool datum_open = false;     // input form: inside ".Datumspunkte"
+  bool datum_open = false;  // input form: inside ".Datumspunkte"
 
   void put(const char* format, ...) const __attribute__((format(printf, 2, 3)));
-  // Closes a datum block left open by a point list (input form).
+  // Closes a datum block left open by a point list (only the input form opens one).
   void close_datum();
-  // Opens or closes the datum block around a point of the input form.
+  // Input form: opens or closes the datum block around the next point.
   void datum_block(bool datum_point);
+};
+
+// How each form lays out its lines, section by section: headers and one row writer per record.
+// Each section file defines its rows and both forms' values; the walk over the tables is shared.
+struct FrameRows;
+struct PointRows;
+struct ParameterRows;
+struct ObservationRows;
+extern const PointRows kReportPointRows;
+extern const PointRows kInputPointRows;
+extern const ParameterRows kReportParameterRows;
+extern const ParameterRows kInputParameterRows;
+extern const ObservationRows kReportObservationRows;
+extern const ObservationRows kInputObservationRows;
+
+// The rows of one form, chosen once when the report starts; the walk over the tables is the
+// same for both.
+struct ReportRows {
+  const FrameRows* frame;
+  const PointRows* points;
+  const ParameterRows* parameters;
+  const ObservationRows* observations;
 };
 
 // snprintf into a std::string.
@@ -43,6 +67,7 @@ void write_systems(ReportWriter& w);
 void write_ellipsoids(ReportWriter& w);
 void write_cameras(ReportWriter& w);
 void write_observations(ReportWriter& w, bool functions);
+// Report form: the variance component table, when the run estimated them.
 void write_variance_components(const ReportWriter& w);
 void write_relative_ellipses(ReportWriter& w);
 void write_conditions(ReportWriter& w);
