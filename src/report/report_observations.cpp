@@ -64,7 +64,6 @@ struct ListingState {
   int photo = std::numeric_limits<int>::min();
   int line = std::numeric_limits<int>::min();
   int scale = std::numeric_limits<int>::min();
-  int foot_point = std::numeric_limits<int>::min();
   double target_height = std::numeric_limits<double>::quiet_NaN();
   std::size_t remark = 0;
   int last_remark = -1;  // the remark written last
