@@ -484,45 +484,17 @@ const ParameterRows kInputParameterRows = {
 void write_parameters(ReportWriter& w) {
   NetworkTables& t = network_tables();
   const ParameterRows& rows = *w.rows->parameters;
-  if (t.PARAM.count != 0) {
-    w.put("%s", rows.parameter_header);
-    table_for_each(t.PARAM, [&] {
-      const ParameterRecord p = t.PARAM.record;
-      rows.parameter(w, p);
-    });
-  }
-  if (t.ZYKLAP.count != 0) {
-    w.put("%s", rows.cyclic_header);
-    table_for_each(t.ZYKLAP, [&] {
-      const CyclicErrorRecord z = t.ZYKLAP.record;
-      rows.cyclic(w, z);
-    });
-  }
-  if (t.PAPPROX.count != 0) {
-    w.put("%s", rows.distance_meter_header);
-    table_for_each(t.PAPPROX, [&] {
-      const DistanceMeterRecord d = t.PAPPROX.record;
-      rows.distance_meter(w, d);
-      if (d.cyclic != -1) w.put("%14s \n", parameter_name_text(d.cyclic));
-    });
-  }
-  if (t.ACHSFEHLER.count != 0) {
-    w.put("%s", rows.axis_error_header);
-    table_for_each(t.ACHSFEHLER, [&] {
-      const AxisErrorRecord a = t.ACHSFEHLER.record;
-      rows.axis_error(w, a);
-    });
-  }
+  write_rows(w, t.PARAM, rows.parameter_header, rows.parameter);
+  write_rows(w, t.ZYKLAP, rows.cyclic_header, rows.cyclic);
+  write_rows(w, t.PAPPROX, rows.distance_meter_header, [&](const ReportWriter& out, const DistanceMeterRecord& d) {
+    rows.distance_meter(out, d);
+    if (d.cyclic != -1) out.put("%14s \n", parameter_name_text(d.cyclic));
+  });
+  write_rows(w, t.ACHSFEHLER, rows.axis_error_header, rows.axis_error);
 }
 
 void write_transformations(ReportWriter& w) {
-  NetworkTables& t = network_tables();
-  if (t.TRANS.count == 0) return;
-  const ParameterRows& rows = *w.rows->parameters;
-  table_for_each(t.TRANS, [&] {
-    const TransformationRecord r = t.TRANS.record;
-    rows.transformation(w, r);
-  });
+  write_rows(w, network_tables().TRANS, "", w.rows->parameters->transformation);
 }
 
 void write_cameras(ReportWriter& w) {
@@ -530,10 +502,7 @@ void write_cameras(ReportWriter& w) {
   if (t.CAM.count == 0) return;
   const ParameterRows& rows = *w.rows->parameters;
   rows.camera_header(w);
-  table_for_each(t.CAM, [&] {
-    const CameraRecord c = t.CAM.record;
-    rows.camera(w, c);
-  });
+  write_rows(w, t.CAM, "", rows.camera);
 }
 
 }  // namespace quavi

@@ -284,11 +284,8 @@ void write_systems(ReportWriter& w) {
 }
 
 void write_ellipsoids(ReportWriter& w) {
-  NetworkTables& t = network_tables();
-  if (t.ELLI.count == 0) return;
   const PointRows& rows = *w.rows->points;
-  w.put("%s", rows.ellipsoid_header);
-  table_for_each(t.ELLI, [&] { rows.ellipsoid(w, t.ELLI.record); });
+  write_rows(w, network_tables().ELLI, rows.ellipsoid_header, rows.ellipsoid);
 }
 
 }  // namespace quavi

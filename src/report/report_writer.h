@@ -8,6 +8,7 @@
 
 #include "engine/derived_figures.h"
 #include "report/report.h"
+#include "store/table.h"
 
 namespace quavi {
 
@@ -51,6 +52,18 @@ struct ReportRows {
   const ParameterRows* parameters;
   const ObservationRows* observations;
 };
+
+// A section of one record per row: nothing for an empty table, else the header (empty in the
+// input form) and a row for each record, copied out of the table's buffer first.
+template <typename Record, typename Row>
+void write_rows(ReportWriter& w, KeyedTable<Record>& table, const char* header, Row&& row) {
+  if (table.count == 0) return;
+  w.put("%s", header);
+  table_for_each(table, [&] {
+    const Record record = table.record;
+    row(w, record);
+  });
+}
 
 // snprintf into a std::string.
 std::string text(const char* format, ...) __attribute__((format(printf, 1, 2)));
