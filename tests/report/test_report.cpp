@@ -223,6 +223,9 @@ TEST(ReportText, NoGlobalTestWithoutResults) {
   EXPECT_EQ(robust_only.find("Globaltest"), std::string::npos);
   EXPECT_EQ(robust_only.find("[pvv]"), std::string::npos);
   RunResult adjusted = run_network(std::string(QUAVI_EXAMPLES) + "/netz2d.mka", {"-a"});
+  ASSERT_EQ(adjusted.exit_code, 0);
+  // The same run's report form has the line, so its absence from the input form is the form's.
+  ASSERT_NE(adjusted.report.find("Globaltest"), std::string::npos);
   EXPECT_EQ(adjusted.input_form.find("Globaltest"), std::string::npos);
 }
 
