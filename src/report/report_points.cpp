@@ -194,29 +194,30 @@ void report_ellipsoid(ReportWriter& w, const EllipsoidRecord& e) {
 // Input form: the record word, the name, the fix mask of the unknowns and the values; datum
 // points stand in ".Datumspunkte" blocks.
 
-void input_plane_point(ReportWriter& w, const PointRecord& p) {
+// The start of a point row, for every kind of point record: the record word, the name and the
+// fix mask of its n unknowns, right-aligned in `width` columns.
+template <typename Record>
+void input_point_lead(ReportWriter& w, const char* word, const Record& p, int n, int width) {
   w.datum_block(p.datum != 0);
-  w.put("P ");
+  w.put("%s ", word);
   w.put("%12s ", point_name_text(p.id));
-  w.put("%2s ", fix_mask(2, p.unknown).c_str());
+  w.put("%*s ", width, fix_mask(n, p.unknown).c_str());
+}
+
+void input_plane_point(ReportWriter& w, const PointRecord& p) {
+  input_point_lead(w, "P", p, 2, 2);
   w.put("%12.6lf %12.6lf ", p.north, p.east);
   w.put("%s\n", code_text(p.code).c_str());
 }
 
 void input_height(ReportWriter& w, const HeightRecord& h) {
-  w.datum_block(h.datum != 0);
-  w.put("H ");
-  w.put("%12s ", point_name_text(h.id));
-  w.put("%2s ", fix_mask(1, h.unknown).c_str());
+  input_point_lead(w, "H", h, 1, 2);
   w.put("%12.6lf %3.1lf ", h.height, h.height2);
   w.put("%s\n", code_text(h.code).c_str());
 }
 
 void input_point3d(ReportWriter& w, const Point3dRecord& p) {
-  w.datum_block(p.datum != 0);
-  w.put("K ");
-  w.put("%12s ", point_name_text(p.id));
-  w.put("%3s ", fix_mask(3, p.unknown).c_str());
+  input_point_lead(w, "K", p, 3, 3);
   w.put("%12.4lf %12.4lf %12.4lf ", p.x, p.y, p.z);
   w.put("%s\n", code_text(p.code).c_str());
 }
