@@ -59,41 +59,6 @@ bool valid(int index, int u) { return index >= 0 && index < u; }
 // One column of B: (unknown index, value) in the order the entries were made.
 using Column = std::vector<std::pair<int, double>>;
 
-// The columns accepted so far, orthonormalised, to keep out a column that adds no condition:
-// an empty one, or one in the span of the columns before it (a repeated motion, or a rotation of
-// datum points that all lie on its axis).
-class ColumnBasis {
- public:
-  explicit ColumnBasis(int u) : u_(u) {}
-
-  bool adds_condition(const Column& column) {
-    std::vector<double> v(static_cast<std::size_t>(u_), 0.0);
-    double norm = 0.0;
-    for (const auto& [i, value] : column) v[static_cast<std::size_t>(i)] += value;
-    for (double e : v) norm += e * e;
-    norm = std::sqrt(norm);
-    if (norm == 0.0) return false;
-    for (const std::vector<double>& b : basis_) {
-      double dot = 0.0;
-      for (std::size_t k = 0; k < v.size(); ++k) dot += b[k] * v[k];
-      for (std::size_t k = 0; k < v.size(); ++k) v[k] -= dot * b[k];
-    }
-    double rest = 0.0;
-    for (double e : v) rest += e * e;
-    rest = std::sqrt(rest);
-    // Entries are coordinate differences over their spread: a remainder of 1e-9 of the column
-    // is rounding, not a new direction.
-    if (rest <= 1e-9 * norm) return false;
-    for (double& e : v) e /= rest;
-    basis_.push_back(std::move(v));
-    return true;
-  }
-
- private:
-  int u_;
-  std::vector<std::vector<double>> basis_;
-};
-
 // The candidate motions, in the order of their warnings. The tilts are those of warnings 149
 // (east moves with the height, the height with the east) and 150 (the same with the north).
 enum Motion {
@@ -266,19 +231,23 @@ FreeSpace free_space(const std::vector<Column>& generators) {
   return f;
 }
 
-// Gram–Schmidt in coefficient space: removes from c its parts along `basis`; true (and c unit,
-// appended to basis) when a new direction remains.
-bool add_direction(std::vector<double> c, std::vector<std::vector<double>>& basis) {
+// Gram–Schmidt: removes from c its parts along the orthonormal `basis`; true (and c unit,
+// appended to basis) when more than `floor` of it remains.
+bool add_direction(std::vector<double> c, std::vector<std::vector<double>>& basis, double floor) {
   for (const std::vector<double>& b : basis) {
     const double d = dot(b, c);
     for (std::size_t i = 0; i < c.size(); ++i) c[i] -= d * b[i];
   }
   const double rest = std::sqrt(dot(c, c));
-  if (rest <= 1e-3) return false;
+  if (rest <= floor) return false;
   for (double& e : c) e /= rest;
   basis.push_back(std::move(c));
   return true;
 }
+
+// A unit combination of the candidates is new beside those taken when more than this of it
+// lies outside their span; less is the same motion again, up to the rounding of M's eigenvectors.
+constexpr double kNewCombination = 1e-3;
 
 }  // namespace
 
@@ -462,10 +431,10 @@ void build_datum() {
   std::vector<std::vector<double>> covered;
   for (const Named& motion : named) {
     if (dot(motion.c, motion.c) == 0.0 || !space.holds(motion.c)) continue;
-    if (add_direction(motion.c, covered)) conditions.push_back({motion.message, motion.column});
+    if (add_direction(motion.c, covered, kNewCombination)) conditions.push_back({motion.message, motion.column});
   }
   for (const std::vector<double>& z : space.basis) {
-    if (!add_direction(z, covered)) continue;
+    if (!add_direction(z, covered, kNewCombination)) continue;
     const std::vector<double>& w = covered.back();
     double motion_part = 0.0;
     for (int j = 0; j < kMotions; ++j) motion_part += w[static_cast<std::size_t>(j)] * w[static_cast<std::size_t>(j)];
@@ -497,13 +466,30 @@ void build_datum() {
   std::stable_sort(conditions.begin(), conditions.end(),
                    [](const Condition& a, const Condition& b) { return a.message < b.message; });
 
-  // Only columns the datum points can carry become conditions; each warning counts them.
-  ColumnBasis basis(u);
+  // Only columns the datum points can carry become conditions; each warning counts them. A
+  // column adds no condition when it is empty or in the span of the columns before it (a
+  // repeated motion, or a rotation of datum points that all lie on its axis). The columns are
+  // compared over the unknowns they touch, in ascending order.
+  std::vector<int> touched;
+  for (const Condition& condition : conditions)
+    for (const auto& entry : condition.column) touched.push_back(entry.first);
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  std::vector<std::vector<double>> accepted;
+  auto adds_condition = [&](const Column& column) {
+    std::vector<double> v(touched.size(), 0.0);
+    for (const auto& [i, value] : column)
+      v[static_cast<std::size_t>(std::lower_bound(touched.begin(), touched.end(), i) - touched.begin())] += value;
+    const double norm = std::sqrt(dot(v, v));
+    // Entries are coordinate differences over their spread: a remainder of 1e-9 of the column
+    // is rounding, not a new direction.
+    return norm > 0.0 && add_direction(std::move(v), accepted, 1e-9 * norm);
+  };
   std::vector<const Column*> columns;
   bool taken = false;
   for (std::size_t i = 0; i < conditions.size(); ++i) {
     const Condition& condition = conditions[i];
-    if (basis.adds_condition(condition.column)) {
+    if (adds_condition(condition.column)) {
       columns.push_back(&condition.column);
       taken = true;
     }

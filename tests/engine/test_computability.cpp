@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"zero sigma", Fault::zero_sigma, "Standardabweichung a priori ist 0"},
                       FaultCase{"sigma 1e-200", Fault::underflowing_sigma, "Standardabweichung a priori ist 0 oder zu klein"},
                       FaultCase{"infinite sigma", Fault::infinite_sigma, "Standardabweichung a priori inf ergibt kein Gewicht"},
-                      FaultCase{"NaN sigma", Fault::nan_sigma, "Standardabweichung a priori"}));
+                      FaultCase{"NaN sigma", Fault::nan_sigma, "Standardabweichung a priori nan ergibt kein Gewicht"}));
 
 // A NaN in x̂ stops the run with message 2 before a single unknown changes.
 TEST_F(Computability, ANonFiniteSolutionChangesNoUnknown) {
