@@ -43,28 +43,39 @@ void scan_word(const std::string& text, std::string& target) {
   target = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
+// A bound or size whose sign means nothing is kept as its magnitude.
+void scan_magnitude(const std::string& text, double& target) {
+  scan_double(text, target);
+  target = std::fabs(target);
+}
+
+// The k-th item of a comma list, empty when the list is shorter: a missing item and an empty
+// one ("-i5,,3") both leave their target as it is, since an empty text does not convert.
+const std::string& item(const std::vector<std::string>& items, std::size_t k) {
+  static const std::string kNone;
+  return k < items.size() ? items[k] : kNone;
+}
+
 bool has_letter(const char* value, char letter) { return value && std::strchr(value, letter); }
 
 int letter_kind(char letter);
 
-void require_value(char letter, const char* value) {
+// The value of a letter that cannot go without one: fatal 7 when the argument ends at it.
+std::string required(char letter, const char* value) {
   if (!value) fatal(7, letter);
+  return value;
 }
 
-void apply_data_snooping(RunOptions& o, const char* value) {
-  std::vector<std::string> items = comma_list(value);
+void apply_data_snooping(RunOptions& o, const std::vector<std::string>& items) {
   std::size_t next = 0;
-  if (!items.empty() && items[0] == "g") {
+  if (item(items, 0) == "g") {
     o.group_outliers = true;
     next = 1;
   }
   // One triple of bound, rounds and outliers per round; further items are ignored.
-  if (next < items.size() && !items[next].empty()) {
-    scan_double(items[next], o.snooping_bound);
-    o.snooping_bound = std::fabs(o.snooping_bound);
-  }
-  if (next + 1 < items.size() && !items[next + 1].empty()) scan_int(items[next + 1], o.snooping_max_rounds);
-  if (next + 2 < items.size() && !items[next + 2].empty()) scan_int(items[next + 2], o.snooping_per_round);
+  scan_magnitude(item(items, next), o.snooping_bound);
+  scan_int(item(items, next + 1), o.snooping_max_rounds);
+  scan_int(item(items, next + 2), o.snooping_per_round);
 }
 
 void apply_output(RunOptions& o, const RunIdentity& id, const char* value) {
@@ -108,23 +119,16 @@ void apply_option(char letter, const char* value) {
     case 'B':
     case 'O':
     case 'y': break;  // accepted so that scripts written for earlier versions still run; no effect
-    case 'c':
-      require_value(letter, value);
-      scan_int(text, o.cache_size);
-      break;
-    case 'C':
-      require_value(letter, value);
-      scan_int(text, o.memory_limit);
-      break;
+    case 'c': scan_int(required(letter, value), o.cache_size); break;
+    case 'C': scan_int(required(letter, value), o.memory_limit); break;
     case 'd':
       o.snooping = true;
-      apply_data_snooping(o, value);
+      apply_data_snooping(o, items);
       break;
     case 'D': o.debug = true; break;
     case 'e':
-      require_value(letter, value);
+      scan_double(required(letter, value), o.eps);
       o.eps_given = true;
-      scan_double(text, o.eps);
       break;
     case 'f':
       o.free_network = true;
@@ -136,20 +140,18 @@ void apply_option(char letter, const char* value) {
     case 'g': o.group_outliers = true; break;
     case 'i':
       o.iterate = true;
-      for (std::size_t k = 0; k < items.size() && k < 4; ++k)
-        if (!items[k].empty()) scan_int(items[k], o.iterations[k].max_iterations);
+      for (std::size_t k = 0; k < 4; ++k) scan_int(item(items, k), o.iterations[k].max_iterations);
       break;
     case 'I':
       o.bounds_given = true;
-      for (std::size_t k = 0; k < items.size() && k < 4; ++k)
-        if (!items[k].empty()) scan_double(items[k], o.iterations[k].bound);
+      for (std::size_t k = 0; k < 4; ++k) scan_double(item(items, k), o.iterations[k].bound);
       break;
     case 'k': o.k = true; break;
     case 'l':
       o.l1 = true;
-      if (!items.empty() && items[0] == "g") {
+      if (item(items, 0) == "g") {
         o.group_outliers = true;
-        if (items.size() == 2 && !items[1].empty()) scan_double(items[1], o.l1_bound);
+        if (items.size() == 2) scan_double(items[1], o.l1_bound);
       } else if (value) {
         scan_double(text, o.l1_bound);
       }
@@ -194,9 +196,8 @@ void apply_option(char letter, const char* value) {
       }
       break;
     case 'T':
-      require_value(letter, value);
+      scan_double(required(letter, value), o.ttest_percent);
       o.ttest_given = true;
-      scan_double(text, o.ttest_percent);
       break;
     case 'V':
       o.variance_components = true;
@@ -213,27 +214,20 @@ void apply_option(char letter, const char* value) {
       break;
     case 'X':
       o.xml = true;
-      if (!items.empty() && !items[0].empty()) o.xml_name = items[0];
-      if (items.size() > 1 && !items[1].empty()) o.xsl_name = items[1];
-      if (items.size() > 2 && !items[2].empty()) {
-        if (items[2][0] == 'a') o.xml_attributes = true;
-        if (items[2][0] == 'e') o.xml_attributes = false;
-      }
+      if (!item(items, 0).empty()) o.xml_name = items[0];
+      if (!item(items, 1).empty()) o.xsl_name = items[1];
+      if (item(items, 2)[0] == 'a') o.xml_attributes = true;  // [0] of an empty item is its '\0'
+      if (item(items, 2)[0] == 'e') o.xml_attributes = false;
       break;
     case 'Y':
-      if (!items.empty() && !items[0].empty()) {
+      // Left alone unless given: the way through percent need not give back the same double.
+      if (!item(items, 0).empty()) {
         double percent = o.symbol_size * 100.0;
         scan_double(items[0], percent);
         o.symbol_size = percent / 100.0;
       }
-      if (items.size() > 1 && !items[1].empty()) {
-        scan_double(items[1], o.scene_symbol_size);
-        o.scene_symbol_size = std::fabs(o.scene_symbol_size);
-      }
-      if (items.size() > 2 && !items[2].empty()) {
-        scan_double(items[2], o.scene_residual_factor);
-        o.scene_residual_factor = std::fabs(o.scene_residual_factor);
-      }
+      scan_magnitude(item(items, 1), o.scene_symbol_size);
+      scan_magnitude(item(items, 2), o.scene_residual_factor);
       break;
     default: warning(31, letter); break;
   }

@@ -96,6 +96,13 @@ char* next_token(char* text, const char* delimiters) {
   return *start ? start : nullptr;
 }
 
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  std::size_t start = text.find_first_not_of(kBlanks);
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(kBlanks) - start + 1);
+}
+
 int compare_keys(const char* a, const char* b) {
   // strcmp compares as unsigned char, which is the order the tables rely on.
   return std::strcmp(a, b);

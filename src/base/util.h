@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace quavi {
 
@@ -29,6 +30,10 @@ std::FILE* open_checked(const std::string& name, const char* mode);
 // Splits text in place at any of `delimiters`, returning empty tokens between adjacent
 // delimiters. Pass the text on the first call and nullptr afterwards; nullptr = no more tokens.
 char* next_token(char* text, const char* delimiters);
+
+// `text` without the blanks, tabs and line ends around it: a value or a line as a message
+// cites it.
+std::string_view trimmed(std::string_view text);
 
 // Byte-wise order of NUL-terminated keys, bytes unsigned: "%10ld" ids sort numerically.
 int compare_keys(const char* a, const char* b);

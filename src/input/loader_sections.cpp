@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/messages.h"
+#include "base/util.h"
 #include "input/directives.h"
 #include "input/loader.h"
 #include "input/pattern_helpers.h"
@@ -56,11 +57,8 @@ void split_record(std::string_view line, std::string& word, std::string& rest) {
 
 // The line as warning 168 cites it: without the blanks around it, long lines cut.
 std::string cited(std::string_view line) {
-  constexpr std::string_view kBlanks = " \t\r\n";
   constexpr std::size_t kShown = 80;
-  std::size_t start = line.find_first_not_of(kBlanks);
-  if (start == std::string_view::npos) return {};
-  std::string_view text = line.substr(start, line.find_last_not_of(kBlanks) - start + 1);
+  std::string_view text = trimmed(line);
   if (text.size() <= kShown) return std::string(text);
   return std::string(text.substr(0, kShown)) + "...";
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/messages.h"
+#include "base/util.h"
 #include "input/pattern_helpers.h"
 #include "store/network_tables.h"
 
@@ -103,16 +104,8 @@ int general_flag(std::string_view token) {
 // Integers of the plot settings are ints; a longer run of digits saturates.
 int clamped_int(long value) { return value > INT_MAX ? INT_MAX : static_cast<int>(value); }
 
-// The value as a message shows it: without the blanks around it.
-std::string shown(std::string_view value) {
-  constexpr std::string_view kBlanks = " \t\r\n";
-  std::size_t start = value.find_first_not_of(kBlanks);
-  if (start == std::string_view::npos) return {};
-  return std::string(value.substr(start, value.find_last_not_of(kBlanks) - start + 1));
-}
-
 [[noreturn]] void unreadable(const GeneralKeyEntry& key, std::string_view value, const std::string& hint) {
-  fatal(164, shown(value).c_str(), key.name, hint.c_str());
+  fatal(164, std::string(trimmed(value)).c_str(), key.name, hint.c_str());
 }
 
 std::string joined(const WordList& list) {
@@ -179,7 +172,7 @@ bool apply_by_type(const GeneralKeyEntry& key, const std::string& value) {
         s.*key.text = *quoted;
         return true;
       }
-      if (!shown(value).empty()) warning(165, key.name);
+      if (!trimmed(value).empty()) warning(165, key.name);
       return false;
     case ValueType::enumeration: {
       std::string token = read_token(key, value, allowed(key.word_list));

@@ -39,6 +39,15 @@ TEST(NextToken, NothingSavedMeansNoMoreTokens) {
   EXPECT_EQ(next_token(nullptr, ","), nullptr);
 }
 
+TEST(Trimmed, DropsBlanksTabsAndLineEndsAroundOnly) {
+  EXPECT_EQ(trimmed(" \t Netz Nord \r\n"), "Netz Nord");
+  EXPECT_EQ(trimmed("a\tb"), "a\tb");
+  EXPECT_EQ(trimmed(" \t\r\n"), "");
+  EXPECT_EQ(trimmed(""), "");
+  // A form feed is no blank here: it stays, and shows in the message.
+  EXPECT_EQ(trimmed("\fx "), "\fx");
+}
+
 TEST(CompareKeys, FixedWidthIdsSortNumericallyTextsByBytes) {
   char nine[16], ten[16];
   std::snprintf(nine, sizeof nine, "%10ld", 9L);

@@ -201,6 +201,78 @@ TEST(MisreadFiles, AFolderOrAnEmptyFileIsNoInputFile) {
   EXPECT_NE(empty.error_text.find("' ist leer"), std::string::npos) << empty.error_text;
 }
 
+// A scratch stream holding `bytes`, read from its start.
+std::FILE* stream_of(const std::string& bytes) {
+  std::FILE* file = std::tmpfile();
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::rewind(file);
+  return file;
+}
+
+bool detected(const std::string& bytes) {
+  std::FILE* file = stream_of(bytes);
+  bool utf8 = detect_utf8(file);
+  EXPECT_EQ(std::ftell(file), 0L) << "the detection rewinds";
+  std::fclose(file);
+  return utf8;
+}
+
+// Well-formed UTF-8 as RFC 3629 defines it: only a file whose every byte above 127 belongs to
+// such a sequence is taken for UTF-8.
+TEST(Utf8Detection, OnlyWellFormedMultiByteSequences) {
+  EXPECT_FALSE(detected("P 1 00 1.0 2.0\n")) << "ASCII only: nothing to convert";
+  EXPECT_TRUE(detected("M\xC3\xBChle\n"));
+  EXPECT_TRUE(detected("\xE2\x82\xAC \xF0\x9F\x98\x80\n")) << "three and four bytes";
+  EXPECT_FALSE(detected("M\xFChle\n")) << "ISO 8859-1";
+  EXPECT_FALSE(detected("M\xC3\xBChle \xFC\n")) << "UTF-8 with one ISO 8859-1 byte";
+  EXPECT_FALSE(detected("\xC0\xBC\n")) << "overlong two-byte form of '<'";
+  EXPECT_FALSE(detected("\xE0\x80\xBC\n")) << "overlong three-byte form";
+  EXPECT_FALSE(detected("\xED\xA0\x80\n")) << "a surrogate";
+  EXPECT_FALSE(detected("\xF4\x90\x80\x80\n")) << "above U+10FFFF";
+  EXPECT_FALSE(detected("x\xC3")) << "cut at the end of the file";
+  // The detection reads in blocks of 4096 bytes; a character across two blocks is one.
+  EXPECT_TRUE(detected(std::string(4095, 'a') + "\xC3\xBC\n"));
+}
+
+TEST(Utf8Conversion, ToIso8859OneLineAtATime) {
+  bool converted = true;
+  std::string line = "\xEF\xBB\xBFHo 1 1.0\n";
+  EXPECT_EQ(utf8_to_latin1(line, true, converted), -1);
+  EXPECT_EQ(line, "Ho 1 1.0\n") << "the byte order mark of the first line goes";
+  EXPECT_FALSE(converted);
+
+  line = "P M\xC3\xBChle \xC3\x9F\n";  // U+00FC, U+00DF
+  EXPECT_EQ(utf8_to_latin1(line, false, converted), -1);
+  EXPECT_EQ(line, "P M\xFChle \xDF\n");
+  EXPECT_TRUE(converted);
+
+  line = "P \xE2\x82\xAC \xF0\x9F\x98\x80\n";  // U+20AC, U+1F600
+  EXPECT_EQ(utf8_to_latin1(line, false, converted), 0x20AC) << "the first one that does not fit";
+  EXPECT_EQ(line, "P ? ?\n");
+
+  line = "\xEF\xBB\xBFx";  // U+FEFF past the first line is a character like any other
+  EXPECT_EQ(utf8_to_latin1(line, false, converted), 0xFEFF);
+  EXPECT_EQ(line, "?x");
+}
+
+// A line longer than the line buffer is read in pieces; in a UTF-8 file a piece does not end
+// inside a character, or its halves would not convert.
+TEST(Utf8Conversion, ALongLineIsNotCutInsideACharacter) {
+  const std::string head(kLineBuffer - 2, 'a');  // the buffer then holds one byte more
+  std::FILE* file = stream_of(head + "\xC3\xBC" + "b\n");
+  std::string line;
+  ASSERT_TRUE(read_input_line(file, line, true));
+  EXPECT_EQ(line, head + "\xC3\xBC");
+  ASSERT_TRUE(read_input_line(file, line, true));
+  EXPECT_EQ(line, "b\n");
+  std::fclose(file);
+
+  file = stream_of(head + "\xC3\xBC" + "b\n");
+  ASSERT_TRUE(read_input_line(file, line, false));
+  EXPECT_EQ(line, head + "\xC3") << "an ISO 8859-1 file is cut where the buffer ends";
+  std::fclose(file);
+}
+
 // The example networks, their input form as the report writes it without -a, and their report
 // with -a: the first two adjust to the same unknowns without any message 161 to 168; the
 // report form holds no readable observation and ends with 158 (no observations), also

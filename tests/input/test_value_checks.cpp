@@ -1,12 +1,16 @@
 // The limits of input numbers (input/value_checks.h), at and just beyond each documented bound:
 // coordinates, lengths, values and parameters |x| <= 1e9; angles |x| <= 1e6; standard
-// deviations 0 or within [1e-12, 1e9]; nothing non-finite.
+// deviations 0 or within [1e-12, 1e9]; nothing non-finite. And which class an observation's
+// value falls in: an angle for the angle types and for observed unknowns of an angle component.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "input/value_checks.h"
+#include "model/observation_types.h"
+#include "support/captured_messages.h"
 
 namespace quavi {
 namespace {
@@ -55,6 +59,56 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"sigma 1e300", ValueClass::sigma, 1e300, false},
         LimitCase{"sigma negative", ValueClass::sigma, -0.001, false},
         LimitCase{"sigma NaN", ValueClass::sigma, std::nan(""), false}));
+
+// The first observed unknown (kind, component) whose component is held in `unit`; the test
+// takes it from the table so that it does not depend on which letter names which kind.
+ObservedUnknown first_component_in(UnitClass unit) {
+  for (int kind = 0; kind < kUnknownKindCount; ++kind)
+    for (int k = 0; k < unknown_kind(kind).component_count; ++k)
+      if (unknown_kind(kind).components[k].unit == unit) return {kind, k};
+  ADD_FAILURE() << "no unknown component of the unit asked for";
+  return {-1, -1};
+}
+
+constexpr ObservedUnknown kNotObserved{-1, -1};
+
+// 2e6 lies between the angle limit (1e6) and that of other values (1e9), so the class the
+// value was checked in shows in whether the run ends.
+constexpr double kBetweenLimits = 2e6;
+
+using ObservationValueClass = testing::CapturedMessagesTest;
+
+TEST_F(ObservationValueClass, AngleTypesAreCheckedAsAngles) {
+  for (int type : {type_H, type_H2, type_V, type_dT}) {
+    EXPECT_EQ(exit_code_of([&] { check_observation_values(type, kNotObserved, kBetweenLimits, 0.0); }), 159)
+        << "type " << type;
+  }
+  EXPECT_NE(error_text().find("'2e+06' f\xFCr Winkel (|x| <= 1e6)"), std::string::npos) << error_text();
+}
+
+TEST_F(ObservationValueClass, OtherTypesAreCheckedAsMeasuredValues) {
+  for (int type : {type_S, type_D, type_h, type_dX}) {
+    check_observation_values(type, kNotObserved, kBetweenLimits, 0.0);
+    EXPECT_EQ(exit_code_of([&] { check_observation_values(type, kNotObserved, 2e9, 0.0); }), 159)
+        << "type " << type;
+  }
+  EXPECT_NE(error_text().find("'2e+09' f\xFCr Messwert (|x| <= 1e9)"), std::string::npos) << error_text();
+}
+
+TEST_F(ObservationValueClass, ObservedUnknownsByTheUnitOfTheirComponent) {
+  // The type of an observed unknown's record is no angle type; its component decides.
+  EXPECT_EQ(exit_code_of([] {
+              check_observation_values(type_S, first_component_in(UnitClass::angle), kBetweenLimits, 0.0);
+            }),
+            159);
+  check_observation_values(type_S, first_component_in(UnitClass::length), kBetweenLimits, 0.0);
+}
+
+TEST_F(ObservationValueClass, TheSigmaIsCheckedWithTheValue) {
+  EXPECT_EQ(exit_code_of([] { check_observation_values(type_S, kNotObserved, 100.0, -0.001); }), 159);
+  EXPECT_NE(error_text().find("f\xFCr Standardabweichung"), std::string::npos) << error_text();
+  check_observation_values(type_S, kNotObserved, 100.0, 0.0);
+}
 
 }  // namespace
 }  // namespace quavi
