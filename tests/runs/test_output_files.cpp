@@ -241,7 +241,9 @@ TEST(Outputs, KilledRunLeavesNoReportUnderItsName) {
       if (::stat(temporary.c_str(), &st) == 0 && st.st_size > 0) {
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);
-        killed_while_writing = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        // Should the rename have come between the look and the kill, the run was complete.
+        killed_while_writing = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL &&
+                               std::filesystem::exists(temporary);
         partial = temporary;
         break;
       }
