@@ -65,6 +65,9 @@ OutputFile::OutputFile(std::string name, Mode mode) : name_(std::move(name)) {
     stream_ = std::fopen(name_.c_str(), mode == Mode::append ? "a" : "w");
     if (!stream_) fatal(28, name_.c_str(), std::strerror(errno));
   } else {
+    // A rename needs only the folder's permission; a file the user made read-only stays
+    // protected as it would against writing in place.
+    if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT) fatal(28, name_.c_str(), std::strerror(errno));
     written_name_ = target + "." + std::to_string(static_cast<long>(::getpid())) + ".tmp";
     // A file left by a killed run of the same process id is stale and may be overwritten.
     int fd = ::open(written_name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -63,6 +63,18 @@ TEST_F(OutputFileTest, RenameThatFailsEndsWith176) {
   EXPECT_FALSE(std::filesystem::exists(name));
 }
 
+// A report the user made read-only is not replaced, though the folder would allow the rename.
+TEST_F(OutputFileTest, ReadOnlyFileIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  const std::string dir = scratch_dir("output_file_read_only");
+  const std::string name = dir + "/out.erg";
+  write_file(name, "kept\n");
+  std::filesystem::permissions(name, std::filesystem::perms::owner_read);
+  EXPECT_EQ(exit_code_of([&] { OutputFile file(name); }), 28);
+  EXPECT_EQ(error_text(), "E0028 : '" + name + "' Permission denied.  \n");
+  EXPECT_EQ(read_file(name), "kept\n");
+}
+
 // Appending writes into the file itself and keeps what it held.
 TEST_F(OutputFileTest, AppendingKeepsTheContent) {
   const std::string dir = scratch_dir("output_file_append");
