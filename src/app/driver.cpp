@@ -192,6 +192,8 @@ void start_run(int argc, char** argv) {
   RunState& state = run_state();
   read_environment(state);
 
+  // The error file is the record of a run that is killed as much as of one that ends: it is
+  // written under its own name from the start, and its writes are checked at the end.
   set_error_stream(open_checked(state.error_file_name, "wt"));
 
   const char* time_source = choose_time_source();
@@ -230,6 +232,7 @@ int run(int argc, char** argv) {
   const std::string summary = summary_prefix();
   release_run();
   end_of_run(summary);
+  check_message_files(run_state().error_file_name);
   return 0;
 }
 

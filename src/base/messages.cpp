@@ -3,11 +3,14 @@
 // current input line cited while one is current.
 #include "base/messages.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "base/message_table.h"
+#include "base/output_file.h"
 
 namespace quavi {
 
@@ -22,6 +25,7 @@ constexpr std::size_t kErrorTextLimit = 83;
 struct MessageState {
   std::FILE* error_file = nullptr;  // nullptr = standard error
   std::FILE* log = nullptr;         // nullptr = standard output
+  std::string log_name;             // of the log file; empty while the log is standard output
   std::FILE* console = nullptr;     // nullptr = standard error
   long line = -1;
   long warnings = 0;
@@ -193,14 +197,24 @@ void open_log_file(const std::string& name) {
   // the log is opened for writing (and so emptied) either way.
   if (std::FILE* probe = std::fopen(name.c_str(), "r")) std::fclose(probe);
   std::FILE* file = std::fopen(name.c_str(), "w");
-  if (!file) error_unnumbered("can't open file '%s'", name.c_str());
+  if (!file) error_unnumbered("can't open file '%s' (%s)", name.c_str(), std::strerror(errno));
   close_log_file();
   state.log = file;
+  state.log_name = name;
 }
 
 void close_log_file() {
   if (state.log && state.log != stdout) std::fclose(state.log);
   state.log = nullptr;
+  state.log_name.clear();
+}
+
+void check_message_files(const std::string& error_file_name) {
+  // Both stay open until the run is released, so a flush finds every line that did not get
+  // through, the failed bytes being still in the buffer.
+  if (int error = flush_failure(err())) fatal(175, error_file_name.c_str(), std::strerror(error));
+  if (int error = flush_failure(logs()))
+    fatal(175, state.log ? state.log_name.c_str() : "Standardausgabe", std::strerror(error));
 }
 
 void reset_messages() {

@@ -61,10 +61,18 @@ void set_log_stream(std::FILE* stream);
 // The console stream (standard error); tests may point it elsewhere.
 void set_console_stream(std::FILE* stream);
 
-// Opens the log file of option -o; "can't open file '%s'" (exit 1) when it cannot be created.
+// Opens the log file of option -o; "can't open file '%s' (<reason>)" (exit 1) when it cannot
+// be created.
 void open_log_file(const std::string& name);
 // Closes the log file unless the log stream is standard output.
 void close_log_file();
+
+// The printers go on when a line does not reach the error file or the log, so that a
+// diagnostic never hides the run's own failure. At the end of a complete run the driver calls
+// this: it flushes both (the log may be standard output) and ends the run with fatal 175,
+// naming the first that lost a line, so that no run reports success over a lost record.
+// The error file is named `error_file_name`, as it was created.
+void check_message_files(const std::string& error_file_name);
 
 // Closes the error file and the log file (if they are files) and returns to the start state:
 // no current line, no warnings counted, not quiet, verbosity 1. Called at the start and end of

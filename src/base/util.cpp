@@ -2,6 +2,7 @@
 // and the running extremes.
 #include "base/util.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,7 +79,7 @@ std::FILE* open_checked(const std::string& name, const char* mode) {
     if (*c != 't') plain_mode[n++] = *c;
   plain_mode[n] = '\0';
   std::FILE* file = std::fopen(name.c_str(), plain_mode);
-  if (!file) fatal(28, name.c_str(), "");
+  if (!file) fatal(28, name.c_str(), std::strerror(errno));
   return file;
 }
 

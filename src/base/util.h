@@ -24,7 +24,8 @@ void start_memory_accounting(bool on);
 // "(Max:%ld.%03ld Min:%ld.%03ld KByte)" of the current level; closes the level.
 std::string memory_usage_text();
 
-// fopen with a standard mode ("rt", "wt", "rb", ...); fatal 28 "'%s' %s" when it fails.
+// fopen with a standard mode ("rt", "wt", "rb", ...); fatal 28 "'%s' %s" with the name and the
+// system's reason when it fails. Files written for the user go through OutputFile instead.
 std::FILE* open_checked(const std::string& name, const char* mode);
 
 // Splits text in place at any of `delimiters`, returning empty tokens between adjacent

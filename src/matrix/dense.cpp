@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/messages.h"
-#include "base/util.h"
+#include "base/output_file.h"
 
 namespace quavi {
 
@@ -48,14 +48,15 @@ void nr_error(const char* text) {
 }
 
 void mat_dump(const char* name, const DenseMatrix& m, int rows, int cols) {
-  std::FILE* file = open_checked(std::string(name) + ".m", "wt");
+  OutputFile output(std::string(name) + ".m");
+  std::FILE* file = output.stream();
   std::fprintf(file, "X%s = [\n", name);
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < cols; ++j) std::fprintf(file, "%.6lf ", m[i][j]);
     std::fprintf(file, "\n");
   }
   std::fprintf(file, "]\n");
-  std::fclose(file);
+  output.close();
 }
 
 void mat_sum(const DenseMatrix& a, const DenseMatrix& b, DenseMatrix& c, int rows, int cols) {

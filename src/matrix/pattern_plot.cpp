@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "base/util.h"
+#include "base/output_file.h"
 #include "matrix/pattern_plot.h"
 
 namespace quavi {
 
 void write_pattern_plot(const char* file_name, int64_t size, const int64_t* Ap, const int64_t* Ai, bool permuted) {
-  std::FILE* file = open_checked(file_name, "wt");
+  OutputFile output(file_name);
+  std::FILE* file = output.stream();
   if (permuted)
     std::fprintf(file, "Plot of (symmetrized) permuted matrix pattern '%s':\n", file_name);
   else
@@ -33,7 +34,7 @@ void write_pattern_plot(const char* file_name, int64_t size, const int64_t* Ap, 
     std::fprintf(file, "\n%2d: %s", static_cast<int>(i), line.c_str());
   }
   std::fputs("\n", file);
-  std::fclose(file);
+  output.close();
 }
 
 }  // namespace quavi

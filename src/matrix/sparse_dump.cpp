@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/options.h"
-#include "base/util.h"
+#include "base/output_file.h"
 #include "matrix/sparse.h"
 
 namespace quavi {
@@ -57,9 +56,9 @@ void write_matrix(std::FILE* file, const std::string& base, const SPARSE& m, boo
 
 void s_dump(const SPARSE& m, bool transposed) {
   std::string base = base_name(m.name);
-  std::FILE* file = open_checked(base + ".m", options().matrix_storage == 2 ? "wb" : "wt");
-  write_matrix(file, base, m, transposed);
-  std::fclose(file);
+  OutputFile file(base + ".m");
+  write_matrix(file.stream(), base, m, transposed);
+  file.close();
 }
 
 void s_dump_as(SPARSE& m, const char* other_name) {
@@ -70,12 +69,12 @@ void s_dump_as(SPARSE& m, const char* other_name) {
 }
 
 void s_dump_xerg(const char* prefix, const SPARSE& x, const SPARSE& s, const SPARSE& k) {
-  std::FILE* file = open_checked("xerg.m", options().matrix_storage == 2 ? "ab" : "at");
+  OutputFile file("xerg.m", OutputFile::Mode::append);
   std::string p = prefix;
-  write_matrix(file, p + "x", x, false);
-  write_matrix(file, p + "s", s, false);
-  write_matrix(file, p + "k", k, false);
-  std::fclose(file);
+  write_matrix(file.stream(), p + "x", x, false);
+  write_matrix(file.stream(), p + "s", s, false);
+  write_matrix(file.stream(), p + "k", k, false);
+  file.close();
 }
 
 }  // namespace quavi

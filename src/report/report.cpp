@@ -7,6 +7,7 @@
 
 #include "base/messages.h"
 #include "base/options.h"
+#include "base/output_file.h"
 #include "base/run_state.h"
 #include "base/timer.h"
 #include "base/util.h"
@@ -26,8 +27,10 @@ namespace quavi {
 void ReportWriter::put(const char* format, ...) const {
   va_list args;
   va_start(args, format);
-  std::vfprintf(out, format, args);
+  const int written = std::vfprintf(out, format, args);
   va_end(args);
+  // A full disk ends the run at the line that failed, not after the rest of a long report.
+  check_written(out, written);
 }
 
 void ReportWriter::close_datum() {
@@ -337,16 +340,15 @@ void write_report(std::FILE* out, const ReportForm& form, const DerivedFigures& 
 void write_result_report(const ReportForm& form, const DerivedFigures& figures) {
   Stopwatch io;
   const RunOptions& o = options();
-  std::FILE* out = stdout;
   if (o.output) {
-    out = open_checked(o.output_name, "wt");
+    OutputFile file(o.output_name);
     console("%-25s'%s'...", "\nOutput on", o.output_name.c_str());
+    write_report(file.stream(), form, figures);
+    file.close();
+  } else {
+    write_report(stdout, form, figures);
+    check_standard_output();
   }
-  write_report(out, form, figures);
-  if (out != stdout)
-    std::fclose(out);
-  else
-    std::fflush(out);
   run_state().io_microseconds += io.lap();
 }
 

@@ -23,7 +23,9 @@ struct ReportForm {
 void write_report(std::FILE* out, const ReportForm& form, const DerivedFigures& figures);
 
 // The run's report: to the -o file (printing the console line "\nOutput on") or to standard
-// output; its time is added to the run's IO time. Fatal 28 when the file cannot be created.
+// output; its time is added to the run's IO time. The file appears under its name only when
+// whole. Fatal 28 when it cannot be created, 175 when a write fails (also on standard output),
+// 176 when the finished file cannot be put under its name.
 void write_result_report(const ReportForm& form, const DerivedFigures& figures);
 
 }  // namespace quavi

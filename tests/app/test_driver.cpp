@@ -40,7 +40,7 @@ TEST(Driver, ErrorFileThatCannotBeCreatedEndsWith28OnStandardError) {
   std::string dir = scratch_dir("errfile");
   testing::ProcessResult run = run_quavi(dir, "QUAVIERR=/nonexistent/dir/x.err", "net.mka");
   EXPECT_EQ(run.exit_code, 28);
-  EXPECT_EQ(run.err, "E0028 : '/nonexistent/dir/x.err' .  \n");
+  EXPECT_EQ(run.err, "E0028 : '/nonexistent/dir/x.err' No such file or directory.  \n");
 }
 
 TEST(Driver, ErrorFileNamedByTheEnvironment) {

@@ -106,7 +106,7 @@ TEST_F(FailureTest, AllocationThatCannotBeMetEndsWith18) {
 
 TEST_F(FailureTest, FileThatCannotBeOpenedEndsWith28) {
   EXPECT_EQ(exit_code_of([] { open_checked("/nonexistent/dir/report.erg", "wt"); }), 28);
-  EXPECT_EQ(error_text(), "E0028 : '/nonexistent/dir/report.erg' .  \n");
+  EXPECT_EQ(error_text(), "E0028 : '/nonexistent/dir/report.erg' No such file or directory.  \n");
 }
 
 TEST_F(FailureTest, CheckedOpenInTextModeWorks) {

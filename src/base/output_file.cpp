@@ -1,0 +1,138 @@
+// Output files written under a temporary name and renamed when whole, with every write, flush,
+// close and rename checked.
+#include "base/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "base/messages.h"
+
+namespace quavi {
+
+namespace {
+
+// The output files open now, so that a failed write reported by stream alone can name its file.
+std::vector<const OutputFile*>& open_files() {
+  static std::vector<const OutputFile*> files;
+  return files;
+}
+
+const char* kStandardOutputName = "Standardausgabe";
+
+std::string name_of(std::FILE* stream) {
+  if (stream == stdout) return kStandardOutputName;
+  for (const OutputFile* file : open_files())
+    if (file->stream() == stream) return file->name();
+  return "?";
+}
+
+// The reason of a failure found by ferror alone: the failing call's errno is gone by then.
+int reason_or_io(int error) { return error != 0 ? error : EIO; }
+
+[[noreturn]] void write_failed(const std::string& name, int error) {
+  fatal(175, name.c_str(), std::strerror(reason_or_io(error)));
+}
+
+// Where a replacing write of `name` goes: the name itself, or the file a symbolic link names,
+// so that the link stays a link. Empty when `name` must be written directly: it is not a
+// regular file (a device, a pipe) or a link whose target cannot be resolved.
+std::string rename_target(const std::string& name) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) != 0) return name;  // a new file
+  if (S_ISREG(st.st_mode)) return name;
+  if (!S_ISLNK(st.st_mode)) return std::string();
+  char resolved[PATH_MAX];
+  if (!::realpath(name.c_str(), resolved)) return std::string();
+  if (::stat(resolved, &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
+  return resolved;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string name, Mode mode) : name_(std::move(name)) {
+  std::string target = mode == Mode::replace ? rename_target(name_) : std::string();
+  direct_ = target.empty();
+  if (direct_) {
+    written_name_ = name_;
+    stream_ = std::fopen(name_.c_str(), mode == Mode::append ? "a" : "w");
+    if (!stream_) fatal(28, name_.c_str(), std::strerror(errno));
+  } else {
+    // A rename needs only the folder's permission; a file the user made read-only stays
+    // protected as it would against writing in place.
+    if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT) fatal(28, name_.c_str(), std::strerror(errno));
+    written_name_ = target + "." + std::to_string(static_cast<long>(::getpid())) + ".tmp";
+    // A file left by a killed run of the same process id is stale and may be overwritten.
+    int fd = ::open(written_name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) fatal(28, name_.c_str(), std::strerror(errno));
+    // A file that is replaced keeps its permissions, as it would when written in place.
+    struct stat old;
+    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    stream_ = ::fdopen(fd, "w");
+    if (!stream_) {
+      int error = errno;
+      ::close(fd);
+      ::unlink(written_name_.c_str());
+      fatal(28, name_.c_str(), std::strerror(error));
+    }
+    target_ = std::move(target);
+  }
+  open_files().push_back(this);
+}
+
+OutputFile::~OutputFile() {
+  auto& files = open_files();
+  files.erase(std::remove(files.begin(), files.end(), this), files.end());
+  if (!stream_) return;
+  std::fclose(stream_);
+  if (!direct_) ::unlink(written_name_.c_str());
+}
+
+void OutputFile::close() {
+  std::FILE* stream = stream_;
+  stream_ = nullptr;
+  auto& files = open_files();
+  files.erase(std::remove(files.begin(), files.end(), this), files.end());
+  // A failed write leaves its bytes in the buffer, so the flush repeats it and errno names
+  // the reason.
+  errno = 0;
+  int error = 0;
+  if (std::fflush(stream) != 0 || std::ferror(stream)) error = reason_or_io(errno);
+  errno = 0;
+  if (std::fclose(stream) != 0 && error == 0) error = reason_or_io(errno);
+  if (error != 0) {
+    if (!direct_) ::unlink(written_name_.c_str());
+    write_failed(name_, error);
+  }
+  if (direct_) return;
+  if (std::rename(written_name_.c_str(), target_.c_str()) != 0) {
+    error = errno;
+    ::unlink(written_name_.c_str());
+    fatal(176, written_name_.c_str(), name_.c_str(), std::strerror(error));
+  }
+}
+
+void check_written(std::FILE* stream, int result) {
+  if (result >= 0) return;
+  const int error = errno;
+  write_failed(name_of(stream), error);
+}
+
+void check_standard_output() {
+  if (int error = flush_failure(stdout)) write_failed(kStandardOutputName, error);
+}
+
+int flush_failure(std::FILE* stream) {
+  errno = 0;
+  if (std::fflush(stream) != 0 || std::ferror(stream)) return reason_or_io(errno);
+  return 0;
+}
+
+}  // namespace quavi

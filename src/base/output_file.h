@@ -1,0 +1,71 @@
+// An output file that is either whole under its name or not there at all, and whose every
+// failure ends the run with a numbered message naming the file and the system's reason.
+//
+// A regular file is written under a temporary name in its own folder ("<name>.<pid>.tmp", so
+// that a user who finds one after a killed run sees which output it was and that it is not one)
+// and renamed onto its name only when every byte is written and the file is closed. Until then
+// an earlier file of the same name stays as it was. A fatal message or an exception removes the
+// temporary file, as the destructor runs while the run unwinds.
+//
+// Devices, pipes and other files that are not regular (/dev/stdout, /dev/full, a FIFO) cannot
+// be replaced by a rename: they are written directly, with the same checks. Appending (the
+// debug dumps that collect several solutions in one file) writes directly too: such a file
+// grows by design and is never whole before the run ends.
+//
+// Failures, each ending the run (RunEnd):
+//   28  the file (or its temporary file) cannot be created: "'<name>' <reason>";
+//   175 a write, the flush or the close failed: the data did not reach the file;
+//   176 the complete temporary file cannot be renamed onto the name.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace quavi {
+
+class OutputFile {
+ public:
+  enum class Mode { replace, append };
+
+  // Creates the output `name` (fatal 28 with the reason when it cannot).
+  explicit OutputFile(std::string name, Mode mode = Mode::replace);
+  // Without close(): closes and removes the temporary file; the name is left untouched.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // The stream to write to; valid until close(). Writers check their writes with
+  // `check_written` or leave it to close(), which finds any earlier failure.
+  std::FILE* stream() const { return stream_; }
+  const std::string& name() const { return name_; }
+  // The file being written: the temporary name, or the name itself when written directly.
+  const std::string& written_name() const { return written_name_; }
+
+  // Flushes and closes the stream and puts the file under its name. Fatal 175 when any write
+  // so far failed or the flush or close fails; fatal 176 when the rename fails.
+  void close();
+
+ private:
+  std::string name_;
+  std::string written_name_;
+  std::string target_;  // what the temporary file is renamed onto; empty when written directly
+  std::FILE* stream_ = nullptr;
+  bool direct_ = false;
+};
+
+// Ends the run with fatal 175 when `result`, the return value of a stdio write call on
+// `stream` (negative or EOF = failed), says the write failed. The file is named by the
+// OutputFile that owns the stream, or as standard output. Call it right after the write, while
+// errno still holds the reason.
+void check_written(std::FILE* stream, int result);
+
+// Flushes standard output, where the report goes without -o; fatal 175 when the flush or an
+// earlier write failed (a full disk behind "> file", a closed pipe).
+void check_standard_output();
+
+// Flushes a stream that stays open while the run goes on (the error file, the log); returns 0,
+// or the errno of the failed flush (a write that failed earlier counts, its data being still in
+// the buffer).
+int flush_failure(std::FILE* stream);
+
+}  // namespace quavi
