@@ -120,3 +120,27 @@ TEST_F(LoaderWhole, GivenCovarianceIsCompleted) {
 
 }  // namespace
 }  // namespace quavi
+
+namespace quavi {
+namespace {
+
+// A 'q' record may stand before the observations its row reaches: row 0 = (4, 1) pairs the
+// two observations read after it, kll(0,1) = 1 / (2 * 1); a deleted observation between them
+// takes no row, so row 0 still pairs the two active ones.
+TEST(LoaderEarlyCovariance, RowBeforeItsObservationsIsKept) {
+  for (const char* text : {"q 4.0 1.0\nHo 1 10.0\nHo 1 11.0\n", "q 4.0 1.0\nHo 1 10.0\n.del\nHo 1 9.0\n.End\nHo 1 11.0\n"}) {
+    reset_for_load();
+    LoadOutcome outcome = load_text(text, "early-q");
+    ASSERT_EQ(outcome.exit_code, 0) << outcome.error_text;
+    EXPECT_EQ(outcome.warnings, 0) << outcome.error_text;
+    ObservationCovariance& c = observation_covariance();
+    EXPECT_NEAR(c.sll.s_get(c.sll, 0, 0), 2.0, 1e-12) << text;
+    EXPECT_NEAR(c.kll.s_get(c.kll, 0, 1), 0.5, 1e-12) << text;
+    ASSERT_EQ(c.records.size(), 2u) << text;
+    EXPECT_EQ(observation(c.records[1]).value, 11.0) << text;
+  }
+  reset_for_load();
+}
+
+}  // namespace
+}  // namespace quavi
