@@ -222,6 +222,12 @@ bool read_typed_observation(const std::string& line) {
     double factor = observed_unknown_factor(observed);
     value *= factor;
     sigma *= factor;
+  } else if (is_angle_type(type)) {
+    // Angles are held in gon; a typed angle ("dT", "Hexz", "Vexz") is entered in the same unit
+    // as the angles of 'M' lines and the accuracies of its group.
+    const int unit = settings().angle_unit;
+    value = angle_in_gon(value, unit);
+    sigma = angle_in_gon(sigma, unit);
   }
   o.value = value;
   o.sigma = sigma;

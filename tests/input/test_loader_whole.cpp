@@ -124,6 +124,38 @@ TEST_F(LoaderWhole, GivenCovarianceIsCompleted) {
 namespace quavi {
 namespace {
 
+// A typed angle between two lines is entered in the angle unit like the angles of 'M' lines:
+// 90 deg = 100 gon, 30.5 altgrad = 30 deg 50 min = 34.259259 gon; its sigma likewise. A file in
+// gon reads as written.
+struct TypedAngleCase {
+  const char* unit;
+  double value, sigma;             // as entered
+  double gon_value, gon_sigma;     // by hand
+};
+
+TEST(LoaderTypedAngles, AngleBetweenLinesFollowsTheAngleUnit) {
+  const TypedAngleCase cases[] = {
+      {"gon", 123.4567, 0.0005, 123.4567, 0.0005},
+      {"deg", 90.0, 0.0009, 100.0, 0.001},
+      {"altgrad", 30.5, 0.0, (30.0 + 50.0 / 60.0) * 10.0 / 9.0, 0.0},
+  };
+  for (const TypedAngleCase& c : cases) {
+    reset_for_load();
+    char text[200];
+    std::snprintf(text, sizeof text, "EinheitWinkel = %s\nHo 1 1.0\ndT 1 2 1 3 %.4f %.4f\n", c.unit, c.value, c.sigma);
+    ASSERT_EQ(load_text(text, "typed-angle").exit_code, 0) << c.unit;
+    EXPECT_NEAR(observation(1).value, c.gon_value, 1e-9) << c.unit;
+    EXPECT_NEAR(observation(1).sigma, c.gon_sigma, 1e-12) << c.unit;
+  }
+  reset_for_load();
+}
+
+}  // namespace
+}  // namespace quavi
+
+namespace quavi {
+namespace {
+
 // A 'q' record may stand before the observations its row reaches: row 0 = (4, 1) pairs the
 // two observations read after it, kll(0,1) = 1 / (2 * 1); a deleted observation between them
 // takes no row, so row 0 still pairs the two active ones.
