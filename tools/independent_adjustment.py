@@ -3,8 +3,11 @@
 
 It reads the small part of the input language the example networks use (points "P", heights
 "H", set-ups "S", group accuracies "s", parameters "p", observations "M" of the types H, S, V,
-D, h, the coordinate observations "Ho", "Re" (north, east of a point) and "hoe" (its height), condition "B E", the settings "t" and "ZielweitenTyp", the sections .Unbekannte,
-.Datumspunkte, .Beobachtungen, .Bedingungsgleichungen, .End), builds the observation equations
+D, h, the coordinate observations "Ho", "Re" (north, east of a point) and "hoe" (its height),
+the angle between two lines "dT P0 P1 P2 P3", condition "B E", the settings "t",
+"ZielweitenTyp", "EinheitWinkel" (gon or deg) and "Kovarianzmatrix", the sections .Unbekannte,
+.Datumspunkte, .Beobachtungen, .Bedingungsgleichungen, .End, and .del and .Funktionen, whose
+observations it leaves out), builds the observation equations
 from their textbook definitions with numerically differentiated Jacobians, and iterates
 Gauss-Newton to convergence with numpy, keeping the weights of the first linearisation during
 the iterations and weighing once more for the final step, as an adjustment with
@@ -19,13 +22,20 @@ rotation about the vertical with the orientations turning along, the two tilts, 
 plane and heights) are mapped through the weighted Jacobian, and the combinations it sends to
 zero (singular values below 1e-7 of the largest) are the motions the observations leave free.
 
+Correlated observations: the k-th "q" record gives row k of the cofactor matrix of the
+observations (those read, in file order, without the deleted ones and the functions), from the
+diagonal to the right; rows without a record are uncorrelated with cofactor 1. With
+"Kovarianzmatrix = Original" (the default) that matrix is Qll; with
+"VarianzenAusBeobachtungsgruppe" only its correlations are used, scaled by the standard
+deviations of the observations. The weights are the full inverse of Qll.
+
 Output (stdout), one item per line:
   sigma_scale <power of ten that makes the smallest group sigma lie in [1, 10)>
   s0 <a posteriori standard deviation of unit weight>
   redundancy <n - u + d + c>
   unknown <index> <table> <name> <component> <adjusted value>
   residual <row> <v = computed - observed, observation units>
-  redundancy_number <row> <r_i = (Qvv P)_ii>
+  redundancy_number <row> <r_i = Qvv_ii / Qll_ii>
   qxx <i> <j> <cofactor with weights 1/sigma^2>      (i <= j)
 
 Usage: /usr/bin/python3 tools/independent_adjustment.py examples/netz2d.mka [-f | -ft]
@@ -46,7 +56,7 @@ class Network:
         self.heights = {}
         self.setups = []  # {"point", "orientation", "instrument"}
         self.groups = {"H": [1.0, 0.0, 0.0], "S": [1.0, 0.0, 0.0], "V": [1.0, 0.0, 0.0],
-                       "D": [1.0, 0.0, 0.0], "h": [1.0, 0.0, 0.0],
+                       "D": [1.0, 0.0, 0.0], "h": [1.0, 0.0, 0.0], "dT": [1.0, 0.0, 0.0],
                        "Ho": [1.0, 0.0, 0.0], "Re": [1.0, 0.0, 0.0], "hoe": [1.0, 0.0, 0.0]}
         self.parameters = {}
         self.observations = []  # dict(type, setup, target, value, sigma, t)
@@ -56,6 +66,9 @@ class Network:
         self.reference = {}  # name -> (north, east) as read
         self.height_reference = {}  # name -> height as read
         self.target_height = 0.0
+        self.gon_per_unit = 1.0  # "EinheitWinkel": gon 1, deg 10/9
+        self.covariance_rows = []  # the "q" records, in file order
+        self.covariance_from_groups = False  # "Kovarianzmatrix = VarianzenAusBeobachtungsgruppe"
 
     def component(self, table, name, k, value, unknown):
         if not unknown:
@@ -65,9 +78,13 @@ class Network:
         return ("unknown", len(self.values) - 1)
 
 
+ANGLE_TYPES = ("H", "V", "dT")
+
+
 def read(path, free, partial=False):
     net = Network()
     section = 7
+    left_out = False  # inside .del or .Funktionen
     for raw in open(path, encoding="latin-1"):
         line = raw.split(";")[0].strip()
         if not line:
@@ -78,8 +95,19 @@ def read(path, free, partial=False):
             key, value = [x.strip() for x in line.split("=", 1)]
             if key == "t":
                 net.target_height = float(value)
+            elif key == "EinheitWinkel":
+                net.gon_per_unit = {"gon": 1.0, "deg": 10.0 / 9.0}[value]
+            elif key == "Kovarianzmatrix":
+                net.covariance_from_groups = value == "VarianzenAusBeobachtungsgruppe"
             continue
-        if word.startswith(".Datumspunkte"):
+        angle = net.gon_per_unit
+        if word.startswith(".del") or word.startswith(".Funktionen"):
+            left_out = True
+        elif word.startswith(".End") and left_out:
+            left_out = False
+        elif left_out and word in ("M", "Ho", "Re", "hoe", "dT"):
+            continue
+        elif word.startswith(".Datumspunkte"):
             section = 7
         elif word.startswith(".End"):
             section = 0
@@ -103,7 +131,7 @@ def read(path, free, partial=False):
             if section == 7 and (not partial or set(flags) <= {"0"}):
                 net.datum_heights.append(name)
         elif word == "S":
-            point, flags, orientation = words[1], words[2], float(words[3])
+            point, flags, orientation = words[1], words[2], float(words[3]) * angle
             instrument = float(words[4]) if len(words) > 4 else 0.0
             net.setups.append({
                 "point": point,
@@ -112,16 +140,26 @@ def read(path, free, partial=False):
             })
         elif word == "s":
             sigma = [float(x) for x in words[2:5]] + [0.0] * (5 - len(words))
-            net.groups[words[1]] = sigma[:3]
+            factor = angle if words[1] in ANGLE_TYPES else 1.0
+            net.groups[words[1]] = [x * factor for x in sigma[:3]]
         elif word == "p":
             name, flags = words[1], words[2]
             net.parameters[name] = net.component("p", name, 0, float(words[3]), flags[0:1] == "1")
         elif word == "M":
+            factor = angle if words[2] in ANGLE_TYPES else 1.0
             net.observations.append({
                 "type": words[2], "setup": len(net.setups) - 1, "target": words[1],
-                "value": float(words[3]), "sigma": float(words[4]) if len(words) > 4 else 0.0,
+                "value": float(words[3]) * factor,
+                "sigma": (float(words[4]) if len(words) > 4 else 0.0) * factor,
                 "t": net.target_height,
             })
+        elif word == "dT":
+            net.observations.append({
+                "type": "dT", "setup": None, "points": words[1:5], "value": float(words[5]) * angle,
+                "sigma": (float(words[6]) if len(words) > 6 else 0.0) * angle, "t": 0.0,
+            })
+        elif word == "q":
+            net.covariance_rows.append([float(x) for x in words[1:]])
         elif word in ("Ho", "Re", "hoe"):
             net.observations.append({
                 "type": word, "setup": None, "target": words[1], "value": float(words[2]),
@@ -144,6 +182,13 @@ def computed(net, obs, x):
         return value_of(net.points[obs["target"]][1], x)
     if obs["type"] == "hoe":
         return value_of(net.heights[obs["target"]], x)
+    if obs["type"] == "dT":
+        def bearing(a, b):
+            dx = value_of(net.points[b][0], x) - value_of(net.points[a][0], x)
+            dy = value_of(net.points[b][1], x) - value_of(net.points[a][1], x)
+            return math.atan2(dy, dx)
+        p0, p1, p2, p3 = obs["points"]
+        return ((bearing(p2, p3) - bearing(p0, p1)) % (2 * math.pi)) / RHO
     setup = net.setups[obs["setup"]]
     station, target = setup["point"], obs["target"]
     i = value_of(setup["instrument"], x)
@@ -178,7 +223,7 @@ def sigma(net, obs, x):
 
 def misclosure(net, obs, x):
     l = obs["value"] - computed(net, obs, x)
-    if obs["type"] == "H":
+    if obs["type"] in ("H", "dT"):
         l = (l + 200.0) % 400.0 - 200.0
     return l
 
@@ -271,7 +316,9 @@ def adjust(net, free, iterations=30):
         return np.array([computed(net, o, x) for o in net.observations])
 
     def weights(x):
-        return np.diag([1.0 / sigma(net, o, x) ** 2 for o in net.observations])
+        if not net.covariance_rows:
+            return np.diag([1.0 / sigma(net, o, x) ** 2 for o in net.observations])
+        return np.linalg.inv(given_cofactors(net, x))
 
     B = datum_matrix(net, jacobian(all_computed, x), weights(x)) if free else np.zeros((u, 0))
     d = B.shape[1]
@@ -311,9 +358,29 @@ def adjust(net, free, iterations=30):
     v = A @ dx - l
     r = n_obs - u + d + c
     s0 = math.sqrt(v @ P @ v / r) if r > 0 else 0.0
-    # Redundancy numbers r_i = (Qvv P)_ii with Qvv = Qll - A Qxx A' and Qll = P^-1.
-    redundancy_numbers = 1.0 - np.einsum("ij,jk,ik->i", A, Qxx, A) * np.diag(P)
+    # Redundancy numbers r_i = Qvv_ii / Qll_ii with Qvv = Qll - A Qxx A' and Qll = P^-1: the
+    # share of an observation's variance left in its residual, so that |v_i| / sqrt(r_i Qll_ii)
+    # is its residual over the residual's own standard deviation. Without correlations this is
+    # (Qvv P)_ii; with them (Qvv P)_ii would mix in the neighbours' weights.
+    Qll = np.linalg.inv(P)
+    redundancy_numbers = 1.0 - np.einsum("ij,jk,ik->i", A, Qxx, A) / np.diag(Qll)
     return x, v, Qxx, s0, r, redundancy_numbers
+
+
+def given_cofactors(net, x):
+    """Qll from the "q" records: row k from the diagonal to the right, mirrored; unit cofactors
+    where no record gives a row. From the groups: the correlations of that matrix scaled by the
+    standard deviations of the observations."""
+    n = len(net.observations)
+    Q = np.eye(n)
+    for k, row in enumerate(net.covariance_rows):
+        for j, value in enumerate(row):
+            Q[k, k + j] = Q[k + j, k] = value
+    if not net.covariance_from_groups:
+        return Q
+    d = np.sqrt(np.diag(Q))
+    s = np.array([sigma(net, o, x) for o in net.observations])
+    return (Q / np.outer(d, d)) * np.outer(s, s)
 
 
 def sigma_scale(net):

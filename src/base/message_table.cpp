@@ -230,7 +230,7 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"Option '%c' (%s) ist in dieser Version noch nicht verf\xFC" "gbar", MessageKind::fatal},  // 170
     {"%s '%s' ist doppelt definiert", MessageKind::fatal},  // 171
     {"Datum fehlt: %s", MessageKind::fatal},  // 172
-    {"", MessageKind::unused},  // 173 (reserved)
+    {"%ld. Kofaktorzeile reicht bis Beobachtung %ld, es gibt aber nur %ld Beobachtungen", MessageKind::fatal},  // 173
     {"", MessageKind::unused},  // 174 (reserved)
     {"Schreiben in '%s' gescheitert: %s", MessageKind::fatal},  // 175
     {"'%s' kann nicht in '%s' umbenannt werden: %s", MessageKind::fatal},  // 176

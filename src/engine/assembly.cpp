@@ -66,16 +66,24 @@ double choose_sigma_scale(const std::vector<int>& active_groups) {
   return scaled / sigma_min;
 }
 
-// Qll := S·K_LL·S over the active observations. K_LL is indexed by the record's walk position;
-// S is the given one ("Original") or the scaled a priori sigmas of the groups.
+// Qll := S·K_LL·S over the active observations. Row k of K_LL belongs to the MWERT record the
+// loader named for it; that record's design row (or none, when it is eliminated) is looked up
+// through `record_rows`. S is the given one ("Original") or the scaled a priori sigmas of the
+// groups.
 void apply_correlations(SPARSE& qll, const std::vector<int>& record_rows) {
   console("%-25s", "\nSigma_LL = S * K_LL * S");
   ObservationCovariance& cov = observation_covariance();
   const int size = cov.kll.rows;
+  std::vector<int> rows(static_cast<std::size_t>(size), -1);
+  for (int k = 0; k < size && k < static_cast<int>(cov.records.size()); ++k) {
+    const int record = cov.records[static_cast<std::size_t>(k)];
+    if (record >= 0 && record < static_cast<int>(record_rows.size()))
+      rows[static_cast<std::size_t>(k)] = record_rows[static_cast<std::size_t>(record)];
+  }
   std::vector<double> s(static_cast<std::size_t>(size), 0.0);
   const bool from_groups = settings().covariance_matrix == 1;
   for (int k = 0; k < size; ++k) {
-    const int row = k < static_cast<int>(record_rows.size()) ? record_rows[static_cast<std::size_t>(k)] : -1;
+    const int row = rows[static_cast<std::size_t>(k)];
     if (from_groups)
       s[static_cast<std::size_t>(k)] = row >= 0 ? std::sqrt(value_of(qll, row, row)) : 0.0;
     else
@@ -90,11 +98,11 @@ void apply_correlations(SPARSE& qll, const std::vector<int>& record_rows) {
     }
   if (options().debug) s_dump(sigmall, false);
   const double to_stored = 1.0 / qll.scale;
-  for (int i = 0; i < size && i < static_cast<int>(record_rows.size()); ++i) {
-    const int ri = record_rows[static_cast<std::size_t>(i)];
+  for (int i = 0; i < size; ++i) {
+    const int ri = rows[static_cast<std::size_t>(i)];
     if (ri < 0) continue;
-    for (int j = i; j < size && j < static_cast<int>(record_rows.size()); ++j) {
-      const int rj = record_rows[static_cast<std::size_t>(j)];
+    for (int j = i; j < size; ++j) {
+      const int rj = rows[static_cast<std::size_t>(j)];
       if (rj < 0) continue;
       const double q = sigmall.s_get(sigmall, i, j);
       if (q != 0.0 || ri == rj) qll.s_set(qll, std::min(ri, rj), std::max(ri, rj), q * to_stored);

@@ -3,6 +3,7 @@
 // reading loop, and what is done after the last line.
 #include "input/loader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -97,6 +98,8 @@ void create_covariance(const FirstPass& pass) {
   c.given = pass.first_char_counts[static_cast<unsigned char>('q')] > 0;
   c.observation_count = size;
   c.rows_read = 0;
+  c.records.clear();
+  c.row_extents.clear();
   define_covariance(c.qq, "qq.mat", S_SYMSPARSE, size);
   define_covariance(c.kll, "kll.mat", S_GENERAL, size);
   define_covariance(c.sll, "sll.mat", S_DIAGONAL, size);
@@ -105,9 +108,23 @@ void create_covariance(const FirstPass& pass) {
 // Rows without a 'q' record are uncorrelated with unit cofactor. A diagonal that is not
 // positive has no standard deviation: its sll entry stays 0 and its row gets no correlations,
 // instead of the NaN and infinite values a square root and a division would give.
+// A 'q' record whose row or last column has no active observation would pair cofactors with
+// observations the file does not have: the first such record ends the run, citing its line.
+void check_covariance_rows(const ObservationCovariance& c) {
+  const long observations = static_cast<long>(c.records.size());
+  for (std::size_t k = 0; k < c.row_extents.size(); ++k) {
+    const ObservationCovariance::RowExtent& row = c.row_extents[k];
+    const long reach = std::max(static_cast<long>(k), row.last_column);
+    if (reach < observations) continue;
+    set_current_line(row.line);
+    fatal(173, static_cast<long>(k) + 1, reach + 1, observations);
+  }
+}
+
 void complete_covariance() {
   ObservationCovariance& c = covariance_object;
   if (!c.given) return;
+  check_covariance_rows(c);
   int32_t n = c.observation_count;
   for (int32_t i = c.rows_read < 0 ? 0 : c.rows_read; i < n; ++i) c.qq.s_set(c.qq, i, i, 1.0);
   std::vector<double> sigma(static_cast<std::size_t>(n));
@@ -237,6 +254,8 @@ void reset_input_state() {
   covariance_object.given = false;
   covariance_object.observation_count = 0;
   covariance_object.rows_read = 0;
+  covariance_object.records.clear();
+  covariance_object.row_extents.clear();
   datum_sigmas_object = DatumSigmas{};
   section_stack().reset(section_Datumspunkte);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "matrix/sparse.h"
 
@@ -47,10 +48,23 @@ void build_outlier_tuples();
 // "qq.mat", the correlations "kll.mat" and the standard deviations "sll.mat", each square of the
 // first-pass observation count. The loader creates them before the first line and completes
 // them after the last; 'q' records fill rows of `qq`.
+//
+// Row and column k of the three matrices belong to the k-th active observation in input order:
+// functions and deleted observations have none, so moving an observation into ".del" or adding a
+// function leaves the 'q' rows of the others as they are. `records` names the MWERT record of
+// each row; the assembly finds an observation's row through it and nothing else.
 struct ObservationCovariance {
+  // One 'q' record: its input line and the last column it reaches (its row - 1 when it holds
+  // no value), checked against the active observations once all are read.
+  struct RowExtent {
+    int line = 0;
+    long last_column = -1;
+  };
   bool given = false;          // some line begins with "q"
   int observation_count = 0;   // from the first pass
   int rows_read = 0;           // 'q' records read so far
+  std::vector<int> records;    // row k: walk position (= observation number) of the k-th active observation
+  std::vector<RowExtent> row_extents;  // per 'q' record, in input order
   SPARSE qq{"qq.mat"};
   SPARSE kll{"kll.mat"};
   SPARSE sll{"sll.mat"};

@@ -185,6 +185,8 @@ void store_observation(ObservationRecord& observation, int type) {
     table_put(t.KLASS);
     ++type_use_count(type);
     ++t.counters.active_observations;
+    // The covariance row of this observation is the next one.
+    observation_covariance().records.push_back(static_cast<int>(t.MWERT.count));
   } else {
     ++t.counters.inactive_records;
     if (observation.deleted) ++t.counters.deleted_observations;

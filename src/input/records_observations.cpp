@@ -1,6 +1,7 @@
 // Readers of observations: station-based 'M' records, typed observation lines (whose first
 // word is a type code, with every kind of name, observed unknowns "b" and area corner lists),
 // and the rows of a given observation covariance ('q').
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -221,6 +222,12 @@ bool read_typed_observation(const std::string& line) {
     double factor = observed_unknown_factor(observed);
     value *= factor;
     sigma *= factor;
+  } else if (is_angle_type(type)) {
+    // Angles are held in gon; a typed angle ("dT", "Hexz", "Vexz") is entered in the same unit
+    // as the angles of 'M' lines and the accuracies of its group.
+    const int unit = settings().angle_unit;
+    value = angle_in_gon(value, unit);
+    sigma = angle_in_gon(sigma, unit);
   }
   o.value = value;
   o.sigma = sigma;
@@ -230,20 +237,24 @@ bool read_typed_observation(const std::string& line) {
   return true;
 }
 
+// Row k holds (k,k), (k,k+1), ... Its values are kept even when the observations they belong
+// to come later in the file; after the last line each row is checked against the active
+// observations (message 173). Columns beyond the first-pass count have no place at all.
 void read_covariance_row(const std::string& rest) {
   ObservationCovariance& covariance = observation_covariance();
   const long row = covariance.rows_read++;
-  const int available = network_tables().counters.active_observations;
   FieldScanner in(rest);
   double value = 0.0;
-  for (int j = 0; j < available && in.number(value); ++j) {
+  long column = row - 1;
+  while (in.number(value)) {
     check_value(value, ValueClass::parameter);
-    long column = row + j;
+    ++column;
     if (column >= covariance.observation_count || covariance.qq.s_set == nullptr) fatal(57);
     covariance.qq.s_set(covariance.qq, static_cast<int32_t>(row), static_cast<int32_t>(column), value);
   }
-  // Values beyond the observations read so far have no row partner yet.
   warn_unread_text(in);
+  long line = current_line();
+  covariance.row_extents.push_back({line > INT_MAX ? INT_MAX : static_cast<int>(line), column});
 }
 
 }  // namespace quavi

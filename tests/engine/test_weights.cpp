@@ -49,10 +49,15 @@ class GivenCovariance : public NetworkTest {
     }
     for (int i = 0; i < records; ++i)
       if (i != 3) rows_.push_back(i);
+    // Covariance row i names record i, the inactive one included: the assembly must leave out
+    // the row whose record has no design row.
+    cov.records.clear();
+    for (int i = 0; i < records; ++i) cov.records.push_back(i);
   }
   void TearDown() override {
     ObservationCovariance& cov = observation_covariance();
     cov.given = false;
+    cov.records.clear();
     s_free(cov.qq);
     s_free(cov.kll);
     s_free(cov.sll);
@@ -80,6 +85,31 @@ TEST_F(GivenCovariance, OriginalKeepsTheGivenCofactorsAndPInvertsThem) {
       for (int k = 0; k < n; ++k) sum += symmetric_at(m.p, i, k) * symmetric_at(m.qll, k, j);
       EXPECT_NEAR(sum, i == j ? 1.0 : 0.0, 1e-9) << i << "," << j;
     }
+}
+
+// As the loader numbers them: covariance row k belongs to the k-th active observation, so the
+// function record (walk position 3) has none and row 3 is the record after it. An observation
+// eliminated later loses its design row; its covariance row and column drop out with it and the
+// others keep their pairs.
+TEST_F(GivenCovariance, RowsBelongToTheRecordsTheLoaderNamed) {
+  load_with_covariance();
+  ObservationCovariance& cov = observation_covariance();
+  cov.records = rows_;
+  NetworkTables& t = network_tables();
+  table_find_or_fail(t.MWERT, 6);  // walk position 5, covariance row 4
+  t.MWERT.record.eliminated = 1;
+  table_put(t.MWERT);
+  settings().covariance_matrix = 0;
+  build_a_matrix(false, true);
+  const MatrixSet& m = matrix_set();
+  std::vector<int> covariance_row;  // per design row
+  for (int k = 0; k < static_cast<int>(rows_.size()); ++k)
+    if (rows_[k] != 5) covariance_row.push_back(k);
+  const int n = static_cast<int>(covariance_row.size());
+  ASSERT_EQ(m.qll.rows, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      EXPECT_NEAR(symmetric_at(m.qll, i, j), q_[covariance_row[i]][covariance_row[j]], 1e-15) << i << "," << j;
 }
 
 TEST_F(GivenCovariance, GroupVariancesScaleTheCorrelations) {

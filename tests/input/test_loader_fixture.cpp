@@ -203,7 +203,7 @@ constexpr ValueCase kValues[] = {
     {12, 2100.003, 0.0, kMetreTolerance, "b:P:re, length class: as entered"},
     {13, kPi / 2.0, 0.01 * kPi / 200.0, kRadianTolerance, "b:T:4 is rx, angle class: 100 gon = pi/2"},
     {14, 0.0123, 0.000005, 1e-12, "px"},
-    {15, 12.3456, 0.0, kGonTolerance, "Hexz: eccentric, not converted although deg is set"},
+    {15, 12.3456 * 10.0 / 9.0, 0.0, kGonTolerance, "Hexz: a typed angle, converted from deg like an M angle"},
     {16, 0.0005, 0.0, 1e-12, "axis error difference"},
     {17, 12.345, 0.002, kMetreTolerance, "Abszisse"},
     {18, 1.234, 0.002, kMetreTolerance, "Ordinate"},

@@ -83,7 +83,14 @@ const MisreadCase kMisreadCases[] = {
     {"a similarity transformation with an eighth value", "T T1 0 0 0 0 0 0 0 1 5\nHo 1 1.0\n", 0, 162, 1},
     {"a set-up whose instrument height is no number", "S 1 1 0.0 abc\nM 2 H 1.0\n", 0, 162, 1},
     {"a local system name with more text", "y SYS1 SYS2\nHo 1 1.0\n", 0, 162, 1},
-    {"a covariance row before any observation", "q 1.0\nHo 1 1.0\n", 0, 162, 1},
+    // Covariance rows that reach past the active observations (the first-pass count includes
+    // the deleted one, so only the check after the last line can see it).
+    {"a covariance row before the observations it reaches past", "q 1.0 0.5\nHo 1 1.0\n.del\nHo 1 2.0\n.End\n",
+     173, 173, 1},
+    {"a covariance row reaching a deleted observation", "Ho 1 1.0\n.del\nHo 1 2.0\n.End\nq 1.0 0.5\n", 173, 173, 5},
+    {"more covariance rows than observations", "Ho 1 1.0\n.del\nHo 1 2.0\n.End\nq 1.0\nq 1.0\n", 173, 173, 6},
+    {"a covariance row after a function and a deleted observation",
+     ".Beobachtungen\nHo 1 1.0\n.End\n.del\nHo 1 2.0\n.End\nq 1.0 0.5\n.Funktionen\nHo 1 0.0\n.End\n", 173, 173, 7},
     // Settings where they are not read, and values that do not read.
     {"a target height inside .Beobachtungen",
      ".Beobachtungen\nS 1 1 0.0\nM 2 H 1.0\nt = 1.300\nM 2 V 100.0\n.End\n", 163, 163, 4},

@@ -120,3 +120,59 @@ TEST_F(LoaderWhole, GivenCovarianceIsCompleted) {
 
 }  // namespace
 }  // namespace quavi
+
+namespace quavi {
+namespace {
+
+// A typed angle between two lines is entered in the angle unit like the angles of 'M' lines:
+// 90 deg = 100 gon, 30.5 altgrad = 30 deg 50 min = 34.259259 gon; its sigma likewise. A file in
+// gon reads as written.
+struct TypedAngleCase {
+  const char* unit;
+  double value, sigma;             // as entered
+  double gon_value, gon_sigma;     // by hand
+};
+
+TEST(LoaderTypedAngles, AngleBetweenLinesFollowsTheAngleUnit) {
+  const TypedAngleCase cases[] = {
+      {"gon", 123.4567, 0.0005, 123.4567, 0.0005},
+      {"deg", 90.0, 0.0009, 100.0, 0.001},
+      {"altgrad", 30.5, 0.0, (30.0 + 50.0 / 60.0) * 10.0 / 9.0, 0.0},
+  };
+  for (const TypedAngleCase& c : cases) {
+    reset_for_load();
+    char text[200];
+    std::snprintf(text, sizeof text, "EinheitWinkel = %s\nHo 1 1.0\ndT 1 2 1 3 %.4f %.4f\n", c.unit, c.value, c.sigma);
+    ASSERT_EQ(load_text(text, "typed-angle").exit_code, 0) << c.unit;
+    EXPECT_NEAR(observation(1).value, c.gon_value, 1e-9) << c.unit;
+    EXPECT_NEAR(observation(1).sigma, c.gon_sigma, 1e-12) << c.unit;
+  }
+  reset_for_load();
+}
+
+}  // namespace
+}  // namespace quavi
+
+namespace quavi {
+namespace {
+
+// A 'q' record may stand before the observations its row reaches: row 0 = (4, 1) pairs the
+// two observations read after it, kll(0,1) = 1 / (2 * 1); a deleted observation between them
+// takes no row, so row 0 still pairs the two active ones.
+TEST(LoaderEarlyCovariance, RowBeforeItsObservationsIsKept) {
+  for (const char* text : {"q 4.0 1.0\nHo 1 10.0\nHo 1 11.0\n", "q 4.0 1.0\nHo 1 10.0\n.del\nHo 1 9.0\n.End\nHo 1 11.0\n"}) {
+    reset_for_load();
+    LoadOutcome outcome = load_text(text, "early-q");
+    ASSERT_EQ(outcome.exit_code, 0) << outcome.error_text;
+    EXPECT_EQ(outcome.warnings, 0) << outcome.error_text;
+    ObservationCovariance& c = observation_covariance();
+    EXPECT_NEAR(c.sll.s_get(c.sll, 0, 0), 2.0, 1e-12) << text;
+    EXPECT_NEAR(c.kll.s_get(c.kll, 0, 1), 0.5, 1e-12) << text;
+    ASSERT_EQ(c.records.size(), 2u) << text;
+    EXPECT_EQ(observation(c.records[1]).value, 11.0) << text;
+  }
+  reset_for_load();
+}
+
+}  // namespace
+}  // namespace quavi

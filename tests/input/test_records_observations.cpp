@@ -318,20 +318,37 @@ TEST_F(RecordsTest, MeasurementLineWarnings) {
   EXPECT_EQ(t.counters.active_observations, 5);
 }
 
-TEST_F(RecordsTest, CovarianceRowBeforeAnyObservationReadsNothing) {
+// A row read before its observations keeps all its values: row 0 pairs observations 0 and 1
+// though none is read yet, row 1 reaches observation 2. Each row notes its line and its last
+// column, which are checked against the observations after the last line.
+TEST_F(RecordsTest, CovarianceRowBeforeItsObservationsKeepsItsValues) {
   ObservationCovariance& covariance = observation_covariance();
   s_define(covariance.qq, S_SYMSPARSE, 3, 3, 1.0);
   covariance.observation_count = 3;
   covariance.rows_read = 0;
-  RunResult result = run_lines({"q 5.0 0.1", "Re P 1.0", "Ho P 2.0", "q 4.0 0.2 0.3"});
+  covariance.row_extents.clear();
+  covariance.records.clear();
+  RunResult result = run_lines({"q 5.0 0.1", "Re P 1.0", "Ho P 2.0", "q 4.0 0.2"});
   EXPECT_EQ(result.exit_code, 0) << result.error_file;
+  EXPECT_EQ(result.error_file.find("W0162"), std::string::npos) << result.error_file;
   EXPECT_EQ(covariance.rows_read, 2);
-  EXPECT_EQ(s_stored(covariance.qq), 2);  // row 1: two observations read, two values
+  EXPECT_EQ(s_stored(covariance.qq), 4);
+  EXPECT_DOUBLE_EQ(covariance.qq.s_get(covariance.qq, 0, 0), 5.0);
+  EXPECT_DOUBLE_EQ(covariance.qq.s_get(covariance.qq, 0, 1), 0.1);
   EXPECT_DOUBLE_EQ(covariance.qq.s_get(covariance.qq, 1, 1), 4.0);
   EXPECT_DOUBLE_EQ(covariance.qq.s_get(covariance.qq, 1, 2), 0.2);
+  ASSERT_EQ(covariance.row_extents.size(), 2u);
+  EXPECT_EQ(covariance.row_extents[0].line, 1);
+  EXPECT_EQ(covariance.row_extents[0].last_column, 1);
+  EXPECT_EQ(covariance.row_extents[1].line, 4);
+  EXPECT_EQ(covariance.row_extents[1].last_column, 2);
+  // The two observations are rows 0 and 1, named by their MWERT ids.
+  EXPECT_EQ(covariance.records, (std::vector<int>{0, 1}));
   s_free(covariance.qq);
   covariance.observation_count = 0;
   covariance.rows_read = 0;
+  covariance.row_extents.clear();
+  covariance.records.clear();
 }
 
 // Tuples of one outlier group {H, S, V}, worked by hand: the sighting to P2 is complete (1);

@@ -121,6 +121,12 @@ const ExampleCase kExamples[] = {
     {"data/netz3d_minimal.mka", "netz3d_minimal", {"-a", "-i10", "-I,1e-20"}},
     {"data/netz3d_frei.mka", "netz3d_frei", {"-a", "-i10", "-I,1e-20", "-f"}},
     {"data/netz3d_frei.mka", "netz3d_frei_partial", {"-a", "-i10", "-I,1e-20", "-ft"}},
+    // Correlated directions, distances and a typed angle between two lines ('q' rows over the
+    // first six observations); the same network with deleted observations among the first
+    // ones and a function before the 'q' rows, whose rows must still pair the same
+    // observations.
+    {"data/korreliert.mka", "korreliert", {"-a", "-i10", "-I,1e-20"}},
+    {"data/korreliert_inaktiv.mka", "korreliert", {"-a", "-i10", "-I,1e-20"}},
 };
 
 std::string example_path(const std::string& file) {
@@ -173,6 +179,44 @@ TEST_P(ExampleNetworkTest, AgreesWithTheIndependentAdjustment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleNetworkTest, ::testing::ValuesIn(kExamples));
+
+// One network written two ways must adjust alike: inactive records (deleted observations before
+// the first active ones, a function before the 'q' rows) change no row of the covariance, so
+// the arithmetic is the same to the last bit; angles entered in degrees (directions, group
+// accuracies and the typed "dT" line) are converted to gon when read, so coordinates agree to
+// 0.01 mm and s0 to 1e-9 of itself (the conversion rounds in the last bit).
+struct SameNetworkCase {
+  const char* file;
+  const char* reference;
+  double coordinate_tolerance;  // m, and gon for the orientations
+  double s0_tolerance;          // relative
+};
+
+std::ostream& operator<<(std::ostream& out, const SameNetworkCase& c) { return out << c.file; }
+
+const SameNetworkCase kSameNetworks[] = {
+    {"data/korreliert_inaktiv.mka", "data/korreliert.mka", 0.0, 0.0},
+    {"data/korreliert_grad.mka", "data/korreliert.mka", 1e-5, 1e-9},
+};
+
+class SameNetworkTest : public ::testing::TestWithParam<SameNetworkCase> {};
+
+TEST_P(SameNetworkTest, AdjustsLikeTheReference) {
+  const SameNetworkCase& c = GetParam();
+  const std::vector<std::string> options = {"-a", "-i10", "-I,1e-20"};
+  Adjusted reference = adjust_example(example_path(c.reference), options);
+  Adjusted a = adjust_example(example_path(c.file), options);
+  ASSERT_EQ(reference.exit_code, 0);
+  ASSERT_EQ(a.exit_code, 0);
+  ASSERT_EQ(a.unknowns.size(), reference.unknowns.size());
+  for (std::size_t k = 0; k < a.unknowns.size(); ++k)
+    EXPECT_NEAR(a.unknowns[k], reference.unknowns[k], c.coordinate_tolerance) << "unknown " << k;
+  EXPECT_NEAR(a.sigma0_hat, reference.sigma0_hat, c.s0_tolerance * reference.sigma0_hat);
+  EXPECT_EQ(a.redundancy, reference.redundancy);
+  ASSERT_EQ(a.residual.size(), reference.residual.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Correlated, SameNetworkTest, ::testing::ValuesIn(kSameNetworks));
 
 }  // namespace
 }  // namespace quavi
@@ -236,7 +280,7 @@ TEST_P(IndependentToolTest, ReproducesTheCommittedResults) {
 
 INSTANTIATE_TEST_SUITE_P(Results, IndependentToolTest,
                          ::testing::Values("bedingung", "netz2d", "netz2d_frei", "netz3d", "nivellement",
-                                           "netz3d_minimal", "netz3d_frei", "netz3d_frei_partial"));
+                                           "netz3d_minimal", "netz3d_frei", "netz3d_frei_partial", "korreliert"));
 
 }  // namespace
 }  // namespace quavi
