@@ -230,6 +230,19 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"Option '%c' (%s) ist in dieser Version noch nicht verf\xFC" "gbar", MessageKind::fatal},  // 170
     {"%s '%s' ist doppelt definiert", MessageKind::fatal},  // 171
     {"Datum fehlt: %s", MessageKind::fatal},  // 172
+    {"", MessageKind::unused},  // 173 (reserved)
+    {"", MessageKind::unused},  // 174 (reserved)
+    {"", MessageKind::unused},  // 175 (reserved)
+    {"", MessageKind::unused},  // 176 (reserved)
+    {"", MessageKind::unused},  // 177 (reserved)
+    {"", MessageKind::unused},  // 178 (reserved)
+    {"", MessageKind::unused},  // 179 (reserved)
+    // Temporary table files, long input lines and option sizes.
+    {"Ordner f\xFCr tempor\xE4re Tabellendateien kann in '%s' nicht angelegt werden: %s", MessageKind::fatal},  // 180
+    {"Tabellendatei '%s' kann nicht geschrieben werden: %s", MessageKind::fatal},  // 181
+    {"Tabellendatei '%s' kann nicht gelesen werden: %s", MessageKind::fatal},  // 182
+    {"Zeile ist l\xE4nger als %ld Zeichen", MessageKind::fatal},  // 183
+    {"Wert '%s' der Option '%c' ist nicht erf\xFCllbar: %s", MessageKind::fatal},  // 184
 };
 
 }  // namespace
