@@ -2,7 +2,7 @@
 // of its own inside the temporary directory and removes it at the end, on a fatal message and
 // on SIGTERM or SIGINT; runs sharing the directory do not meet; a directory that cannot hold
 // the folder or the files gives its numbered message with the system's reason and no input
-// line.
+// line; command-line sizes the run cannot meet give message 184.
 //
 // The networks are levelling chains: point 0 fixed at 100 m, point i observed from point i-1
 // with the height difference d. Without redundancy the adjusted heights are 100 + d·i exactly,
@@ -266,6 +266,49 @@ TEST(TempFiles, TableFileThatCannotBeWrittenGivesMessage181) {
   EXPECT_EQ(errors.find(" in Zeile "), std::string::npos) << errors;
   EXPECT_TRUE(files_below(tmp).empty()) << joined(files_below(tmp));
 }
+
+// Sizes on the command line that no run can meet end it with message 184 before the input is
+// read; the limits themselves are accepted.
+struct SizeCase {
+  const char* option;
+  int exit_code;
+  const char* message;  // expected in the error file (empty for a normal end)
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.option; }
+
+const SizeCase kSizeCases[] = {
+    {"-c5000000000", 184, "E0184 : Wert '5000000000' der Option 'c' ist nicht erf\xFCllbar: 1 bis 100000 Datens\xE4tze je Tabellendatei.  \n"},
+    {"-c2147483647", 184, "E0184 : Wert '2147483647' der Option 'c' ist nicht erf\xFCllbar: 1 bis 100000 Datens\xE4tze je Tabellendatei.  \n"},
+    {"-c0", 184, "E0184 : Wert '0' der Option 'c' ist nicht erf\xFCllbar: 1 bis 100000 Datens\xE4tze je Tabellendatei.  \n"},
+    {"-C-1", 184, "E0184 : Wert '-1' der Option 'C' ist nicht erf\xFCllbar: 0 bis 100000000 Zeilen.  \n"},
+    {"-C999999999999", 184, "E0184 : Wert '999999999999' der Option 'C' ist nicht erf\xFCllbar: 0 bis 100000000 Zeilen.  \n"},
+    {"-i0", 184, "E0184 : Wert '0' der Option 'i' ist nicht erf\xFCllbar: 1 bis 10000 Iterationen.  \n"},
+    {"-i5,100000", 184, "E0184 : Wert '100000' der Option 'i' ist nicht erf\xFCllbar: 1 bis 10000 Iterationen.  \n"},
+    {"-c100000", 0, ""},
+    {"-C100000000", 0, ""},
+    {"-i10000,1", 0, ""},
+};
+
+class OptionSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(OptionSizes, BeyondTheirRangeGiveMessage184) {
+  const SizeCase& c = GetParam();
+  const std::string dir = scratch_dir("sizes");
+  write_file(dir + "/chain.mka", levelling_chain(5, 0.5));
+  // -C1 puts the tables on disk, so that the cache size is used.
+  const std::string memory = std::string(c.option).rfind("-C", 0) == 0 ? "" : "-C1";
+  testing::ProcessResult run =
+      testing::run_quavi(dir, "TMP='" + dir + "'", std::string("chain.mka -v -a ") + memory + " " + c.option);
+  EXPECT_EQ(run.exit_code, c.exit_code) << read_file(dir + "/quavi.err");
+  const std::string errors = read_file(dir + "/quavi.err");
+  if (c.exit_code != 0) {
+    EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+  }
+  for (const std::string& name : entries(dir)) EXPECT_EQ(name.rfind("quavi-", 0), std::string::npos) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, OptionSizes, ::testing::ValuesIn(kSizeCases));
 
 }  // namespace
 }  // namespace quavi
