@@ -28,11 +28,13 @@ char folder[kPathBytes];
 volatile std::sig_atomic_t folder_made = 0;
 int registered = 0;
 
+// The folder and each file are removed before they leave the registry, so that a signal at any
+// moment finds everything that still exists (a second removal of a path is harmless).
 void remove_folder() {
   if (!folder_made) return;
-  folder_made = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
   ::rmdir(folder);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  folder_made = 0;
 }
 
 extern "C" void on_signal(int number) {
@@ -51,14 +53,15 @@ void make_folder() {
   std::string pattern = base + "/quavi-" + std::to_string(static_cast<long>(::getpid())) + "-XXXXXX";
   if (pattern.size() >= kPathBytes - 64) temp_file_fatal(180, base, ENAMETOOLONG);
   std::strcpy(folder, pattern.c_str());
+  // Marked before it exists: a signal while mkdtemp works removes it or finds nothing to remove.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  folder_made = 1;
   if (!::mkdtemp(folder)) {
     const int error = errno;
-    folder[0] = '\0';
+    folder_made = 0;
     set_current_line(-1);
     fatal(180, base.c_str(), std::strerror(error));
   }
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  folder_made = 1;
 }
 
 }  // namespace
@@ -85,8 +88,9 @@ void register_temp_file(const std::string& path) {
 void unregister_temp_file(const std::string& path) {
   for (int i = 0; i < kSlots; ++i) {
     if (!used[i] || path != paths[i]) continue;
-    used[i] = 0;
+    ::unlink(paths[i]);
     std::atomic_signal_fence(std::memory_order_seq_cst);
+    used[i] = 0;
     --registered;
     break;
   }
@@ -97,9 +101,9 @@ void unregister_temp_file(const std::string& path) {
 void remove_run_temp_files() {
   for (int i = 0; i < kSlots; ++i) {
     if (!used[i]) continue;
-    used[i] = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
     ::unlink(paths[i]);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    used[i] = 0;
   }
   registered = 0;
   remove_folder();
