@@ -18,6 +18,7 @@
 #include "base/message_table.h"
 #include "base/messages.h"
 #include "base/run_state.h"
+#include "base/temp_files.h"
 #include "base/timer.h"
 #include "base/util.h"
 #include "engine/assembly.h"
@@ -191,6 +192,7 @@ void start_run(int argc, char** argv) {
   set_current_line(-1);
   RunState& state = run_state();
   read_environment(state);
+  install_temp_cleanup_handlers();
 
   // The error file is the record of a run that is killed as much as of one that ends: it is
   // written under its own name from the start, and its writes are checked at the end.
@@ -287,6 +289,8 @@ int run_main(int argc, char** argv) {
     return 0;
   });
   if (exit_code == 0) exit_code = release_code;
+  // Whatever a failed release left of the table files goes with the run's folder.
+  remove_run_temp_files();
   reset_messages();
   return exit_code;
 }

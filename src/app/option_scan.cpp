@@ -35,6 +35,25 @@ void scan_int(const std::string& text, int& target) {
   if (std::sscanf(text.c_str(), "%d", &value) == 1) target = value;
 }
 
+// Sizes and counts the run cannot meet (a record cache larger than memory, an iteration count
+// no adjustment needs) end the run with message 184 before anything is allocated; the text
+// names the range. A value that does not convert keeps the default as before.
+struct SizeRange {
+  long long low;
+  long long high;
+  const char* meaning;
+};
+constexpr SizeRange kCacheRange{1, 100000, "1 bis 100000 Datens\xE4tze je Tabellendatei"};
+constexpr SizeRange kMemoryLimitRange{0, 100000000, "0 bis 100000000 Zeilen"};
+constexpr SizeRange kIterationRange{1, 10000, "1 bis 10000 Iterationen"};
+
+void scan_size(char letter, const std::string& text, const SizeRange& range, int& target) {
+  long long value;
+  if (std::sscanf(text.c_str(), "%lld", &value) != 1) return;
+  if (value < range.low || value > range.high) fatal(184, text.c_str(), letter, range.meaning);
+  target = static_cast<int>(value);
+}
+
 // "%s": the first word of the text.
 void scan_word(const std::string& text, std::string& target) {
   std::size_t begin = text.find_first_not_of(" \t\n\v\f\r");
@@ -119,8 +138,8 @@ void apply_option(char letter, const char* value) {
     case 'B':
     case 'O':
     case 'y': break;  // accepted so that scripts written for earlier versions still run; no effect
-    case 'c': scan_int(required(letter, value), o.cache_size); break;
-    case 'C': scan_int(required(letter, value), o.memory_limit); break;
+    case 'c': scan_size(letter, required(letter, value), kCacheRange, o.cache_size); break;
+    case 'C': scan_size(letter, required(letter, value), kMemoryLimitRange, o.memory_limit); break;
     case 'd':
       o.snooping = true;
       apply_data_snooping(o, items);
@@ -140,7 +159,8 @@ void apply_option(char letter, const char* value) {
     case 'g': o.group_outliers = true; break;
     case 'i':
       o.iterate = true;
-      for (std::size_t k = 0; k < 4; ++k) scan_int(item(items, k), o.iterations[k].max_iterations);
+      for (std::size_t k = 0; k < 4; ++k)
+        scan_size(letter, item(items, k), kIterationRange, o.iterations[k].max_iterations);
       break;
     case 'I':
       o.bounds_given = true;

@@ -234,6 +234,15 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"", MessageKind::unused},  // 174 (reserved)
     {"Schreiben in '%s' gescheitert: %s", MessageKind::fatal},  // 175
     {"'%s' kann nicht in '%s' umbenannt werden: %s", MessageKind::fatal},  // 176
+    {"", MessageKind::unused},  // 177 (reserved)
+    {"", MessageKind::unused},  // 178 (reserved)
+    {"", MessageKind::unused},  // 179 (reserved)
+    // Temporary table files, long input lines and option sizes.
+    {"Ordner f\xFCr tempor\xE4re Tabellendateien kann in '%s' nicht angelegt werden: %s", MessageKind::fatal},  // 180
+    {"Tabellendatei '%s' kann nicht geschrieben werden: %s", MessageKind::fatal},  // 181
+    {"Tabellendatei '%s' kann nicht gelesen werden: %s", MessageKind::fatal},  // 182
+    {"Zeile ist l\xE4nger als %ld Zeichen", MessageKind::fatal},  // 183
+    {"Wert '%s' der Option '%c' ist nicht erf\xFCllbar: %s", MessageKind::fatal},  // 184
 };
 
 }  // namespace

@@ -224,7 +224,7 @@ void load_input(const std::string& file_name) {
   std::string line;
   long number = 0;
   bool utf8_reported = false;
-  while (read_input_line(file, line, pass.utf8)) {
+  while (read_whole_line(file, line, pass.utf8, number + 1)) {
     set_current_line(++number);
     progress_step();
     if (pass.utf8) {

@@ -3,10 +3,11 @@
 // typed observation lines to the record readers, keeps the stack of open sections and collects
 // the output directives. Every input error ends the run with its numbered message.
 //
-// Line model: a line is read into a buffer of kLineBuffer bytes with its line end, so a line
-// of more than kLineBuffer - 1 characters is read as several lines, each counted and cited
-// as a line of its own. A line's text ends at its first NUL byte, and a carriage return right
-// before the line end is dropped, so files with DOS line ends read as they do on DOS.
+// Line model: a line is read whole with its line end, whatever its length up to kLongestLine
+// characters (a longer one ends the run with message 183 on its line): the tail of a long
+// comment line must never become a record of its own. A line's text ends at its first NUL
+// byte, and a carriage return right before the line end is dropped, so files with DOS line
+// ends read as they do on DOS.
 #pragma once
 
 #include <cstdio>
@@ -16,12 +17,20 @@
 namespace quavi {
 
 inline constexpr int kLineBuffer = 4098;
+// The longest line the loader reads; the program's patterns stay within their work budget for
+// lines well beyond it.
+inline constexpr long kLongestLine = 262144;
 inline constexpr int kSectionStackDepth = 122;
 
-// Reads the next line as the loader sees it (with its "\n" when it has one); false at the end
-// of the file. With `utf8`, a line cut by the buffer inside a multi-byte character takes the
+// Reads the next piece of a line, at most kLineBuffer - 1 characters (with its "\n" when it
+// has one); false at the end of the file. `cut` tells that the piece filled the buffer before
+// the line end. With `utf8`, a line cut by the buffer inside a multi-byte character takes the
 // character's remaining bytes, so that the character can still be converted.
-bool read_input_line(std::FILE* file, std::string& line, bool utf8 = false);
+bool read_input_line(std::FILE* file, std::string& line, bool utf8 = false, bool* cut = nullptr);
+// Reads the next line whole, joining the pieces read_input_line gives (`cut` tells that the
+// buffer ended inside the line); false at the end of the file. A line longer than kLongestLine
+// ends the run with fatal 183 citing `line_number`.
+bool read_whole_line(std::FILE* file, std::string& line, bool utf8, long line_number);
 
 // True when `file` holds bytes above 127 and every one of them belongs to a well-formed UTF-8
 // multi-byte sequence: such a file was written as UTF-8, whose umlauts are two bytes each where

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/messages.h"
+
 #include "input/loader.h"
 #include "model/observation_types.h"
 
@@ -51,9 +53,13 @@ bool is_observation_line(std::string_view line) {
 
 }  // namespace
 
-bool read_input_line(std::FILE* file, std::string& line, bool utf8) {
+bool read_input_line(std::FILE* file, std::string& line, bool utf8, bool* cut) {
   char buffer[kLineBuffer];
+  // fgets writes the NUL into the last byte only when it filled the buffer.
+  buffer[kLineBuffer - 1] = 'x';
   if (!std::fgets(buffer, sizeof buffer, file)) return false;
+  const bool filled = buffer[kLineBuffer - 1] == '\0' && buffer[kLineBuffer - 2] != '\n';
+  if (cut) *cut = filled;
   std::size_t length = std::strlen(buffer);
   if (length >= 2 && buffer[length - 1] == '\n' && buffer[length - 2] == '\r') {
     buffer[length - 2] = '\n';
@@ -71,6 +77,27 @@ bool read_input_line(std::FILE* file, std::string& line, bool utf8) {
       line.push_back(static_cast<char>(c));
     }
   }
+  return true;
+}
+
+bool read_whole_line(std::FILE* file, std::string& line, bool utf8, long line_number) {
+  bool cut = false;
+  if (!read_input_line(file, line, utf8, &cut)) return false;
+  // A piece shorter than the buffer although the buffer was filled held a NUL byte, where the
+  // line's text ends; the rest of the line is read past but not kept.
+  bool ended = cut && line.size() + 1 < static_cast<std::size_t>(kLineBuffer);
+  std::string piece;
+  while (cut && read_input_line(file, piece, utf8, &cut)) {
+    if (!ended) line += piece;
+    if (cut && piece.size() + 1 < static_cast<std::size_t>(kLineBuffer)) ended = true;
+    if (line.size() > static_cast<std::size_t>(kLongestLine)) {
+      set_current_line(line_number);
+      fatal(183, kLongestLine);
+    }
+  }
+  // A DOS line end split between two pieces.
+  const std::size_t n = line.size();
+  if (n >= 2 && line[n - 1] == '\n' && line[n - 2] == '\r') line.erase(n - 2, 1);
   return true;
 }
 
@@ -164,7 +191,7 @@ FirstPass first_pass(std::FILE* file) {
   pass.utf8 = detect_utf8(file);
   bool in_functions = false;
   std::string line;
-  while (read_input_line(file, line, pass.utf8)) {
+  while (read_whole_line(file, line, pass.utf8, pass.lines + 1)) {
     ++pass.lines;
     if (pass.utf8) {
       bool converted = false;

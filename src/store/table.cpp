@@ -13,6 +13,7 @@
 #include "base/messages.h"
 #include "base/options.h"
 #include "base/run_state.h"
+#include "base/temp_files.h"
 #include "base/util.h"
 #include "store/ndx/record.h"
 
@@ -112,8 +113,10 @@ void arena_release(EntryArena* arena) {
 
 bool disk(const Table& table) { return table.mode != kMemoryMode; }
 
-std::string index_file(const std::string& name) { return temp_file_path(name + ".IDX"); }
-std::string record_file(const std::string& name) { return temp_file_path(name + ".DAT"); }
+// The files live in the run's own folder, so that runs sharing a temporary directory never
+// meet each other's tables.
+std::string index_file(const std::string& name) { return run_temp_path(name + ".IDX"); }
+std::string record_file(const std::string& name) { return run_temp_path(name + ".DAT"); }
 
 void create_in_memory(Table& table) {
   if (options().debug) console("%s AVL\n", table.name.c_str());
@@ -125,6 +128,9 @@ void create_in_memory(Table& table) {
 void create_on_disk(Table& table, int index_option) {
   if (options().debug) console("%s BTREE\n", table.name.c_str());
   std::string idx = index_file(table.name);
+  // Registered before the file exists, so that a signal in between still removes it.
+  register_temp_file(idx);
+  table.index_path = idx;
   table.index = index_create(idx, index_option);
   if (!table.index) {
     std::perror(nullptr);
@@ -132,6 +138,8 @@ void create_on_disk(Table& table, int index_option) {
   }
   table.count = 0;
   std::string dat = record_file(table.name);
+  register_temp_file(dat);
+  table.record_path = dat;
   int cache = options().cache_size > 0 ? options().cache_size : 10;
   table.record_file = record_create(dat, table.record_size, cache, true);
   if (table.record_file == -1) {
@@ -144,8 +152,9 @@ void create_on_disk(Table& table, int index_option) {
 // position back on the entry it stood on, as memory mode keeps it.
 void insert_on_disk(Table& table, const char* key, const void* record) {
   record_advance_generation();
+  errno = 0;
   long number = record_append(table.record_file, record);
-  if (number == -1) error_unnumbered("Write failure on file %s\n", record_file(table.name).c_str());
+  if (number == -1) temp_file_fatal(181, table.record_path, errno);
   IndexEntry was = table.index->current;
   if (index_insert(table.index, key, static_cast<std::uint32_t>(number)) == 0)
     fatal(16, key, table.index->name.c_str());
@@ -226,13 +235,16 @@ void table_close(Table& table) {
   if (table.record_file != -1) {
     record_close(table.record_file);
     table.record_file = -1;
-    std::remove(record_file(name).c_str());
   }
   if (table.index) {
     index_close(table.index);
     table.index = nullptr;
-    std::remove(index_file(name).c_str());
   }
+  // Removes the files (and the run's folder with the last of them).
+  if (!table.record_path.empty()) unregister_temp_file(table.record_path);
+  if (!table.index_path.empty()) unregister_temp_file(table.index_path);
+  table.record_path.clear();
+  table.index_path.clear();
 }
 
 void table_insert(Table& table, const char* key, const void* record) {
@@ -267,9 +279,9 @@ long table_get(Table& table) {
   const char* key;
   if (disk(table)) {
     long number = table.index->current.record;
+    errno = 0;
     if (record_read(table.record_file, number, table.buffer) == -1)
-      error_unnumbered("(read pos=%ld %u) Read failure on file %s\n", number,
-                       static_cast<unsigned>(table.record_size), record_file(table.name).c_str());
+      temp_file_fatal(182, table.record_path, errno);
     key = table.index->current.key;
   } else {
     AvlNode* node = avl_cursor_node(table.position);
@@ -283,8 +295,9 @@ void table_put(Table& table) {
   if (!table.positioned) return;
   if (disk(table)) {
     long number = table.index->current.record;
+    errno = 0;
     if (record_write(table.record_file, number, table.buffer) == -1)
-      error_unnumbered("Write failure on file %s\n", record_file(table.name).c_str());
+      temp_file_fatal(181, table.record_path, errno);
   } else {
     std::memcpy(avl_cursor_node(table.position)->data, table.buffer,
                 static_cast<std::size_t>(table.record_size));

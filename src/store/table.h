@@ -8,8 +8,8 @@
 // byte order of keys is the numeric order of non-negative ids) or names.
 //
 // Failures end the run: duplicate key (fatal 4 in memory, 16 on disk), missing id in Find or
-// fail (fatal 17), files that cannot be made (fatal 13, 14), record file read or write
-// failures (unnumbered "Read failure"/"Write failure", exit code 1).
+// fail (fatal 17), files that cannot be made (fatal 13, 14; the run's folder fatal 180), table
+// file write or read failures (fatal 181, 182 with the system's reason and no input line).
 #pragma once
 
 #include <string>
@@ -30,6 +30,8 @@ struct Table {
   std::string name;  // empty while the table is not created
   IndexHandle* index = nullptr;  // disk mode
   int record_file = -1;          // disk mode
+  std::string index_path;        // disk mode: the files in the run's temporary folder
+  std::string record_path;
   AvlTree* tree = nullptr;       // memory mode
   EntryArena* entries = nullptr;  // memory mode: the key and record copies
   AvlCursor position;            // memory mode current position
@@ -82,7 +84,7 @@ struct IdKey {
 };
 
 // Mode 4 in memory, other modes on disk with the files "<name>.IDX" and "<name>.DAT" in the
-// temporary directory. `record_size` bytes are copied from and to the table's buffer.
+// run's own folder in the temporary directory (base/temp_files.h). `record_size` bytes are copied from and to the table's buffer.
 void table_create(Table& table, int record_size, const char* name, int index_option, int mode);
 template <class Record>
 void table_create(KeyedTable<Record>& table, const char* name, int mode) {

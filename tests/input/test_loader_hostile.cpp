@@ -72,13 +72,22 @@ TEST_F(LoaderHostile, EveryHostileTextEndsSoundly) {
   }
 }
 
-TEST_F(LoaderHostile, LongLinesAreReadInPiecesThatCountAsLines) {
-  // 4097 characters fill one buffer; the rest of the line and its end come as a second line,
-  // so the unknown keyword on the next line of the file is cited as line 3.
+TEST_F(LoaderHostile, LongLinesAreReadWholeAsOneLine) {
+  // 4097 characters fill one read; the rest of the line and its end still belong to the same
+  // line, so the unknown keyword on the next line of the file is cited as line 2.
   reset_for_load();
   LoadOutcome outcome = load_text(std::string(4097, 'x') + "abc\n.Falsch\nHo 1 10.00\n");
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_NE(outcome.error_text.find("W0058 [   3]"), std::string::npos) << outcome.error_text;
+  EXPECT_NE(outcome.error_text.find("W0058 [   2]"), std::string::npos) << outcome.error_text;
+  EXPECT_EQ(outcome.error_text.find("W0058 [   3]"), std::string::npos) << outcome.error_text;
+}
+
+TEST_F(LoaderHostile, ALineBeyondTheLongestEndsWithMessage183OnItsLine) {
+  reset_for_load();
+  LoadOutcome outcome = load_text("Ho 1 10.00\n;" + std::string(kLongestLine, 'x') + "\nHo 1 11.00\n");
+  EXPECT_EQ(outcome.exit_code, 183);
+  EXPECT_NE(outcome.error_text.find("E0183 : Zeile ist l\xE4nger als 262144 Zeichen in Zeile    2 "), std::string::npos)
+      << outcome.error_text;
 }
 
 TEST_F(LoaderHostile, DeepNestingWarnsOncePerKeywordBeyondTheStack) {

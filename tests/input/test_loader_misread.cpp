@@ -280,6 +280,35 @@ TEST(Utf8Conversion, ALongLineIsNotCutInsideACharacter) {
   std::fclose(file);
 }
 
+// Whole lines from the pieces of one read each: a line of any length up to the longest comes
+// back as one line with its end; a NUL byte ends the line's text also when the rest of the
+// line comes in later pieces; a DOS line end split between two pieces is still dropped.
+TEST(WholeLines, PiecesAreJoinedIntoTheirLine) {
+  const std::string fill(kLineBuffer - 1, 'a');  // exactly one read
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"one read exactly, with its end", fill + "\nb\n", {fill + "\n", "b\n"}},
+      {"one character more than a read", fill + "c\nb\n", {fill + "c\n", "b\n"}},
+      {"three reads", fill + fill + "c\nb\n", {fill + fill + "c\n", "b\n"}},
+      {"no end at the end of the file", fill + "c", {fill + "c"}},
+      {"NUL in the first piece", "ab" + std::string(1, '\0') + fill + "\nb\n", {"ab", "b\n"}},
+      {"DOS end split between pieces", fill.substr(1) + "\r\nb\r\n", {fill.substr(1) + "\n", "b\n"}},
+  };
+  for (const Case& c : cases) {
+    std::FILE* file = stream_of(c.bytes);
+    std::vector<std::string> lines;
+    std::string line;
+    while (read_whole_line(file, line, false, static_cast<long>(lines.size()) + 1)) lines.push_back(line);
+    std::fclose(file);
+    ASSERT_EQ(lines.size(), c.lines.size()) << c.name;
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], c.lines[i]) << c.name << ", line " << i + 1;
+  }
+}
+
 // The example networks, their input form as the report writes it without -a, and their report
 // with -a: the first two adjust to the same unknowns without any message 161 to 168; the
 // report form holds no readable observation and ends with 158 (no observations), also

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <sstream>
 #include <string>
@@ -127,6 +128,11 @@ std::vector<Edit> shifted_network() {
 const std::vector<Edit> kCoincident = {{"P 6 11", "P 7 11  5600.3100  2449.7800\nP 6 11"},
                                        {"S 3 1 0.0\n", "S 3 1 0.0\nM 7 H 10.0\nM 7 S 0.0\n"}};
 
+// A comment line one character longer than the 4097 a single read takes, whose tail reads as
+// a distance of 9999 m to the new point 3: read whole, the line stays one comment.
+const std::string kLongComment = ";" + std::string(4096, '-') + "M 3 S 9999.0\n";
+const std::string kSetUpWithLongComment = "S 1 1 0.0\n" + kLongComment;
+
 const HostileCase kCases[] = {
     // Absurd values: message 159 on their line, before anything is computed.
     {"direction 1e20", {{"M 2   H    86.2399", "M 2 H 1e20"}}, Outcome::message, 159},
@@ -165,6 +171,7 @@ const HostileCase kCases[] = {
     {"direction with 1000 extra turns", {{"M 2   H    86.2399", "M 2 H 400086.2399"}}, Outcome::same, 0},
     {"direction -400000 turns back", {{"M 3   H    28.6218", "M 3 H -399971.3782"}}, Outcome::same, 0},
     {"network 9e8 m north", shifted_network(), Outcome::shifted, 0},
+    {"long comment line with a record-like tail", {{"S 1 1 0.0\n", kSetUpWithLongComment.c_str()}}, Outcome::same, 0},
 };
 
 class HostileValues : public ::testing::TestWithParam<HostileCase> {
@@ -232,6 +239,81 @@ TEST(HostileValuesMessages, AnAbsurdValueIsNamedWithItsLimit) {
             std::string::npos)
       << run.error_file;
 }
+
+// Angle reductions by whole turns through the whole program: a second-face direction (reduced
+// for the report), the parameter of an angle condition (reduced in the assembly) and a distance
+// that throws a point far off (every direction from it reduced again). Values beyond the input
+// limits end with message 159 on their line; huge values within them must end promptly with
+// a sound result, and where the value equals a plain one by whole turns, with that one's
+// coordinates. The child's kill after kKillAfterSeconds is only the guard against a hang.
+struct ReductionCase {
+  const char* name;
+  std::vector<Edit> edits;
+  std::vector<Edit> equivalent;  // the same network written plainly; empty: none
+  int expected_exit;             // 0: a sound result; 159 cites the value's line
+};
+
+void PrintTo(const ReductionCase& c, std::ostream* os) { *os << c.name; }
+
+// The angle between the bearings 1->2 and 1->3 observed at set-up 1 of netz2d is
+// 28.6218 - 86.2399 = -57.6181 gon, that is 342.3819 gon.
+std::vector<Edit> angle_condition(const char* parameter) {
+  static std::deque<std::string> texts;  // the edits point into these; a deque never moves them
+  texts.push_back(std::string("p W1 0 ") + parameter + "\nP 6 11");
+  return {{"P 6 11", texts.back().c_str()},
+          {".End\n.Beobachtungen", ".End\n.Bedingungsgleichungen\nB W W1 1 2 1 3\n.End\n.Beobachtungen"}};
+}
+
+const ReductionCase kReductionCases[] = {
+    {"second-face direction 1e20", {{"M 2   H    86.2399", "M 2 H2 1e20"}}, {}, 159},
+    {"second-face direction with 1000 extra turns", {{"M 2   H    86.2399", "M 2 H2 400286.2399"}},
+     {{"M 2   H    86.2399", "M 2 H2 286.2399"}}, 0},
+    {"angle condition with parameter 1e20", angle_condition("1e20"), {}, 159},
+    {"angle condition with 1000 extra turns", angle_condition("400342.3819"), angle_condition("342.3819"), 0},
+    {"angle condition with parameter 999999.9", angle_condition("999999.9"), {}, 0},
+    {"distance 1e20", {{"M 3   S   750.0043", "M 3 S 1e20"}}, {}, 159},
+    // The first iteration throws point 3 some 1e9 m off; the network left has no sound
+    // geometry there, and the second solution reports its rank defect.
+    {"distance 999999999 throws point 3 far off", {{"M 3   S   750.0043", "M 3 S 999999999"}}, {}, 125},
+};
+
+std::string edited(const std::vector<Edit>& edits) {
+  return apply(HostileCase{"edit", edits, Outcome::sound, 0});
+}
+
+class EndlessReductions : public ::testing::TestWithParam<ReductionCase> {};
+
+TEST_P(EndlessReductions, EndPromptlyWithTheirMessageOrTheEquivalentResult) {
+  const ReductionCase& c = GetParam();
+  const ChildRun run = run_child(edited(c.edits));
+  ASSERT_FALSE(run.hung) << c.name << ": still running after " << kKillAfterSeconds << " s";
+  ASSERT_EQ(run.exit_code, c.expected_exit) << run.error_file;
+  if (c.expected_exit != 0) {
+    char head[16];
+    std::snprintf(head, sizeof head, "E%04d : ", c.expected_exit);
+    EXPECT_NE(run.error_file.find(head), std::string::npos) << run.error_file;
+    if (c.expected_exit == 159) {
+      EXPECT_NE(run.error_file.find(" in Zeile "), std::string::npos) << run.error_file;
+    }
+    return;
+  }
+  EXPECT_EQ(run.report.find("nan"), std::string::npos) << run.report;
+  EXPECT_EQ(run.report.find("inf"), std::string::npos) << run.report;
+  const auto points = adjusted_points(run.report);
+  EXPECT_EQ(points.size(), 6u) << run.report;
+  if (c.equivalent.empty()) return;
+  const ChildRun plain = run_child(edited(c.equivalent));
+  ASSERT_EQ(plain.exit_code, 0) << plain.error_file;
+  const auto expected = adjusted_points(plain.report);
+  ASSERT_EQ(expected.size(), 6u);
+  for (const auto& [name, xy] : expected) {
+    ASSERT_EQ(points.count(name), 1u) << name;
+    EXPECT_NEAR(points.at(name).first, xy.first, kPrinted) << c.name << ", point " << name;
+    EXPECT_NEAR(points.at(name).second, xy.second, kPrinted) << c.name << ", point " << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Netz2d, EndlessReductions, ::testing::ValuesIn(kReductionCases));
 
 }  // namespace
 }  // namespace quavi

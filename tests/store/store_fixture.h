@@ -15,6 +15,7 @@
 #include "base/messages.h"
 #include "base/options.h"
 #include "base/run_state.h"
+#include "base/temp_files.h"
 #include "support/files.h"
 
 namespace quavi::testing {

@@ -135,7 +135,7 @@ TEST_F(NetworkTablesTest, CloseRemovesFilesAndResets) {
   StorageModes modes{D, D, D, D, D, M};
   open_network_tables(modes);
   NetworkTables& t = network_tables();
-  EXPECT_EQ(testing::files_in(dir_).size(), 10u);
+  EXPECT_EQ(testing::files_in(run_temp_folder()).size(), 10u);
   t.counters.unknowns = 12;
   t.remarks.push_back(Remark{"Bemerkung", 3});
   t.STDPKTE.record = StationRecord{};

@@ -214,10 +214,14 @@ class TableFiles : public testing::StoreTest {};
 TEST_F(TableFiles, DiskTableFilesComeAndGo) {
   KeyedTable<Sample> table;
   table_create(table, "FILES", kDiskMode);
-  EXPECT_EQ(testing::files_in(dir_).size(), 2u);
-  EXPECT_NE(read_file(path("FILES.IDX")).size(), 0u);
+  // The files live in the run's own folder inside the temporary directory.
+  const std::string folder = run_temp_folder();
+  ASSERT_EQ(testing::files_in(dir_), std::vector<std::string>{folder.substr(dir_.size() + 1)});
+  EXPECT_EQ(testing::files_in(folder).size(), 2u);
+  EXPECT_NE(read_file(folder + "/FILES.IDX").size(), 0u);
   table_close(table);
   EXPECT_TRUE(testing::files_in(dir_).empty());
+  EXPECT_EQ(run_temp_folder(), "");
 }
 
 TEST_F(TableFiles, DebugModePrintsTheStorageForm) {

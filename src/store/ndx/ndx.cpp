@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/temp_files.h"
 #include "base/util.h"
 
 namespace quavi {
@@ -56,21 +57,18 @@ std::uint32_t entry_size(const Byte* page, std::uint32_t at) {
 void write_slot(PageSlot& slot) {
   const IndexHandle* owner = slot.owner;
   off_t offset = static_cast<off_t>(get32(slot.page));
+  errno = 0;
   if (::lseek(slot.fd, offset, SEEK_SET) != offset ||
       ::write(slot.fd, slot.page, kIndexPageSize) != static_cast<ssize_t>(kIndexPageSize))
-    error_unnumbered("Write failure on file %s\n", owner->name.c_str());
+    temp_file_fatal(181, owner->name, errno);
   slot.dirty = false;
 }
 
 void read_into(const IndexHandle* index, std::uint32_t offset, Byte* page) {
-  if (::lseek(index->fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset)) {
-    std::perror(nullptr);
-    error_unnumbered("(lseek %ld) Read failure on file %s\n", static_cast<long>(offset),
-                     index->name.c_str());
-  }
-  if (::read(index->fd, page, kIndexPageSize) != static_cast<ssize_t>(kIndexPageSize))
-    error_unnumbered("(read pos=%ld %u) Read failure on file %s\n", static_cast<long>(offset),
-                     kIndexPageSize, index->name.c_str());
+  errno = 0;
+  if (::lseek(index->fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset) ||
+      ::read(index->fd, page, kIndexPageSize) != static_cast<ssize_t>(kIndexPageSize))
+    temp_file_fatal(182, index->name, errno);
 }
 
 void move_to_front(int position) {
@@ -169,9 +167,9 @@ void write_header(const IndexHandle* index, bool with_filler) {
   put32(header + 16, index->option);
   put32(header + 20, index->page_size);
   std::size_t bytes = with_filler ? kIndexFirstPage : kIndexHeaderBytes;
-  if (::lseek(index->fd, 0, SEEK_SET) != 0 ||
-      ::write(index->fd, header, bytes) != static_cast<ssize_t>(bytes))
-    error_unnumbered("Write failure on file %s\n", index->name.c_str());
+  errno = 0;
+  if (::lseek(index->fd, 0, SEEK_SET) != 0 || ::write(index->fd, header, bytes) != static_cast<ssize_t>(bytes))
+    temp_file_fatal(181, index->name, errno);
 }
 
 enum class InsertResult { done, refused, split };

@@ -9,8 +9,9 @@
 // most 1012 bytes. Pages are never released, so the free-page list stays empty.
 //
 // All open indexes share one page cache of 8 pages, kept in order of last use; it exists while
-// at least one index is open. Read and write failures of pages end the run with an unnumbered
-// error (exit code 1), as do keys of 18 characters or more on insertion.
+// at least one index is open. Read and write failures of pages end the run with fatal 182 or
+// 181 naming the file and the system's reason; keys of 18 characters or more on insertion with
+// an unnumbered error (exit code 1).
 #pragma once
 
 #include <cstdint>

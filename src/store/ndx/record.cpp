@@ -93,14 +93,16 @@ bool flush_file(RecordFile& f) {
 }
 
 // An empty cache entry, flushing (and at worst advancing the generation) to make one.
+// A flush that fails gives -1 (errno tells why): the record it could not write would otherwise
+// be dropped from the cache unnoticed.
 int obtain_entry(RecordFile& f) {
   int e = find_empty(f);
   if (e >= 0) return e;
-  record_flush_all();
+  if (!record_flush_all()) return -1;
   e = find_empty(f);
   if (e >= 0) return e;
   record_advance_generation();
-  record_flush_all();
+  if (!record_flush_all()) return -1;
   return find_empty(f);
 }
 
@@ -266,7 +268,7 @@ bool record_flush_all() {
   for (RecordFile& f : files) {
     if (!f.open) continue;
     if (!flush_file(f)) ok = false;
-    std::fflush(f.stream);
+    if (std::fflush(f.stream) != 0) ok = false;
   }
   generation = 1;
   return ok;
