@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numeric>
+#include <iterator>
 #include <type_traits>
 
 #include <suitesparse/cholmod.h>
@@ -17,6 +17,17 @@
 namespace quavi {
 
 static_assert(std::is_same_v<SuiteSparse_long, int64_t>, "SuiteSparse_long must be the 64-bit index");
+
+extern "C" {
+// The BLAS the library itself uses (Fortran interface, 32-bit integers, hidden lengths of the
+// character arguments at the end).
+void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag, const int* m, const int* n,
+            const double* alpha, const double* a, const int* lda, double* b, const int* ldb, std::size_t, std::size_t,
+            std::size_t, std::size_t);
+void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k, const double* alpha,
+            const double* a, const int* lda, const double* b, const int* ldb, const double* beta, double* c,
+            const int* ldc, std::size_t, std::size_t);
+}
 
 namespace {
 
@@ -228,86 +239,96 @@ bool NormalFactor::column(int32_t j, std::vector<double>& out) const {
   return solve(e.data(), out.data());
 }
 
-// Takahashi's recurrence on N = L·L' with Z = N^-1, column j from the last to the first, R
-// the rows below the diagonal of column j of L:
-//   Z(i,j) = -(1/L(j,j)) · Σ_{k in R} Z(i,k)·L(k,j)   for i in R
-//   Z(j,j) = (1/L(j,j) - Σ_{k in R} L(k,j)·Z(k,j)) / L(j,j)
-// Every Z(i,k) with i, k in R lies on the pattern of column min(i,k) of L, which is filled
-// in already, so the recurrence never leaves the pattern.
+// Takahashi's recurrence by supernodes, from the last to the first. A supernode holds the
+// columns D of L with the rows D (the triangle L_D) and the rows R below (the block L_R); with
+// Z = N^-1 and Y = L_R·L_D^-1:
+//   Z(R,D) = -Z(R,R)·Y
+//   Z(D,D) = L_D^-T·(L_D^-1 - L_R'·Z(R,D))
+// Z(R,R) lies on the pattern of later supernodes (the rows R of a supernode form a clique of
+// the filled graph), so the recurrence never leaves the pattern of L, and Z takes the layout
+// of L's blocks: the memory of the factor once more, the time of the order of the factor's,
+// in the dense kernels of the BLAS.
 bool NormalFactor::select_inverse() {
   z_ready_ = false;
-  if (!factored()) return false;
-  Stopwatch watch;
-  z_start_.clear();
-  z_rows_.clear();
   z_values_.clear();
+  if (!factored()) return false;
   inverse_permutation_.assign(at(size_), 0);
   if (size_ == 0) return z_ready_ = true;
-  cholmod_factor* l = cholmod_l_copy_factor(factor_, common_);
-  if (l == nullptr) return false;
-  // Simplicial, LL', packed and in column order: column k at p[k] .. p[k+1].
-  if (!cholmod_l_change_factor(CHOLMOD_REAL, 1, 0, 1, 1, l, common_)) {
-    cholmod_l_free_factor(&l, common_);
-    return false;
-  }
-  const int64_t* lp = static_cast<const int64_t*>(l->p);
-  const int64_t* perm = static_cast<const int64_t*>(l->Perm);
+  if (!factor_->is_super) return false;
+  Stopwatch watch;
+  const int64_t* perm = static_cast<const int64_t*>(factor_->Perm);
   for (int64_t k = 0; k < size_; ++k) inverse_permutation_[at(perm[k])] = k;
-  z_start_.assign(lp, lp + size_ + 1);
-  z_rows_.assign(static_cast<const int64_t*>(l->i), static_cast<const int64_t*>(l->i) + lp[size_]);
-  std::vector<double> lx(static_cast<const double*>(l->x), static_cast<const double*>(l->x) + lp[size_]);
-  cholmod_l_free_factor(&l, common_);
-  // Rows ascending within each column (the diagonal first), for the lookup and the merge.
-  for (int64_t k = 0; k < size_; ++k) {
-    const int64_t begin = z_start_[at(k)], end = z_start_[at(k) + 1];
-    if (!std::is_sorted(z_rows_.begin() + begin, z_rows_.begin() + end)) {
-      std::vector<std::pair<int64_t, double>> column;
-      for (int64_t q = begin; q < end; ++q) column.push_back({z_rows_[at(q)], lx[at(q)]});
-      std::sort(column.begin(), column.end());
-      for (int64_t q = begin; q < end; ++q) {
-        z_rows_[at(q)] = column[at(q - begin)].first;
-        lx[at(q)] = column[at(q - begin)].second;
-      }
-    }
-    if (end == begin || z_rows_[at(begin)] != k) return false;
-  }
+  const int64_t* super = static_cast<const int64_t*>(factor_->super);
+  const int64_t* pi = static_cast<const int64_t*>(factor_->pi);
+  const int64_t* px = static_cast<const int64_t*>(factor_->px);
+  const int64_t* ls = static_cast<const int64_t*>(factor_->s);
+  const double* lx = static_cast<const double*>(factor_->x);
+  const int64_t supernodes = static_cast<int64_t>(factor_->nsuper);
+  supernode_of_.assign(at(size_), 0);
+  for (int64_t t = 0; t < supernodes; ++t)
+    for (int64_t k = super[t]; k < super[t + 1]; ++k) supernode_of_[at(k)] = t;
 
-  z_values_.assign(z_rows_.size(), 0.0);
-  std::vector<int64_t> position(at(size_), -1);  // row -> its place in R of the current column
-  std::vector<double> y;
-  for (int64_t j = size_ - 1; j >= 0; --j) {
-    const int64_t diagonal = z_start_[at(j)], end = z_start_[at(j) + 1];
-    const int64_t first = diagonal + 1, m = end - first;
-    y.assign(at(m), 0.0);
-    for (int64_t a = 0; a < m; ++a) position[at(z_rows_[at(first + a)])] = a;
-    for (int64_t a = 0; a < m; ++a) {
-      const int64_t k = z_rows_[at(first + a)];
-      const double l_kj = lx[at(first + a)];
-      const int64_t k_begin = z_start_[at(k)], k_end = z_start_[at(k) + 1];
-      y[at(a)] += z_values_[at(k_begin)] * l_kj;
-      int64_t met = 0;
-      for (int64_t q = k_begin + 1; q < k_end; ++q) {
-        const int64_t b = position[at(z_rows_[at(q)])];
-        if (b < 0) continue;
-        ++met;
-        y[at(b)] += z_values_[at(q)] * l_kj;
-        y[at(a)] += z_values_[at(q)] * lx[at(first + b)];
+  z_values_.assign(factor_->xsize, 0.0);
+  selected_nonzeros_ = 0;
+  std::vector<double> zrr, y, zrd, w;
+  std::vector<int64_t> place;  // place of row R[a] within the supernode that holds column R[b]
+  for (int64_t s = supernodes - 1; s >= 0; --s) {
+    const int64_t d = super[s + 1] - super[s], rows = pi[s + 1] - pi[s], r = rows - d;
+    const int64_t* row = ls + pi[s];  // d rows of the diagonal block, then the r rows of R
+    const double* l = lx + px[s];     // rows × d, by columns
+    double* z = z_values_.data() + px[s];
+    selected_nonzeros_ += d * rows - d * (d - 1) / 2;
+
+    // Z(R,R), both triangles, gathered column by column from the supernodes that own them.
+    zrr.assign(at(r * r), 0.0);
+    place.assign(at(r), 0);
+    for (int64_t b = 0; b < r;) {
+      const int64_t t = supernode_of_[at(row[d + b])];
+      const int64_t* t_row = ls + pi[t];
+      const int64_t t_rows = pi[t + 1] - pi[t];
+      int64_t p = 0;
+      for (int64_t a = b; a < r; ++a) {
+        while (p < t_rows && t_row[p] < row[d + a]) ++p;
+        if (p == t_rows || t_row[p] != row[d + a]) {
+          z_values_.clear();  // the pattern is not closed: the recurrence would drop terms
+          return false;
+        }
+        place[at(a)] = p;
       }
-      // Every later row of R must lie on column k, else the recurrence would drop terms.
-      if (met != m - a - 1) {
-        z_values_.clear();
-        return false;
+      const double* zt = z_values_.data() + px[t];
+      int64_t b_end = b;
+      while (b_end < r && row[d + b_end] < super[t + 1]) ++b_end;
+      for (; b < b_end; ++b) {
+        const double* column = zt + (row[d + b] - super[t]) * t_rows;
+        for (int64_t a = b; a < r; ++a) zrr[at(a + b * r)] = zrr[at(b + a * r)] = column[place[at(a)]];
       }
     }
-    const double l_jj = lx[at(diagonal)];
-    double sum = 0.0;
-    for (int64_t a = 0; a < m; ++a) {
-      const double z_ij = -y[at(a)] / l_jj;
-      z_values_[at(first + a)] = z_ij;
-      sum += lx[at(first + a)] * z_ij;
+
+    int n_d = static_cast<int>(d), n_r = static_cast<int>(r), n_rows = static_cast<int>(rows);
+    const double one = 1.0, minus_one = -1.0, zero = 0.0;
+    const char left = 'L', right = 'R', lower = 'L', no = 'N', yes = 'T';
+    // w := L_D^-1
+    w.assign(at(d * d), 0.0);
+    for (int64_t k = 0; k < d; ++k) w[at(k + k * d)] = 1.0;
+    dtrsm_(&left, &lower, &no, &no, &n_d, &n_d, &one, l, &n_rows, w.data(), &n_d, 1, 1, 1, 1);
+    if (r > 0) {
+      // y := L_R·L_D^-1; Z(R,D) := -Z(R,R)·y; w := L_D^-1 - L_R'·Z(R,D)
+      y.resize(at(r * d));
+      for (int64_t k = 0; k < d; ++k)
+        std::copy(l + k * rows + d, l + (k + 1) * rows, y.begin() + static_cast<std::ptrdiff_t>(k * r));
+      dtrsm_(&right, &lower, &no, &no, &n_r, &n_d, &one, l, &n_rows, y.data(), &n_r, 1, 1, 1, 1);
+      zrd.resize(at(r * d));
+      dgemm_(&no, &no, &n_r, &n_d, &n_r, &minus_one, zrr.data(), &n_r, y.data(), &n_r, &zero, zrd.data(), &n_r,
+             1, 1);
+      dgemm_(&yes, &no, &n_d, &n_d, &n_r, &minus_one, l + d, &n_rows, zrd.data(), &n_r, &one, w.data(), &n_d, 1, 1);
+      for (int64_t k = 0; k < d; ++k)
+        std::copy(zrd.begin() + static_cast<std::ptrdiff_t>(k * r), zrd.begin() + static_cast<std::ptrdiff_t>((k + 1) * r),
+                  z + k * rows + d);
     }
-    z_values_[at(diagonal)] = (1.0 / l_jj - sum) / l_jj;
-    for (int64_t a = 0; a < m; ++a) position[at(z_rows_[at(first + a)])] = -1;
+    // Z(D,D) := L_D^-T·w, kept in the lower triangle of the block like L_D.
+    dtrsm_(&left, &lower, &yes, &no, &n_d, &n_d, &one, l, &n_rows, w.data(), &n_d, 1, 1, 1, 1);
+    for (int64_t k = 0; k < d; ++k)
+      for (int64_t i = k; i < d; ++i) z[k * rows + i] = w[at(i + k * d)];
   }
   add_inversion_seconds(watch.lap_seconds());
   return z_ready_ = true;
@@ -317,10 +338,17 @@ std::optional<double> NormalFactor::cofactor(int32_t i, int32_t j) const {
   if (!z_ready_ || i < 0 || j < 0 || i >= size_ || j >= size_) return std::nullopt;
   int64_t row = inverse_permutation_[at(i)], col = inverse_permutation_[at(j)];
   if (row < col) std::swap(row, col);
-  const auto begin = z_rows_.begin() + z_start_[at(col)], end = z_rows_.begin() + z_start_[at(col) + 1];
-  const auto found = std::lower_bound(begin, end, row);
+  const int64_t t = supernode_of_[at(col)];
+  const int64_t* pi = static_cast<const int64_t*>(factor_->pi);
+  const int64_t* px = static_cast<const int64_t*>(factor_->px);
+  const int64_t* super = static_cast<const int64_t*>(factor_->super);
+  const int64_t* begin = static_cast<const int64_t*>(factor_->s) + pi[t];
+  const int64_t* end = static_cast<const int64_t*>(factor_->s) + pi[t + 1];
+  // The rows of the block from the column itself down; above it lies the block's upper part.
+  const int64_t* first = begin + (col - super[t]);
+  const int64_t* found = std::lower_bound(first, end, row);
   if (found == end || *found != row) return std::nullopt;
-  return z_values_[at(found - z_rows_.begin())];
+  return z_values_[at(px[t] + (col - super[t]) * (end - begin) + (found - begin))];
 }
 
 }  // namespace quavi

@@ -30,6 +30,8 @@ namespace quavi {
 // working precision, though CHOLMOD itself only stops at pivots <= 0.
 inline constexpr double kFactorPivotShare = 1e-10;
 
+// Nested dissection gives 2D networks about 40 % less fill than minimum degree, and from 10^4
+// points on a factor several times faster; minimum degree suits chains (levelling lines).
 enum class FactorOrdering {
   amd,    // approximate minimum degree
   metis,  // nested dissection
@@ -46,7 +48,7 @@ enum class FactorStatus {
 
 class NormalFactor {
  public:
-  explicit NormalFactor(FactorOrdering ordering = FactorOrdering::amd);
+  explicit NormalFactor(FactorOrdering ordering = FactorOrdering::metis);
   ~NormalFactor();
   NormalFactor(const NormalFactor&) = delete;
   NormalFactor& operator=(const NormalFactor&) = delete;
@@ -84,8 +86,9 @@ class NormalFactor {
   std::optional<double> cofactor(int32_t i, int32_t j) const;
   // Column j of Qxx by one solve with the unit vector e_j; size() values. False without a factor.
   bool column(int32_t j, std::vector<double>& out) const;
-  // Stored entries of the selected inverse (one triangle with the diagonal).
-  int64_t selected_nonzeros() const { return static_cast<int64_t>(z_values_.size()); }
+  // Entries of the selected inverse in one triangle with the diagonal (those `cofactor` finds);
+  // it is held in the layout of L's blocks, factor_nonzeros() doubles.
+  int64_t selected_nonzeros() const { return z_ready_ ? selected_nonzeros_ : 0; }
 
  private:
   FactorStatus run_factorisation(bool analyse_allowed);
@@ -104,10 +107,11 @@ class NormalFactor {
   std::vector<int64_t> ap_, ai_;
   std::vector<double> ax_;
 
-  // The selected inverse in the permuted order, lower triangle by columns: column k holds
-  // rows z_rows_[z_start_[k]] ... ascending, the first being k itself.
-  std::vector<int64_t> z_start_, z_rows_;
+  // The selected inverse in the permuted order, in the layout of L's supernodal blocks (the
+  // lower triangle of each diagonal block); supernode_of_ maps a column to its supernode.
   std::vector<double> z_values_;
+  std::vector<int64_t> supernode_of_;
+  int64_t selected_nonzeros_ = 0;
   std::vector<int64_t> inverse_permutation_;  // unknown -> elimination position
   bool z_ready_ = false;
 };
