@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -17,6 +18,9 @@ namespace {
 
 using Dense = std::vector<std::vector<long double>>;
 
+// Solves: normwise relative error of x. Cofactors: error relative to sqrt(Qxx(i,i)·Qxx(j,j)),
+// the size a cofactor of the pair can reach. The random matrices have 1-norm condition numbers
+// near 10, the networks about 3e5; the errors seen are 1e-15 and 1e-13, far below the bound.
 constexpr double kRelative = 1e-10;
 
 // N's value (stored times scale), both triangles.
@@ -99,6 +103,11 @@ struct FactorCase {
   double scale;
   FactorOrdering ordering;
 };
+
+void PrintTo(const FactorCase& c, std::ostream* out) {
+  *out << c.name << " (kind " << c.kind << ", size " << c.size << ", scale " << c.scale << ", "
+       << (c.ordering == FactorOrdering::metis ? "metis" : "amd") << ")";
+}
 
 class FactorTest : public ::testing::TestWithParam<FactorCase> {};
 
@@ -204,6 +213,10 @@ struct SingularCase {
 };
 
 constexpr int32_t kZeroUnknown = 0, kNegativePivot = 1, kTwinUnknowns = 2, kNearTwins = 3;
+
+void PrintTo(const SingularCase& c, std::ostream* out) {
+  *out << c.name << " (unknowns " << c.first << ", " << c.second << ")";
+}
 
 class FactorDefectTest : public ::testing::TestWithParam<SingularCase> {};
 
