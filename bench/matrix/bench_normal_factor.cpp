@@ -8,7 +8,6 @@
 // peak_MB is what the library held at its peak plus the selected inverse; rss_MB the process's
 // peak resident size so far (the generated networks included).
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 
 #include <map>
@@ -40,7 +39,7 @@ SPARSE& normal_matrix(int32_t points) {
     s_define(P, S_DIAGONAL, observations, observations, 1.0);
     std::mt19937_64 rng(3);
     std::uniform_real_distribution<double> length(0.2, 2.0);  // km between benchmarks
-    constexpr double kSigmaPerKm = 0.001;                      // m / sqrt(km)
+    constexpr double kSigmaPerKm = 0.001;                     // m / sqrt(km)
     for (int32_t k = 0; k + 1 < heights; ++k) {
       A.s_set(A, k, k, -1.0);
       A.s_set(A, k + 1, k, 1.0);

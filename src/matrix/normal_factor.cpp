@@ -2,13 +2,13 @@
 // inverse by Takahashi's recurrence on a simplicial copy of the factor.
 #include "matrix/normal_factor.h"
 
+#include <suitesparse/cholmod.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
-
-#include <suitesparse/cholmod.h>
 
 #include "base/eps.h"
 #include "base/timer.h"
@@ -21,12 +21,12 @@ static_assert(std::is_same_v<SuiteSparse_long, int64_t>, "SuiteSparse_long must 
 extern "C" {
 // The BLAS the library itself uses (Fortran interface, 32-bit integers, hidden lengths of the
 // character arguments at the end).
-void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag, const int* m, const int* n,
-            const double* alpha, const double* a, const int* lda, double* b, const int* ldb, std::size_t, std::size_t,
-            std::size_t, std::size_t);
-void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k, const double* alpha,
-            const double* a, const int* lda, const double* b, const int* ldb, const double* beta, double* c,
-            const int* ldc, std::size_t, std::size_t);
+void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag, const int* m,
+            const int* n, const double* alpha, const double* a, const int* lda, double* b, const int* ldb,
+            std::size_t, std::size_t, std::size_t, std::size_t);
+void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k,
+            const double* alpha, const double* a, const int* lda, const double* b, const int* ldb,
+            const double* beta, double* c, const int* ldc, std::size_t, std::size_t);
 }
 
 namespace {
@@ -34,7 +34,8 @@ namespace {
 std::size_t at(int64_t k) { return static_cast<std::size_t>(k); }
 
 // A view of N's upper triangle as CHOLMOD's symmetric compressed columns (no copy).
-cholmod_sparse upper_view(int32_t n, std::vector<int64_t>& ap, std::vector<int64_t>& ai, std::vector<double>& ax) {
+cholmod_sparse upper_view(int32_t n, std::vector<int64_t>& ap, std::vector<int64_t>& ai,
+                          std::vector<double>& ax) {
   cholmod_sparse a{};
   a.nrow = a.ncol = static_cast<std::size_t>(n);
   a.nzmax = ai.size();
@@ -318,12 +319,13 @@ bool NormalFactor::select_inverse() {
         std::copy(l + k * rows + d, l + (k + 1) * rows, y.begin() + static_cast<std::ptrdiff_t>(k * r));
       dtrsm_(&right, &lower, &no, &no, &n_r, &n_d, &one, l, &n_rows, y.data(), &n_r, 1, 1, 1, 1);
       zrd.resize(at(r * d));
-      dgemm_(&no, &no, &n_r, &n_d, &n_r, &minus_one, zrr.data(), &n_r, y.data(), &n_r, &zero, zrd.data(), &n_r,
+      dgemm_(&no, &no, &n_r, &n_d, &n_r, &minus_one, zrr.data(), &n_r, y.data(), &n_r, &zero, zrd.data(),
+             &n_r, 1, 1);
+      dgemm_(&yes, &no, &n_d, &n_d, &n_r, &minus_one, l + d, &n_rows, zrd.data(), &n_r, &one, w.data(), &n_d,
              1, 1);
-      dgemm_(&yes, &no, &n_d, &n_d, &n_r, &minus_one, l + d, &n_rows, zrd.data(), &n_r, &one, w.data(), &n_d, 1, 1);
       for (int64_t k = 0; k < d; ++k)
-        std::copy(zrd.begin() + static_cast<std::ptrdiff_t>(k * r), zrd.begin() + static_cast<std::ptrdiff_t>((k + 1) * r),
-                  z + k * rows + d);
+        std::copy(zrd.begin() + static_cast<std::ptrdiff_t>(k * r),
+                  zrd.begin() + static_cast<std::ptrdiff_t>((k + 1) * r), z + k * rows + d);
     }
     // Z(D,D) := L_D^-T·w, kept in the lower triangle of the block like L_D.
     dtrsm_(&left, &lower, &yes, &no, &n_d, &n_d, &one, l, &n_rows, w.data(), &n_d, 1, 1, 1, 1);

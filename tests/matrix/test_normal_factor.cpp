@@ -120,7 +120,8 @@ void make_case(const FactorCase& c, SPARSE& N) {
 
 // Error of a cofactor measured against the size of the pair's variances.
 double cofactor_error(double value, const Dense& q, std::size_t i, std::size_t j) {
-  return static_cast<double>(std::fabs(static_cast<long double>(value) - q[i][j]) / std::sqrt(q[i][i] * q[j][j]));
+  return static_cast<double>(std::fabs(static_cast<long double>(value) - q[i][j]) /
+                             std::sqrt(q[i][i] * q[j][j]));
 }
 
 TEST_P(FactorTest, SolvesAndSelectsTheInverseOnThePattern) {
@@ -184,7 +185,8 @@ TEST_P(FactorTest, SolvesAndSelectsTheInverseOnThePattern) {
     std::vector<double> column;
     ASSERT_TRUE(factor.column(static_cast<int32_t>(j), column));
     ASSERT_EQ(column.size(), u);
-    for (std::size_t i = 0; i < u; ++i) EXPECT_LT(cofactor_error(column[i], q, i, j), kRelative) << i << "," << j;
+    for (std::size_t i = 0; i < u; ++i)
+      EXPECT_LT(cofactor_error(column[i], q, i, j), kRelative) << i << "," << j;
   }
   EXPECT_FALSE(factor.cofactor(-1, 0).has_value());
   EXPECT_FALSE(factor.cofactor(0, N.rows).has_value());
@@ -194,15 +196,14 @@ TEST_P(FactorTest, SolvesAndSelectsTheInverseOnThePattern) {
 
 INSTANTIATE_TEST_SUITE_P(
     Matrices, FactorTest,
-    ::testing::Values(FactorCase{"single", Source::random, S_SYMSPARSE, 1, 1.0, FactorOrdering::amd},
-                      FactorCase{"pair_packed", Source::random, S_SYMMETRIC, 2, 1.0, FactorOrdering::amd},
-                      FactorCase{"random_60", Source::random, S_SYMSPARSE, 60, 1.0, FactorOrdering::amd},
-                      FactorCase{"random_300_scaled", Source::random, S_SYMSPARSE, 300, 2.5e-3, FactorOrdering::amd},
-                      FactorCase{"random_250_packed_metis", Source::random, S_SYMMETRIC, 250, 4.0,
-                                 FactorOrdering::metis},
-                      FactorCase{"network_100", Source::network, S_SYMSPARSE, 100, 1.0, FactorOrdering::amd},
-                      FactorCase{"network_80_packed_metis", Source::network, S_SYMMETRIC, 80, 1.0,
-                                 FactorOrdering::metis}),
+    ::testing::Values(
+        FactorCase{"single", Source::random, S_SYMSPARSE, 1, 1.0, FactorOrdering::amd},
+        FactorCase{"pair_packed", Source::random, S_SYMMETRIC, 2, 1.0, FactorOrdering::amd},
+        FactorCase{"random_60", Source::random, S_SYMSPARSE, 60, 1.0, FactorOrdering::amd},
+        FactorCase{"random_300_scaled", Source::random, S_SYMSPARSE, 300, 2.5e-3, FactorOrdering::amd},
+        FactorCase{"random_250_packed_metis", Source::random, S_SYMMETRIC, 250, 4.0, FactorOrdering::metis},
+        FactorCase{"network_100", Source::network, S_SYMSPARSE, 100, 1.0, FactorOrdering::amd},
+        FactorCase{"network_80_packed_metis", Source::network, S_SYMMETRIC, 80, 1.0, FactorOrdering::metis}),
     [](const ::testing::TestParamInfo<FactorCase>& info) { return info.param.name; });
 
 // Singular matrices: the unknown where the elimination stops, whatever the ordering put first.
@@ -311,7 +312,8 @@ TEST(NormalFactorTest, RefactorsNewValuesOnThePattern) {
   ASSERT_TRUE(factor.select_inverse());
   const Dense q2 = dense_inverse(dense_of(N));
   ASSERT_TRUE(factor.cofactor(0, N.rows - 1).has_value());
-  EXPECT_LT(cofactor_error(*factor.cofactor(0, N.rows - 1), q2, 0, static_cast<std::size_t>(N.rows - 1)), kRelative);
+  EXPECT_LT(cofactor_error(*factor.cofactor(0, N.rows - 1), q2, 0, static_cast<std::size_t>(N.rows - 1)),
+            kRelative);
 }
 
 TEST(NormalFactorTest, RefusesOtherKinds) {
