@@ -30,8 +30,9 @@ namespace quavi {
 // working precision, though CHOLMOD itself only stops at pivots <= 0.
 inline constexpr double kFactorPivotShare = 1e-10;
 
-// Nested dissection gives 2D networks about 40 % less fill than minimum degree, and from 10^4
-// points on a factor several times faster; minimum degree suits chains (levelling lines).
+// Nested dissection gives 2D networks about 35-45 % less fill than minimum degree, and from 10^4
+// points on a factor and selected inverse about twice as fast; minimum degree suits chains
+// (levelling lines), where nested dissection spends more on the ordering than it saves.
 enum class FactorOrdering {
   amd,    // approximate minimum degree
   metis,  // nested dissection
@@ -78,7 +79,8 @@ class NormalFactor {
   // X := N^-1·B for `count` right-hand sides, column by column (column c at c·size()).
   bool solve(const double* B, double* X, int32_t count) const;
 
-  // The entries of Qxx on the pattern of L. False without a factor.
+  // The entries of Qxx on the pattern of L (with the zeros of its supernodal blocks, so a few
+  // more than the true fill). False without a factor.
   bool select_inverse();
   bool has_selected_inverse() const { return z_ready_; }
   // Qxx(i,j) (original indices, either order) when it lies on the pattern; nothing otherwise
