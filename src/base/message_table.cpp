@@ -230,6 +230,28 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"Option '%c' (%s) ist in dieser Version noch nicht verf\xFC" "gbar", MessageKind::fatal},  // 170
     {"%s '%s' ist doppelt definiert", MessageKind::fatal},  // 171
     {"Datum fehlt: %s", MessageKind::fatal},  // 172
+    {"", MessageKind::unused},  // 173 (reserved)
+    {"", MessageKind::unused},  // 174 (reserved)
+    {"", MessageKind::unused},  // 175 (reserved)
+    {"", MessageKind::unused},  // 176 (reserved)
+    {"", MessageKind::unused},  // 177 (reserved)
+    {"", MessageKind::unused},  // 178 (reserved)
+    {"", MessageKind::unused},  // 179 (reserved)
+    {"", MessageKind::unused},  // 180 (reserved)
+    {"", MessageKind::unused},  // 181 (reserved)
+    {"", MessageKind::unused},  // 182 (reserved)
+    {"", MessageKind::unused},  // 183 (reserved)
+    {"", MessageKind::unused},  // 184 (reserved)
+    {"", MessageKind::unused},  // 185 (reserved)
+    {"", MessageKind::unused},  // 186 (reserved)
+    {"", MessageKind::unused},  // 187 (reserved)
+    {"", MessageKind::unused},  // 188 (reserved)
+    {"", MessageKind::unused},  // 189 (reserved)
+    // Approximate values: heights from levelled height differences and from zenith angles
+    // with slope or horizontal distances, and heights left open.
+    {"%4d %s=Nivellement(%s) ", MessageKind::log},  // 190
+    {"%4d %s=TrigHoehe(%s) ", MessageKind::log},  // 191
+    {"Hoehe von %s kann nicht bestimmt werden", MessageKind::log},  // 192
 };
 
 }  // namespace
