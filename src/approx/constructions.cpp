@@ -47,6 +47,7 @@ bool resection(const PlanePoint& a, const PlanePoint& b, const PlanePoint& c, do
 bool traverse(const PlanePoint& k, const PlanePoint& e, const std::vector<double>& angles,
               const std::vector<double>& distances, std::vector<PlanePoint>& new_points) {
   if (distances.size() != angles.size() + 1) return false;
+  if (std::hypot(e[0] - k[0], e[1] - k[1]) < 1e-12) return false;
   // The chain in its own frame: K at the origin, the first leg due north; the bearing from a
   // new point on is the back bearing plus the angle measured there.
   std::vector<PlanePoint> local{{0.0, 0.0}};

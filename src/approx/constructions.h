@@ -26,7 +26,7 @@ bool resection(const PlanePoint& a, const PlanePoint& b, const PlanePoint& c, do
 // it to the following and to the preceding point of the chain; `distances` the k + 1 legs in
 // chain order. The chain is computed in a frame of its own and fitted onto K and E by a
 // similarity, which spreads the misclosure in proportion to the distance from K. False when
-// the sizes do not match or the chain's ends coincide in its own frame.
+// the sizes do not match, or K and E coincide, or the chain's ends do in its own frame.
 bool traverse(const PlanePoint& k, const PlanePoint& e, const std::vector<double>& angles,
               const std::vector<double>& distances, std::vector<PlanePoint>& new_points);
 
