@@ -182,11 +182,14 @@ INSTANTIATE_TEST_SUITE_P(Driver, UnbuiltOptions, ::testing::ValuesIn(kUnbuilt),
 
 // The option letters this version carries out are not refused (-o with an empty second item
 // only leads to its log file; -k, -r, -B, -O and -y are accepted and change nothing).
-TEST(Driver, ApproximationAndSimulationAreNotRefused) {
+// Approximate values and simulation run through to the adjusted network and its summary.
+TEST(Driver, ApproximationAndSimulationRun) {
   for (const char* option : {" -n", " -nyp", " -nY", " -s"}) {
     std::string dir = scratch_dir("built_approx");
-    testing::ProcessResult run = run_quavi(dir, "", kInput + " -a" + option);
+    testing::ProcessResult run =
+        run_quavi(dir, "", std::string(QUAVI_EXAMPLES) + "/netz2d.mka -a -i5" + option);
     EXPECT_EQ(run.exit_code, 0) << option << run.err;
+    EXPECT_NE(run.err.find(" ok."), std::string::npos) << option << run.err;
   }
 }
 
