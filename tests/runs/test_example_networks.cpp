@@ -131,6 +131,8 @@ const ExampleCase kExamples[] = {
     {"bedingung.mka", "bedingung", {"-n", "-a", "-i10", "-I,1e-20"}, true},
     {"netz2d.mka", "netz2d", {"-ny", "-a", "-i10", "-I,1e-20"}, true},
     {"netz2d.mka", "netz2d", {"-nYp", "-a", "-i10", "-I,1e-20"}, true},
+    // The README's example: the same network written with only its fixed points.
+    {"netz2d_neu.mka", "netz2d", {"-n", "-a", "-i10", "-I,1e-20"}, true},
 };
 
 std::string example_path(const std::string& file) {
