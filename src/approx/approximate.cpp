@@ -3,10 +3,9 @@
 // the open unknowns.
 #include "approx/approximate.h"
 
-#include <algorithm>
-#include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "approx/constructions.h"
@@ -249,21 +248,19 @@ class Approximation {
         direction = oriented_direction(n);
       }
       if (!direction) continue;
-      double distance;
-      if (const Link* s = first_link(n, code_distance)) {
-        distance = s->value;
-      } else {
-        const Link* slope = first_link(n, code_slope);
-        const Link* zenith = nullptr;
-        for (const Link& l : n.links)
-          if (l.code == code_zenith && !zenith) zenith = &l;
-        if (!slope || !zenith) continue;
-        distance = slope->value * std::sin(zenith->value * kTwoPi / kTurnGon);
-      }
+      const Link* horizontal = first_link(n, code_distance);
+      const Link* slope = first_link(n, code_slope);
+      const Link* zenith = nullptr;
+      for (const Link& l : n.links)
+        if (l.code == code_zenith && !zenith) zenith = &l;
+      if (!horizontal && !(slope && zenith)) continue;
       const double t = normalise(direction->value + setup(direction->setup).orientation);
       log_message(49, open_, point_name(q).c_str(), point_name(p).c_str());
       double north, east;
-      polar_2d(point(p).north, point(p).east, t, distance, north, east);
+      if (horizontal)
+        polar_2d(point(p).north, point(p).east, t, horizontal->value, north, east);
+      else
+        polar_2d_zenith(point(p).north, point(p).east, t, slope->value, zenith->value, north, east);
       set_point(q, north, east);
       const int hp = point(p).height, hq = point(q).height;
       if (hp >= 0 && hq >= 0 && height(hp).known && !height(hq).known) height_from(hp, hq);
