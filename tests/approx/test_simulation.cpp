@@ -83,14 +83,17 @@ struct Simulated {
   std::map<int, double> sigma;                                 // a priori, by group
   int redundancy = 0;
   std::string errors;
+  std::string log;
 };
 
 Simulated simulate_grid(const std::vector<std::string>& options, bool adjust) {
   const std::string dir = testing::scratch_dir("simulation");
   testing::write_file(dir + "/grid.mka", grid_network());
   Simulated s;
+  std::vector<std::string> words = options;
+  words.push_back("-o" + dir + "/out.erg,," + dir + "/run.log");
   testing::StageRun run = testing::run_stages(
-      dir + "/grid.mka", options,
+      dir + "/grid.mka", words,
       [&] {
         NetworkTables& t = network_tables();
         table_for_each(t.KLASS, [&] { s.sigma[static_cast<int>(table_get(t.KLASS))] = t.KLASS.record.sigma[0]; });
@@ -107,6 +110,7 @@ Simulated simulate_grid(const std::vector<std::string>& options, bool adjust) {
       });
   s.exit_code = run.exit_code;
   s.errors = run.error_file;
+  s.log = testing::read_file(dir + "/run.log");
   return s;
 }
 
@@ -118,6 +122,17 @@ TEST(Simulation, TwoRunsGiveIdenticalValues) {
   ASSERT_EQ(first.values.size(), second.values.size());
   for (std::size_t i = 0; i < first.values.size(); ++i)
     EXPECT_EQ(std::memcmp(&first.values[i], &second.values[i], sizeof(double)), 0) << "observation " << i;
+}
+
+// A simulation computes its values from the coordinates as given, so -n is not used with it:
+// the log has the simulation's lines (46 for directions, 47 for distances) and no
+// approximation (38).
+TEST(Simulation, SwitchesOffTheApproximateValues) {
+  Simulated s = simulate_grid({"-s", "-n"}, false);
+  ASSERT_EQ(s.exit_code, 0) << s.errors;
+  EXPECT_NE(s.log.find(";0046: \t\t-> dRichtung="), std::string::npos);
+  EXPECT_NE(s.log.find(";0047: \t\t-> dStrecke ="), std::string::npos);
+  EXPECT_EQ(s.log.find(";0038:"), std::string::npos);
 }
 
 // Noise-free values are what the coordinates give: a horizontal neighbour is 200 m away, a
