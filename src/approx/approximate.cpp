@@ -114,6 +114,7 @@ class Approximation {
         for (const Link& forward : n.links) {
           if (forward.code != code_direction || !setup(forward.setup).oriented) continue;
           const Neighbour* back = find_neighbour(point(n.node).neighbours, p);
+          if (!back) continue;
           for (const Link& backward : back->links) {
             Setup& s = setup(backward.setup);
             if (backward.code != code_direction || s.oriented || s.unknown == -1) continue;
