@@ -33,6 +33,11 @@ class Approximation {
 
   int run() {
     Stopwatch watch;
+    // Unknowns whose input value is given (the fixed points of a free network) have theirs.
+    for (const PlaneNode& p : lists_.points)
+      if (p.known) open_ -= (p.unknown[0] != -1) + (p.unknown[1] != -1);
+    for (const HeightNode& h : lists_.heights)
+      if (h.known) open_ -= h.unknown != -1;
     direct_values();
     constructions();
     fit_shapes_and_transformations(tables_, lists_, open_);

@@ -61,7 +61,7 @@ WorkLists build_work_lists(NetworkTables& tables) {
     node.id = r.id;
     node.unknown[0] = r.unknown[0];
     node.unknown[1] = r.unknown[1];
-    node.known = r.unknown[0] == -1 && r.unknown[1] == -1;
+    node.known = (r.unknown[0] == -1 && r.unknown[1] == -1) || r.fixed;
     node.north = node.north_read = r.north;
     node.east = node.east_read = r.east;
     lists.point_index[r.id] = static_cast<int>(lists.points.size());
@@ -72,7 +72,7 @@ WorkLists build_work_lists(NetworkTables& tables) {
     HeightNode node;
     node.id = r.id;
     node.unknown = r.unknown[0];
-    node.known = r.unknown[0] == -1;
+    node.known = r.unknown[0] == -1 || r.fixed;
     node.height = node.height_read = r.height;
     const int index = static_cast<int>(lists.heights.size());
     lists.height_index[r.id] = index;

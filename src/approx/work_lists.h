@@ -86,7 +86,9 @@ struct WorkLists {
 };
 
 // Builds the lists and the graph from the tables: 2D points and heights are known when every
-// coordinate is given (no unknown index), set-ups are oriented when the orientation is given.
+// coordinate is given (no unknown index) or the input's flags gave them as fixed (a free
+// network makes those unknowns too, but their values are the surveyor's), set-ups are oriented
+// when the orientation is given.
 // Observations of other kinds, inactive records and observations naming a point without the
 // record they need do not enter the graph.
 WorkLists build_work_lists(NetworkTables& tables);

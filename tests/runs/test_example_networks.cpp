@@ -131,6 +131,11 @@ const ExampleCase kExamples[] = {
     {"bedingung.mka", "bedingung", {"-n", "-a", "-i10", "-I,1e-20"}, true},
     {"netz2d.mka", "netz2d", {"-ny", "-a", "-i10", "-I,1e-20"}, true},
     {"netz2d.mka", "netz2d", {"-nYp", "-a", "-i10", "-I,1e-20"}, true},
+    // A free network whose datum is its given points (partial trace): their values are the
+    // surveyor's, so the datum is the same. (Under total trace the datum is the approximate
+    // values of all points, which -n computes afresh: the network is the same, its position
+    // differs by what the start values differ.)
+    {"data/netz3d_frei.mka", "netz3d_frei_partial", {"-n", "-a", "-i10", "-I,1e-20", "-ft"}, true},
     // The README's example: the same network written with only its fixed points.
     {"netz2d_neu.mka", "netz2d", {"-n", "-a", "-i10", "-I,1e-20"}, true},
 };
@@ -218,6 +223,21 @@ TEST_P(ExampleNetworkTest, AgreesWithTheIndependentAdjustment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleNetworkTest, ::testing::ValuesIn(kExamples));
+
+// A free network under total trace from the approximate values alone: its datum rests on the
+// start values, which -n computes afresh, so the coordinates may sit a few centimetres apart;
+// what the datum does not touch, s0 and every residual, must agree.
+TEST(ExampleNetworkFromApproximateValues, FreeNetworkKeepsWhatTheDatumDoesNotTouch) {
+  testing::IndependentResults e = testing::read_independent_results(QUAVI_EXPECTED, "netz2d_frei");
+  Adjusted a = adjust_example(zeroed_copy(example_path("netz2d_frei.mka")), {"-n", "-a", "-i10", "-I,1e-20", "-f"});
+  ASSERT_EQ(a.exit_code, 0);
+  EXPECT_EQ(a.redundancy, e.redundancy);
+  EXPECT_NEAR(a.sigma0_hat, e.s0, 1e-6 * e.s0);
+  ASSERT_EQ(a.residual.size(), e.residual.size());
+  // 1e-8 gon or m: the two linearisation points differ by a small similarity.
+  for (std::size_t i = 0; i < e.residual.size(); ++i)
+    EXPECT_NEAR(a.residual[i], e.residual[i], 1e-8) << "residual of row " << i;
+}
 
 }  // namespace
 }  // namespace quavi
