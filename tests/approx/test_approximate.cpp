@@ -104,7 +104,18 @@ constexpr const char* kPolar =
     ".Beobachtungen\ns H 0.0005\ns V 0.001\ns D 0.002\n"
     "S 1 10 0.0 1.5\nM 3 H 0.0\nM 2 H 100.0\nM 2 V 50.0\nM 2 D 282.84271247461902\n.End\n";
 
+// Reciprocal directions: set-up 0 on 1 = (1000, 1000) has the given orientation 0; 2 =
+// (1000, 1200) is seen at 100 gon. Set-up 1 on 2 has the orientation 20 gon, so its direction
+// back to 1 (bearing 300) reads 280: o = 0 + 100 + 200 − 280 = 20, found before any
+// coordinate of 2 is known; the distance then places 2.
+constexpr const char* kReciprocal =
+    "P 1 00 1000 1000\nP 2 11 0 0\n"
+    ".Beobachtungen\ns H 0.0005\ns S 0.002\n"
+    "S 1 0 0.0\nM 2 H 100.0\nM 2 S 200.0\nS 2 1 0.0\nM 1 H 280.0\n.End\n";
+
 const NetworkCase kNetworks[] = {
+    {"reciprocal_orientation", kReciprocal, {"-n"}, {{"2", {1000, 1200}}},
+     {";0119:    3 2(1)=Orientierung(1).\n;0050: \t\t-> do = -20.0000.", "2=Polar(1)", "ok=0"}},
     {"forward_intersection", kIntersection, {"-n"}, {{"3", {1500, 1500}}}, {"3=Vorwaertsschnitt(1, 2)"}},
     {"resection", kResection, {"-n"}, {{"4", {5000, 2000}}}, {"4=Rueckwaerts(1 2 3 )", "4(0)=OrientierungPerAnschlussrichtung(1)"}},
     {"traverse_in_the_rounds", kTraverse, {"-n"}, {{"2", {5000, 2100}}, {"3", {5100, 2100}}},
