@@ -14,6 +14,8 @@
 
 #include "app/datum_check.h"
 #include "app/option_scan.h"
+#include "approx/approximate.h"
+#include "approx/simulation.h"
 #include "base/eps.h"
 #include "base/message_table.h"
 #include "base/messages.h"
@@ -34,6 +36,7 @@
 #include "input/program_patterns.h"
 #include "report/report.h"
 #include "store/network_tables.h"
+#include "store/settings.h"
 
 namespace quavi {
 
@@ -84,8 +87,6 @@ struct UnbuiltOption {
   const char* what;
 };
 constexpr UnbuiltOption kUnbuiltOptions[] = {
-    {'n', "N\xE4herungswerte berechnen"},
-    {'s', "Netzsimulation"},
     {'p', "2D-Netzbild"},
     {'P', "Plotformat des 2D-Netzbilds"},
     {'Y', "Symbolgr\xF6\xDF" "en f\xFCr 2D-Netzbild und 3D-Grafik"},
@@ -214,6 +215,15 @@ void start_run(int argc, char** argv) {
 
   create_matrix_set();
   reset_engine_state();
+  // A simulation replaces the observations by values from the coordinates, which then need
+  // no approximate values.
+  const RunOptions& o = options();
+  if (o.simulate) {
+    simulate(network_tables(), EquationContext{settings().earth_radius});
+  } else if (o.approximate) {
+    approximate(network_tables(), {o.prefer_traverses, o.no_traverses, o.approx_p});
+    if (o.free_network) copy_approximations_to_datum_references(network_tables());
+  }
 }
 
 void release_run() {

@@ -243,6 +243,16 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"Tabellendatei '%s' kann nicht gelesen werden: %s", MessageKind::fatal},  // 182
     {"Zeile ist l\xE4nger als %ld Zeichen", MessageKind::fatal},  // 183
     {"Wert '%s' der Option '%c' ist nicht erf\xFCllbar: %s", MessageKind::fatal},  // 184
+    {"", MessageKind::unused},  // 185 (reserved)
+    {"", MessageKind::unused},  // 186 (reserved)
+    {"", MessageKind::unused},  // 187 (reserved)
+    {"", MessageKind::unused},  // 188 (reserved)
+    {"", MessageKind::unused},  // 189 (reserved)
+    // Approximate values: heights from levelled height differences and from zenith angles
+    // with slope or horizontal distances, and heights left open.
+    {"%4d %s=Nivellement(%s) ", MessageKind::log},  // 190
+    {"%4d %s=TrigHoehe(%s) ", MessageKind::log},  // 191
+    {"Hoehe von %s kann nicht bestimmt werden", MessageKind::log},  // 192
 };
 
 }  // namespace

@@ -147,9 +147,6 @@ struct UnbuiltCase {
 // Every option whose stage this version does not have ends the run before the input is read,
 // with message 170 naming the letter and what it would do; no file besides the error file.
 const UnbuiltCase kUnbuilt[] = {
-    {"approximate", "-n", "E0170 : Option 'n' (N\xE4herungswerte berechnen) ist in dieser Version noch nicht verf\xFCgbar.  "},
-    {"approximate_letters", "-ny", "E0170 : Option 'n' (N\xE4herungswerte berechnen) ist in dieser Version noch nicht verf\xFCgbar.  "},
-    {"simulate", "-s", "E0170 : Option 's' (Netzsimulation) ist in dieser Version noch nicht verf\xFCgbar.  "},
     {"plot", "-p", "E0170 : Option 'p' (2D-Netzbild) ist in dieser Version noch nicht verf\xFCgbar.  "},
     {"plot_named", "-pnet.svg", "E0170 : Option 'p' (2D-Netzbild) ist in dieser Version noch nicht verf\xFCgbar.  "},
     {"plot_format", "-Psvg", "E0170 : Option 'P' (Plotformat des 2D-Netzbilds) ist in dieser Version noch nicht verf\xFCgbar.  "},
@@ -185,6 +182,17 @@ INSTANTIATE_TEST_SUITE_P(Driver, UnbuiltOptions, ::testing::ValuesIn(kUnbuilt),
 
 // The option letters this version carries out are not refused (-o with an empty second item
 // only leads to its log file; -k, -r, -B, -O and -y are accepted and change nothing).
+// Approximate values and simulation run through to the adjusted network and its summary.
+TEST(Driver, ApproximationAndSimulationRun) {
+  for (const char* option : {" -n", " -nyp", " -nY", " -s"}) {
+    std::string dir = scratch_dir("built_approx");
+    testing::ProcessResult run =
+        run_quavi(dir, "", std::string(QUAVI_EXAMPLES) + "/netz2d.mka -a -i5" + option);
+    EXPECT_EQ(run.exit_code, 0) << option << run.err;
+    EXPECT_NE(run.err.find(" ok."), std::string::npos) << option << run.err;
+  }
+}
+
 TEST(Driver, BuiltOptionsRun) {
   std::string dir = scratch_dir("built");
   testing::ProcessResult run =

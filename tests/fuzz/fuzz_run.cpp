@@ -1,6 +1,6 @@
 // libFuzzer target: the whole program, as a user runs it, on one input file. The first byte of
 // the fuzzer's data picks the option set (plain adjustment, free network, data snooping, L1,
-// L-infinity, variance components, the sparse solvers); the rest is the network file. Every run
+// L-infinity, variance components, the sparse solvers, approximate values, simulation); the rest is the network file. Every run
 // writes its error file, report and temporary tables into one scratch folder of this process.
 #include <unistd.h>
 
@@ -20,6 +20,7 @@ const std::vector<std::vector<std::string>> kOptionSets = {
     {"-a"},           {"-a", "-f"},        {"-a", "-ft"},     {"-d", "-a"},
     {"-l"},           {"-8"},              {"-a", "-V"},      {"-a,ldl", "-i3"},
     {"-a,cg", "-i3"}, {"-d", "-g", "-a"},  {"-l", "-a", "-f"}, {"-a", "-i5", "-S"},
+    {"-n", "-a", "-i3"}, {"-ny", "-a", "-i3"}, {"-s", "-a", "-i3"},
 };
 
 std::string& scratch() {

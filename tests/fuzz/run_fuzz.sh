@@ -22,7 +22,7 @@ rm -rf "$seeds"
 mkdir -p "$seeds" "$build/fuzz-corpus" "$build/fuzz-findings"
 for network in "$src"/examples/*.mka "$src"/tests/runs/data/*.mka; do
   name="$(basename "$network" .mka)"
-  for option_set in 0 1 2 3 4 5 6 7 8 9 10 11; do
+  for option_set in 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14; do
     { printf "\\$(printf '%03o' "$option_set")"; cat "$network"; } >"$seeds/$name-$option_set"
   done
 done

@@ -91,6 +91,9 @@ struct ExampleCase {
   const char* file;  // in examples/, or in tests/runs/data/ when it starts with "data/"
   const char* expected;
   std::vector<std::string> options;
+  // Run on a copy whose new points, new heights and orientations are all 0, so that the
+  // approximate values (-n) alone bring the adjustment to the same network.
+  bool zeroed = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const ExampleCase& c) {
@@ -127,6 +130,20 @@ const ExampleCase kExamples[] = {
     // observations.
     {"data/korreliert.mka", "korreliert", {"-a", "-i10", "-I,1e-20"}},
     {"data/korreliert_inaktiv.mka", "korreliert", {"-a", "-i10", "-I,1e-20"}},
+    // Only the given points' values in the file: the approximate values find the rest.
+    {"netz2d.mka", "netz2d", {"-n", "-a", "-i10", "-I,1e-20"}, true},
+    {"nivellement.mka", "nivellement", {"-n", "-a", "-i10", "-I,1e-20"}, true},
+    {"netz3d.mka", "netz3d", {"-n", "-a", "-i10", "-I,1e-20"}, true},
+    {"bedingung.mka", "bedingung", {"-n", "-a", "-i10", "-I,1e-20"}, true},
+    {"netz2d.mka", "netz2d", {"-ny", "-a", "-i10", "-I,1e-20"}, true},
+    {"netz2d.mka", "netz2d", {"-nYp", "-a", "-i10", "-I,1e-20"}, true},
+    // A free network whose datum is its given points (partial trace): their values are the
+    // surveyor's, so the datum is the same. (Under total trace the datum is the approximate
+    // values of all points, which -n computes afresh: the network is the same, its position
+    // differs by what the start values differ.)
+    {"data/netz3d_frei.mka", "netz3d_frei_partial", {"-n", "-a", "-i10", "-I,1e-20", "-ft"}, true},
+    // The README's example: the same network written with only its fixed points.
+    {"netz2d_neu.mka", "netz2d", {"-n", "-a", "-i10", "-I,1e-20"}, true},
 };
 
 std::string example_path(const std::string& file) {
@@ -134,18 +151,48 @@ std::string example_path(const std::string& file) {
   return std::string(QUAVI_EXAMPLES) + "/" + file;
 }
 
+// A copy of the example in a scratch folder with every value that is an unknown set to 0.
+std::string zeroed_copy(const std::string& path) {
+  std::istringstream in(testing::read_file(path));
+  std::string out, line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> w;
+    for (std::string word; fields >> word;) w.push_back(word);
+    // Flag k of the line steers value k: north and east of 'P', the height of 'H', the
+    // orientation of 'S'.
+    const bool record = w.size() >= 4 && (w[0] == "P" || w[0] == "H" || w[0] == "S");
+    if (record) {
+      const std::size_t values = w[0] == "P" ? 2 : 1;
+      for (std::size_t k = 0; k < values && k < w[2].size() && 3 + k < w.size(); ++k)
+        if (w[2][k] == '1') w[3 + k] = "0";
+      line.clear();
+      for (const std::string& word : w) line += word + " ";
+    }
+    out += line + "\n";
+  }
+  const std::string copy = testing::scratch_dir("zeroed") + "/" + path.substr(path.rfind('/') + 1);
+  testing::write_file(copy, out);
+  return copy;
+}
+
 class ExampleNetworkTest : public ::testing::TestWithParam<ExampleCase> {};
 
 TEST_P(ExampleNetworkTest, AgreesWithTheIndependentAdjustment) {
   const ExampleCase& c = GetParam();
   testing::IndependentResults e = testing::read_independent_results(QUAVI_EXPECTED, c.expected);
-  Adjusted a = adjust_example(example_path(c.file), c.options);
+  const std::string path = c.zeroed ? zeroed_copy(example_path(c.file)) : example_path(c.file);
+  Adjusted a = adjust_example(path, c.options);
   ASSERT_EQ(a.exit_code, 0);
   ASSERT_EQ(a.unknowns.size(), e.unknowns.size());
   for (std::size_t k = 0; k < e.unknowns.size(); ++k) {
     // 0.01 mm for coordinates and heights; 0.001 mgon for orientations.
     double tolerance = e.tables[k] == "S" ? 1e-6 : 1e-5;
-    EXPECT_NEAR(a.unknowns[k], e.unknowns[k], tolerance) << "unknown " << k << " (" << e.tables[k] << ")";
+    double difference = a.unknowns[k] - e.unknowns[k];
+    // An orientation found by the approximate values may lie a full turn from the one the
+    // adjustment reaches from 0: the same direction.
+    if (c.zeroed && e.tables[k] == "S") difference = std::remainder(difference, 400.0);
+    EXPECT_NEAR(difference, 0.0, tolerance) << "unknown " << k << " (" << e.tables[k] << ")";
   }
   EXPECT_EQ(a.sigma_scale, e.sigma_scale);
   EXPECT_EQ(a.redundancy, e.redundancy);
@@ -160,7 +207,10 @@ TEST_P(ExampleNetworkTest, AgreesWithTheIndependentAdjustment) {
     worst = std::max(worst, std::fabs(program - value) / largest);
   }
   const bool converged = c.options.back() != "-i10";
-  EXPECT_LT(worst, converged ? 1e-9 : 1e-6) << "largest cofactor " << largest;
+  // From the approximate values the cofactors agree to 1.4e-9 of the largest where the file's
+  // start values give 6e-11, with coordinates equal to 2e-12 m either way.
+  const double q_tolerance = c.zeroed ? 1e-8 : 1e-9;
+  EXPECT_LT(worst, converged ? q_tolerance : 1e-6) << "largest cofactor " << largest;
 
   // Row by row. Residuals to 1e-9 gon or m (1e-6 mgon or mm): a million times finer than the
   // residuals themselves (0.1 mgon, 0.1 mm), a thousand times coarser than the 1e-12 m the
@@ -217,6 +267,21 @@ TEST_P(SameNetworkTest, AdjustsLikeTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Correlated, SameNetworkTest, ::testing::ValuesIn(kSameNetworks));
+
+// A free network under total trace from the approximate values alone: its datum rests on the
+// start values, which -n computes afresh, so the coordinates may sit a few centimetres apart;
+// what the datum does not touch, s0 and every residual, must agree.
+TEST(ExampleNetworkFromApproximateValues, FreeNetworkKeepsWhatTheDatumDoesNotTouch) {
+  testing::IndependentResults e = testing::read_independent_results(QUAVI_EXPECTED, "netz2d_frei");
+  Adjusted a = adjust_example(zeroed_copy(example_path("netz2d_frei.mka")), {"-n", "-a", "-i10", "-I,1e-20", "-f"});
+  ASSERT_EQ(a.exit_code, 0);
+  EXPECT_EQ(a.redundancy, e.redundancy);
+  EXPECT_NEAR(a.sigma0_hat, e.s0, 1e-6 * e.s0);
+  ASSERT_EQ(a.residual.size(), e.residual.size());
+  // 1e-8 gon or m: the two linearisation points differ by a small similarity.
+  for (std::size_t i = 0; i < e.residual.size(); ++i)
+    EXPECT_NEAR(a.residual[i], e.residual[i], 1e-8) << "residual of row " << i;
+}
 
 }  // namespace
 }  // namespace quavi
