@@ -10,8 +10,7 @@
 #include "base/run_state.h"
 #include "base/timer.h"
 #include "base/util.h"
-#include "engine/assembly.h"
-#include "engine/robust.h"
+#include "engine/run.h"
 #include "engine/statistics.h"
 #include "engine/variance_components.h"
 #include "model/observation_types.h"
@@ -89,7 +88,7 @@ const char* yes_no(bool flag) { return flag ? "yes" : "no"; }
 const char* true_false(bool flag) { return flag ? "true" : "false"; }
 
 void write_settings(const ReportWriter& w) {
-  const Settings& s = settings();
+  const Settings& s = w.run->settings;
   const FrameRows& rows = *w.rows->frame;
   const char* prefix = rows.prefix;
   w.put("%s%-20s=%s\n", prefix, "Projekt", s.project.c_str());
@@ -130,7 +129,7 @@ void write_settings(const ReportWriter& w) {
 }
 
 void write_groups(const ReportWriter& w) {
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   table_for_each(t.KLASS, [&] {
     const GroupRecord& g = t.KLASS.record;
     // The group of the global variance test is made by the estimation, never read.
@@ -149,7 +148,7 @@ void iteration_line(const ReportWriter& w, const IterationRecord& r, const char*
 
 // s0, [pvv] and the global test after an adjustment with results; the engine made the figures.
 void write_global_test(const ReportWriter& w) {
-  const GlobalTest g = current_global_test();
+  const GlobalTest g = current_global_test(*w.run);
   w.put("; s0    = %10.4lf  Standardabweichung der Gewichtseinheit a posteriori (a priori 1)\n", g.sigma0_hat);
   w.put("; [pvv] = %10.4lf  gewichtete Quadratsumme der Verbesserungen v'Pv\n", g.pvv);
   if (!g.tested) {
@@ -169,14 +168,14 @@ void write_statistics(const ReportWriter& w) {
   w.put("; Beobachtungen -\xDC" "bersicht-\n");
   for (int index = 0; index < kObservationTypeCount; ++index) {
     const ObservationType& type = observation_type(index);
-    if (type_use_count(index) == 0 && !options().debug) continue;
+    if (type_use_count(index) == 0 && !w.run->options.debug) continue;
     std::string line = text("%4d %-14s (%s)", type_use_count(index), type.code ? type.code : "",
                             type.name_en ? type.name_en : "");
     w.put("; %s\n", line.c_str());
   }
   w.put("\n");
 
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   int records = t.MWERT.count;
   int functions = t.counters.inactive_records;
   int assembled = 0;
@@ -184,7 +183,7 @@ void write_statistics(const ReportWriter& w) {
     if (!t.MWERT.record.inactive && t.MWERT.record.eliminated == 0) ++assembled;
   });
   int outliers = records - assembled - functions;
-  int datum = engine_state().datum_conditions;
+  int datum = w.run->engine.datum_conditions;
   int conditions = t.counters.condition_equations;
   w.put(";  %4d Beobachtungen\n", records - functions);
   if (outliers != 0) w.put("; -%4d Ausreisser\n", outliers);
@@ -194,9 +193,9 @@ void write_statistics(const ReportWriter& w) {
   w.put("; =%4d Freiheitsgrade\n", assembled - t.counters.unknowns + datum + conditions);
   if (w.results) write_global_test(w);
   w.put("\n");
-  const RunOptions& o = options();
+  const RunOptions& o = w.run->options;
   iteration_line(w, o.iterations[kPreAdjustment], "Vorausgleichung");
-  w.put("; %4d %4s Iterationen fuer L1Norm                      \n", robust_state().l1_iterations, "");
+  w.put("; %4d %4s Iterationen fuer L1Norm                      \n", w.run->robust.l1_iterations, "");
   iteration_line(w, o.iterations[kFinalAdjustment], "Endausgleichung");
   if (outliers != 0)
     w.put("; %3ld Ausreisser,Testschranke %5.3lf (L1Norm)  %5.3lf (Data-Snooping)\n", static_cast<long>(outliers),
@@ -262,7 +261,7 @@ constexpr ReportRows kInputRows = {&kInputFrameRows, &kInputPointRows, &kInputPa
 }  // namespace
 
 void write_relative_ellipses(ReportWriter& w) {
-  const std::vector<RelativeEllipse>& pairs = directives().relative_ellipses;
+  const std::vector<RelativeEllipse>& pairs = w.run->directives.relative_ellipses;
   if (pairs.empty()) return;
   if (w.adjusted) {
     w.put("; relative Konfidenzellipsen\n");
@@ -287,7 +286,7 @@ void write_relative_ellipses(ReportWriter& w) {
 }
 
 void write_conditions(ReportWriter& w) {
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   if (t.counters.condition_equations <= 0) return;
   const FrameRows& rows = *w.rows->frame;
   w.put("%s", rows.conditions_header);
@@ -305,8 +304,10 @@ void write_conditions(ReportWriter& w) {
   }
 }
 
-void write_report(std::FILE* out, const ReportForm& form, const DerivedFigures& figures) {
+void write_report(const Run& run, std::FILE* out, const ReportForm& form, const DerivedFigures& figures) {
   ReportWriter w;
+  w.run = &run;
+  w.accuracy = run.accuracy();
   w.out = out;
   w.figures = &figures;
   w.rows = form.report_form ? &kReportRows : &kInputRows;
@@ -327,27 +328,27 @@ void write_report(std::FILE* out, const ReportForm& form, const DerivedFigures& 
   write_ellipsoids(w);
   write_cameras(w);
   write_observations(w, false);
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   bool functions = t.counters.inactive_records != t.counters.deleted_observations;
   if (functions || w.rows->frame->lists_empty_functions) write_observations(w, true);
   write_relative_ellipses(w);
   write_conditions(w);
 }
 
-void write_result_report(const ReportForm& form, const DerivedFigures& figures) {
+void write_result_report(const Run& run, const ReportForm& form, const DerivedFigures& figures) {
   Stopwatch io;
-  const RunOptions& o = options();
+  const RunOptions& o = run.options;
   std::FILE* out = stdout;
   if (o.output) {
     out = open_checked(o.output_name, "wt");
     console("%-25s'%s'...", "\nOutput on", o.output_name.c_str());
   }
-  write_report(out, form, figures);
+  write_report(run, out, form, figures);
   if (out != stdout)
     std::fclose(out);
   else
     std::fflush(out);
-  run_state().io_microseconds += io.lap();
+  run.state.io_microseconds += io.lap();
 }
 
 }  // namespace quavi

@@ -11,6 +11,8 @@
 
 namespace quavi {
 
+struct Run;
+
 struct ReportForm {
   bool report_form = true;                // report form; false: input form
   bool adjusted = false;                  // result columns of an adjustment exist
@@ -18,12 +20,12 @@ struct ReportForm {
   bool robust_only = false;  // L1/L-infinity without a final L2 adjustment: no accuracies
 };
 
-// Writes the report of the current network tables to `out`, with the figures the engine
-// derived from the final adjustment.
-void write_report(std::FILE* out, const ReportForm& form, const DerivedFigures& figures);
+// Writes the report of the run's network tables to `out`, with the figures the engine derived
+// from the final adjustment.
+void write_report(const Run& run, std::FILE* out, const ReportForm& form, const DerivedFigures& figures);
 
 // The run's report: to the -o file (printing the console line "\nOutput on") or to standard
 // output; its time is added to the run's IO time. Fatal 28 when the file cannot be created.
-void write_result_report(const ReportForm& form, const DerivedFigures& figures);
+void write_result_report(const Run& run, const ReportForm& form, const DerivedFigures& figures);
 
 }  // namespace quavi

@@ -8,14 +8,16 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/messages.h"
 #include "base/options.h"
+#include "base/run_state.h"
 #include "base/util.h"
 #include "engine/assembly.h"
-#include "engine/matrix_set.h"
+#include "engine/run.h"
 #include "input/records.h"
 #include "store/network_tables.h"
 #include "store/settings.h"
@@ -148,20 +150,15 @@ class NetworkTest : public ::testing::Test {
     errors_ = std::tmpfile();
     set_error_stream(errors_);
     set_console_stream(errors_);
-    reset_options(machine_epsilon());
-    reset_settings(0.05, 0.05);
+    options_.eps = machine_epsilon();
     open_network_tables();
-    reset_engine_state();
-    create_matrix_set();
-    observation_covariance().given = false;
-    set_equation_lookup(test_equations);
+    run_ = std::make_unique<quavi::Run>(options_, run_state_, network_tables(), settings_, directives_,
+                                        covariance_);
+    run_->equation_lookup = test_equations;
   }
   void TearDown() override {
-    set_equation_lookup(nullptr);
-    set_condition_lookup(nullptr);
-    release_matrix_set();
+    run_.reset();
     close_network_tables();
-    reset_options(machine_epsilon());
     set_error_stream(nullptr);
     set_console_stream(nullptr);
     std::fclose(errors_);
@@ -256,6 +253,16 @@ class NetworkTest : public ::testing::Test {
     }
     return o;
   }
+
+  // What a run of this case reads and keeps: its own options, settings and covariance, and the
+  // run object over them and the network tables.
+  quavi::Run& run() { return *run_; }
+  RunOptions options_;
+  RunState run_state_;
+  Settings settings_;
+  Directives directives_;
+  ObservationCovariance covariance_;
+  std::unique_ptr<quavi::Run> run_;
 
   std::FILE* errors_ = nullptr;
   int ids_[kPointCount] = {};

@@ -31,7 +31,7 @@ class GivenCovariance : public NetworkTest {
     table_put(t.MWERT);
     // qq: sigma² on the diagonal with correlations 0.3 between neighbours (diagonally
     // dominant, so positive definite).
-    ObservationCovariance& cov = observation_covariance();
+    ObservationCovariance& cov = covariance_;
     cov.given = true;
     cov.observation_count = records;
     q_.assign(records, std::vector<double>(records, 0.0));
@@ -51,7 +51,7 @@ class GivenCovariance : public NetworkTest {
       if (i != 3) rows_.push_back(i);
   }
   void TearDown() override {
-    ObservationCovariance& cov = observation_covariance();
+    ObservationCovariance& cov = covariance_;
     cov.given = false;
     s_free(cov.qq);
     s_free(cov.kll);
@@ -65,9 +65,9 @@ class GivenCovariance : public NetworkTest {
 
 TEST_F(GivenCovariance, OriginalKeepsTheGivenCofactorsAndPInvertsThem) {
   load_with_covariance();
-  settings().covariance_matrix = 0;
-  build_a_matrix(false, true);
-  const MatrixSet& m = matrix_set();
+  settings_.covariance_matrix = 0;
+  build_a_matrix(run(), false, true);
+  const MatrixSet& m = run().matrices;
   const int n = static_cast<int>(rows_.size());
   ASSERT_EQ(m.qll.rows, n);
   for (int i = 0; i < n; ++i)
@@ -84,10 +84,10 @@ TEST_F(GivenCovariance, OriginalKeepsTheGivenCofactorsAndPInvertsThem) {
 
 TEST_F(GivenCovariance, GroupVariancesScaleTheCorrelations) {
   load_with_covariance();
-  settings().covariance_matrix = 1;
-  build_a_matrix(false, true);
-  const MatrixSet& m = matrix_set();
-  const double scale = engine_state().sigma_scale;
+  settings_.covariance_matrix = 1;
+  build_a_matrix(run(), false, true);
+  const MatrixSet& m = run().matrices;
+  const double scale = run().engine.sigma_scale;
   NetworkTables& t = network_tables();
   std::vector<double> sigma;
   table_for_each(t.MWERT, [&] {
