@@ -28,7 +28,9 @@ bool is_function(const ObservationRecord& r) { return r.inactive && !r.deleted; 
 double value_of(const SPARSE& m, int32_t i, int32_t j) { return m.s_get(m, i, j) * m.scale; }
 
 // What the equations read from the settings.
-EquationContext equation_context(const Run& run) { return EquationContext{run.settings.earth_radius}; }
+EquationContext equation_context(Run& run) {
+  return EquationContext{run.tables, run.settings.earth_radius, &run.engine.sigma_depends_on_coordinates};
+}
 
 // The row of observation `row` into A (u × n, stored transposed) and of condition `row` into
 // A2 (c × u), entry by entry in the order the equation entered them.
@@ -101,6 +103,7 @@ void build_condition_rows(Run& run, bool final_check, int u) {
   s_define(m.a2, S_GENERAL, c, u, 1.0);
   s_define(m.w2, S_FULL, c, 1, 1.0);
   if (final_check) return;
+  const EquationContext context = equation_context(run);
   EquationRow row;
   for (int k = 0; k < c; ++k) {
     const ConditionEquation& equation = t.conditions[static_cast<std::size_t>(k)];
@@ -110,7 +113,7 @@ void build_condition_rows(Run& run, bool final_check, int u) {
     if (function == nullptr)
       error_unnumbered("Bedingungstyp '%s' hat keine Funktion", condition_type(t.BKLASS.record.type).code);
     row.clear();
-    function(equation, row);
+    function(context, equation, row);
     store_condition_row(m.a2, k, row);
     m.w2.s_set(m.w2, k, 0, row.misclosure / m.w2.scale);
   }
@@ -173,9 +176,9 @@ void build_a_matrix(Run& run, bool final_check, bool build_weights) {
   if (!final_check && n == 0) fatal(55);
 
   console("%-25s", "\nA-Matrix");
-  // The accuracy models raise their flag while the equations run; a flag raised by an earlier
-  // pass means the standard deviations follow the coordinates and the weights must follow too.
-  state.sigma_depends_on_coordinates = state.sigma_depends_on_coordinates || sigmas_depend_on_coordinates();
+  // The accuracy models raise the run's flag while the equations run (equation_context); a flag
+  // raised by an earlier pass means the standard deviations follow the coordinates and the
+  // weights must follow too.
   const bool weights = build_weights && (!state.weights_built || state.sigma_depends_on_coordinates);
   const bool correlated = run.covariance.given;
   if (weights) {

@@ -19,7 +19,7 @@ struct Run;
 struct EngineState {
   double sigma_scale = 1.0;   // power of ten: smallest a priori sigma times it lies in [1, 10)
   bool weights_built = false; // cleared when an observation is eliminated
-  bool sigma_depends_on_coordinates = false;  // raised by the standard-deviation model
+  bool sigma_depends_on_coordinates = false;  // raised by the standard-deviation models
   int datum_conditions = 0;   // d, the columns of B
   double s0_squared = 0.0;    // variance factor of the last solve
   int redundancy = 0;         // r = n − u + d + c of the last solve

@@ -1,8 +1,6 @@
 // The run object and the lookups it starts with.
 #include "engine/run.h"
 
-#include "model/sigma_models.h"
-
 namespace quavi {
 
 ObservationEquation table_equation(int type_index) { return observation_type(type_index).equation; }
@@ -17,8 +15,6 @@ Run::Run(RunOptions& options, RunState& state, NetworkTables& tables, Settings& 
       tables(tables),
       settings(settings),
       directives(directives),
-      covariance(covariance) {
-  clear_sigma_coordinate_dependence();
-}
+      covariance(covariance) {}
 
 }  // namespace quavi

@@ -17,6 +17,7 @@
 #include "engine/snooping.h"
 #include "engine/unknown_accuracy.h"
 #include "input/records.h"
+#include "model/centroid.h"
 #include "store/directives.h"
 #include "store/network_records.h"
 #include "store/network_tables.h"
@@ -46,6 +47,8 @@ struct Run {
   EngineState engine;
   RobustState robust;
   OutlierState outliers;
+  // The offsets by which coordinate observations are held reduced; the report adds them back.
+  CentroidReduction centroid;
   int variance_passes = 0;  // estimate-and-test passes of the variance components
   // Function copies of eliminated observations, entering MWERT at `insert_function_copies`.
   std::vector<ObservationRecord> pending_copies;

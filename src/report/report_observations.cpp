@@ -262,7 +262,8 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
 
   double value = o.value;
   int set = -1, component = 0;
-  if (centroid_component(group.type, set, component)) value = centroid_reduction().true_value(set, component, value);
+  if (centroid_component(group.type, set, component))
+    value = w.run->centroid.true_value(set, component, value);
   if (group.type == type_H2) {
     value = wrap_half_open(value + 200.0, kFullCircle);
   }

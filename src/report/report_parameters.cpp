@@ -114,8 +114,7 @@ int transformation_count(int kind) { return kind == 0 ? 7 : (kind == 1 ? 12 : 8)
 // The shifts were estimated between the centroid-reduced coordinate observations: the global
 // ("X", "Y", "Z", the target) and the local ones ("X'", "Y'", "Z'", the source). The shift of
 // the unreduced coordinates differs by the two reductions.
-double centroid_shift(int component) {
-  const CentroidReduction& c = centroid_reduction();
+double centroid_shift(const CentroidReduction& c, int component) {
   return c.offset[0][component] - c.offset[1][component];
 }
 
@@ -161,9 +160,7 @@ bool metric_scale(const TransformationRecord& r, int n) {
 // within +-200, a scale as the factor or in ppm.
 void transformation_value(const ReportWriter& w, ParameterClass c, int k, double value, bool scale_as_factor) {
   switch (c) {
-    case kShift:
-      w.put("%15.4lf ", value + centroid_shift(k));
-      break;
+    case kShift: w.put("%15.4lf ", value + centroid_shift(w.run->centroid, k)); break;
     case kAngle: {
       double gon = value * kRhoGon;
       w.put("%15.9lf ", gon > 200.0 ? gon - 400.0 : gon);

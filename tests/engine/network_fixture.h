@@ -83,10 +83,10 @@ inline std::vector<Obs> network_observations(bool with_noise) {
 }
 
 // Test-local equations: they write into the transposed design matrix like the real ones.
-inline void load_station(int setup, const PointRecord*& point, const StationRecord*& station) {
+inline void load_station(NetworkTables& t, int setup, const PointRecord*& point,
+                         const StationRecord*& station) {
   static PointRecord p;
   static StationRecord s;
-  NetworkTables& t = network_tables();
   table_find_or_fail(t.STDPKTE, setup);
   s = t.STDPKTE.record;
   table_find_or_fail(t.PUNKT, s.point);
@@ -94,16 +94,16 @@ inline void load_station(int setup, const PointRecord*& point, const StationReco
   point = &p;
   station = &s;
 }
-inline double group_sigma(const ObservationRecord& r) {
+inline double group_sigma(NetworkTables& t, const ObservationRecord& r) {
   if (r.sigma > 0.0) return r.sigma;
-  table_find_or_fail(network_tables().KLASS, r.group);
-  return network_tables().KLASS.record.sigma[0];
+  table_find_or_fail(t.KLASS, r.group);
+  return t.KLASS.record.sigma[0];
 }
-inline void test_direction(const EquationContext&, const ObservationRecord& r, EquationRow& row) {
+inline void test_direction(const EquationContext& context, const ObservationRecord& r, EquationRow& row) {
   const PointRecord* from;
   const StationRecord* station;
-  load_station(r.names[0], from, station);
-  NetworkTables& t = network_tables();
+  NetworkTables& t = context.tables;
+  load_station(t, r.names[0], from, station);
   table_find_or_fail(t.PUNKT, r.names[1]);
   const PointRecord to = t.PUNKT.record;
   const double dn = to.north - from->north, de = to.east - from->east, s2 = dn * dn + de * de;
@@ -114,13 +114,13 @@ inline void test_direction(const EquationContext&, const ObservationRecord& r, E
   row.set(to.unknown[0], -de / s2 * kRho);
   row.set(to.unknown[1], dn / s2 * kRho);
   row.set(station->unknown[0], -1.0);
-  row.sigma = group_sigma(r);
+  row.sigma = group_sigma(t, r);
 }
-inline void test_distance(const EquationContext&, const ObservationRecord& r, EquationRow& row) {
+inline void test_distance(const EquationContext& context, const ObservationRecord& r, EquationRow& row) {
   const PointRecord* from;
   const StationRecord* station;
-  load_station(r.names[0], from, station);
-  NetworkTables& t = network_tables();
+  NetworkTables& t = context.tables;
+  load_station(t, r.names[0], from, station);
   table_find_or_fail(t.PUNKT, r.names[1]);
   const PointRecord to = t.PUNKT.record;
   const double dn = to.north - from->north, de = to.east - from->east, s = std::hypot(dn, de);
@@ -129,7 +129,7 @@ inline void test_distance(const EquationContext&, const ObservationRecord& r, Eq
   row.set(from->unknown[1], -de / s);
   row.set(to.unknown[0], dn / s);
   row.set(to.unknown[1], de / s);
-  row.sigma = group_sigma(r);
+  row.sigma = group_sigma(t, r);
 }
 inline ObservationEquation test_equations(int type) {
   if (type == type_H) return test_direction;
@@ -171,7 +171,7 @@ class NetworkTest : public ::testing::Test {
   // Loads the network; returns the unknown index of every coordinate (-1 fixed) in ix and of
   // every orientation in io.
   void load(const Variant& v, const std::vector<Obs>& obs) {
-    NetworkTables& t = network_tables();
+    NetworkTables& t = run().tables;
     int next = 0;
     ix_.assign(2 * kPointCount, -1);
     io_.assign(kPointCount, -1);
@@ -207,7 +207,7 @@ class NetworkTest : public ::testing::Test {
     for (const Obs& o : obs) add_observation(number++, o);
   }
   int add_group(const char* name, int type, double sigma) {
-    NetworkTables& t = network_tables();
+    NetworkTables& t = run().tables;
     GroupRecord g{};
     g.name = intern_parameter_name(name);
     g.type = type;
@@ -219,7 +219,7 @@ class NetworkTest : public ::testing::Test {
     return g.name;
   }
   void add_observation(int number, const Obs& o, bool inactive = false) {
-    NetworkTables& t = network_tables();
+    NetworkTables& t = run().tables;
     ObservationRecord r{};
     for (int& n : r.names) n = -1;
     r.names[0] = o.from + 1;
@@ -236,7 +236,7 @@ class NetworkTest : public ::testing::Test {
   }
   std::vector<double> coordinates() {
     std::vector<double> c;
-    NetworkTables& t = network_tables();
+    NetworkTables& t = run().tables;
     for (int p = 0; p < kPointCount; ++p) {
       table_find_or_fail(t.PUNKT, ids_[p]);
       c.push_back(t.PUNKT.record.north);
@@ -246,7 +246,7 @@ class NetworkTest : public ::testing::Test {
   }
   std::vector<double> orientations() {
     std::vector<double> o;
-    NetworkTables& t = network_tables();
+    NetworkTables& t = run().tables;
     for (int p = 0; p < kPointCount; ++p) {
       table_find_or_fail(t.STDPKTE, p + 1);
       o.push_back(t.STDPKTE.record.orientation);

@@ -24,7 +24,7 @@ Fault g_fault = Fault::none;
 
 // The fixture's equation, then the fault on the observation of line kFaultLine.
 void faulty_equation(const EquationContext& context, const ObservationRecord& r, EquationRow& row) {
-  test_equations(network_tables().KLASS.record.type)(context, r, row);
+  test_equations(context.tables.KLASS.record.type)(context, r, row);
   if (r.line != kFaultLine) return;
   const double inf = std::numeric_limits<double>::infinity();
   switch (g_fault) {

@@ -253,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P(Engine, Solvers,
 
 // The condition: north(C) − north(D) = target, written as A2·x + w2 = 0.
 double g_condition_target = 0.0;
-void north_difference(const ConditionEquation& equation, EquationRow& row) {
-  NetworkTables& t = network_tables();
+void north_difference(const EquationContext& context, const ConditionEquation& equation, EquationRow& row) {
+  NetworkTables& t = context.tables;
   table_find_or_fail(t.PUNKT, equation.names[0]);
   const PointRecord c = t.PUNKT.record;
   table_find_or_fail(t.PUNKT, equation.names[1]);
@@ -269,7 +269,7 @@ TEST_F(Solution, ConstrainedSolutionSatisfiesConditions) {
   const std::vector<Obs> obs = network_observations(true);
   load(kFixed, obs);
   g_condition_target = (kPoints[2].north - kPoints[3].north) + 0.02;
-  NetworkTables& t = network_tables();
+  NetworkTables& t = run().tables;
   const int type_id = intern_parameter_name("dN");
   t.BKLASS.record = ConditionTypeRecord{type_id, 1};
   table_insert_id(t.BKLASS, type_id);
@@ -295,7 +295,7 @@ TEST_F(Solution, ConstrainedSolutionSatisfiesConditions) {
 TEST_F(Solution, RankDefectListsExactlyTheAffectedUnknowns) {
   std::vector<Obs> obs = network_observations(true);
   load(kFixed, obs);
-  NetworkTables& t = network_tables();
+  NetworkTables& t = run().tables;
   const int id = intern_point_name("E");
   PointRecord r{};
   r.id = id;

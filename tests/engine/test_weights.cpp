@@ -25,7 +25,7 @@ class GivenCovariance : public NetworkTest {
     load(kFixed, obs);
     add_observation(static_cast<int>(obs.size()) + 1, obs[0], false);
     const int records = static_cast<int>(obs.size()) + 1;
-    NetworkTables& t = network_tables();
+    NetworkTables& t = run().tables;
     table_find_or_fail(t.MWERT, 4);
     t.MWERT.record.inactive = 1;
     table_put(t.MWERT);
@@ -88,7 +88,7 @@ TEST_F(GivenCovariance, GroupVariancesScaleTheCorrelations) {
   build_a_matrix(run(), false, true);
   const MatrixSet& m = run().matrices;
   const double scale = run().engine.sigma_scale;
-  NetworkTables& t = network_tables();
+  NetworkTables& t = run().tables;
   std::vector<double> sigma;
   table_for_each(t.MWERT, [&] {
     if (t.MWERT.record.inactive) return;

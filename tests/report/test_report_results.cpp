@@ -335,17 +335,16 @@ TEST(CentroidReduction, ListedValueHasTheReductionAddedBack) {
   try {
     scan_options(static_cast<int>(argv.size()), argv.data(), 0);
     load_input(identity().input_name);
-    centroid_reduction().offset[0][0] = 0.5;
-    centroid_reduction().offset[0][1] = -1.25;
     std::FILE* out = std::tmpfile();
     quavi::Run current = make_run();
+    current.centroid.offset[0][0] = 0.5;
+    current.centroid.offset[0][1] = -1.25;
     write_report(current, out, {.report_form = false}, compute_derived_figures(current));
     form = testing::read_stream(out);
     std::fclose(out);
   } catch (const RunEnd& end) {
     ADD_FAILURE() << "exit " << end.exit_code << testing::read_file(dir + "/quavi.err");
   }
-  centroid_reduction().reset();
   reset_input_state();
   release_program_patterns();
   reset_messages();
