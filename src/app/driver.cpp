@@ -140,7 +140,7 @@ Run make_run() {
 void adjustment_stage(Run& run) {
   const RunOptions& o = run.options;
   RunState& state = run.state;
-  if (o.adjust || o.l1 || o.linf || o.snooping) check_datum();
+  if (o.adjust || o.l1 || o.linf || o.snooping) check_datum(run);
   run.outliers = OutlierState{};
   run.pending_copies.clear();
   run.robust = RobustState{};
