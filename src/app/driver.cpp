@@ -134,7 +134,8 @@ void ending_without_adjustment(Run& run, bool after_l1_or_snooping) {
 }  // namespace
 
 Run make_run() {
-  return Run(options(), run_state(), network_tables(), settings(), directives(), observation_covariance());
+  return Run(options(), identity(), run_state(), network_tables(), settings(), plot_settings(),
+             scene_settings(), directives(), observation_covariance());
 }
 
 void adjustment_stage(Run& run) {

@@ -18,9 +18,9 @@ int run_main(int argc, char** argv);
 // The start of a run: the environment, the error file, the time source, the zero threshold,
 // the pattern set, the command line and loading the input file.
 void start_run(int argc, char** argv);
-// The run object over what the loader filled (options, run state, network tables, settings,
-// directives, observation covariance), with fresh matrices and engine state. It must not
-// outlive release_run().
+// The run object over what the scan and the loader filled (options, identity, run state,
+// network tables, settings, directives, observation covariance), with fresh matrices and engine state. It
+// must not outlive release_run().
 Run make_run();
 // Releases the tables and the patterns of the run; harmless when nothing is held.
 void release_run();

@@ -8,12 +8,16 @@ ConditionFunction table_condition(int condition_type_index) {
   return condition_type(condition_type_index).function;
 }
 
-Run::Run(RunOptions& options, RunState& state, NetworkTables& tables, Settings& settings,
-         Directives& directives, ObservationCovariance& covariance)
+Run::Run(RunOptions& options, const RunIdentity& identity, RunState& state, NetworkTables& tables,
+         Settings& settings, const PlotSettings& plot, const SceneSettings& scene, Directives& directives,
+         ObservationCovariance& covariance)
     : options(options),
+      identity(identity),
       state(state),
       tables(tables),
       settings(settings),
+      plot(plot),
+      scene(scene),
       directives(directives),
       covariance(covariance) {}
 

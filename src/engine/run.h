@@ -1,6 +1,7 @@
 // One run of the adjustment: the object the driver creates after loading and hands to every
-// stage. It refers to what the stages read and the loader filled (options, run-time values,
-// network tables, settings, output definitions, the given observation covariance) and holds
+// stage. It refers to what the stages read and the loader filled (options and run identity,
+// run-time values, network tables, settings, output definitions, the given observation
+// covariance) and holds
 // what the engine computes and keeps from stage to stage (the named matrices, the engine's
 // scalars, the robust and outlier bookkeeping, the variance-component passes, the function
 // copies waiting to enter MWERT) and where the assembly finds the equations. Nothing of it
@@ -31,15 +32,19 @@ ObservationEquation table_equation(int type_index);
 ConditionFunction table_condition(int condition_type_index);
 
 struct Run {
-  Run(RunOptions& options, RunState& state, NetworkTables& tables, Settings& settings, Directives& directives,
+  Run(RunOptions& options, const RunIdentity& identity, RunState& state, NetworkTables& tables,
+      Settings& settings, const PlotSettings& plot, const SceneSettings& scene, Directives& directives,
       ObservationCovariance& covariance);
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
   RunOptions& options;
+  const RunIdentity& identity;  // the run line the report starts with
   RunState& state;
   NetworkTables& tables;
   Settings& settings;
+  const PlotSettings& plot;    // printed by the report with the settings
+  const SceneSettings& scene;  // likewise
   Directives& directives;
   ObservationCovariance& covariance;
 

@@ -105,7 +105,7 @@ void write_settings(const ReportWriter& w) {
   rows.percent(w, "FTestAlpha", s.ftest_alpha * 100.0, "F");
   rows.percent(w, "TTestAlpha", s.ttest_alpha * 100.0, "T");
 
-  const PlotSettings& p = plot_settings();
+  const PlotSettings& p = w.run->plot;
   const char* inner = rows.block_prefix;
   w.put("%s.Plot\n", prefix);
   w.put("%s%s = ", inner, "Selection");
@@ -123,7 +123,7 @@ void write_settings(const ReportWriter& w) {
   w.put("%s.end\n", prefix);
   w.put("%s.VRML\n", prefix);
   w.put("%s%s = ", inner, "Scale");
-  for (double factor : scene_settings().scale) w.put("%lf ", factor);
+  for (double factor : w.run->scene.scale) w.put("%lf ", factor);
   w.put("\n");
   w.put("%s.end\n\n", prefix);
 }
@@ -316,7 +316,7 @@ void write_report(const Run& run, std::FILE* out, const ReportForm& form, const 
   w.results = form.adjusted && !form.robust_only;
   w.with_var_comp = form.with_variance_components;
 
-  w.put("%s\n", identity().run_line.c_str());
+  w.put("%s\n", run.identity.run_line.c_str());
   write_settings(w);
   w.rows->frame->summary(w);
   write_points(w);

@@ -152,8 +152,8 @@ class NetworkTest : public ::testing::Test {
     set_console_stream(errors_);
     options_.eps = machine_epsilon();
     open_network_tables();
-    run_ = std::make_unique<quavi::Run>(options_, run_state_, network_tables(), settings_, directives_,
-                                        covariance_);
+    run_ = std::make_unique<quavi::Run>(options_, identity_, run_state_, network_tables(), settings_, plot_,
+                                        scene_, directives_, covariance_);
     run_->equation_lookup = test_equations;
   }
   void TearDown() override {
@@ -258,8 +258,11 @@ class NetworkTest : public ::testing::Test {
   // run object over them and the network tables.
   quavi::Run& run() { return *run_; }
   RunOptions options_;
+  RunIdentity identity_;
   RunState run_state_;
   Settings settings_;
+  PlotSettings plot_;
+  SceneSettings scene_;
   Directives directives_;
   ObservationCovariance covariance_;
   std::unique_ptr<quavi::Run> run_;
