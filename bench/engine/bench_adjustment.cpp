@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/driver.h"
 #include "app/option_scan.h"
 #include "base/eps.h"
 #include "base/iteration.h"
@@ -35,7 +36,7 @@
 #include "base/timer.h"
 #include "base/util.h"
 #include "engine/assembly.h"
-#include "engine/matrix_set.h"
+#include "engine/run.h"
 #include "engine/solution.h"
 #include "input/loader.h"
 #include "input/program_patterns.h"
@@ -152,22 +153,22 @@ struct IterationTimes {
 };
 
 // The final adjustment's iteration loop as the engine runs it, with a stopwatch per call.
-IterationTimes timed_iterations() {
+IterationTimes timed_iterations(Run& run) {
   IterationTimes times;
-  EngineState& state = engine_state();
+  EngineState& state = run.engine;
   state.fast_mode = true;
-  iteration_loop(options().iterations[kFinalAdjustment], "End", [&](bool first) {
+  iteration_loop(run.options.iterations[kFinalAdjustment], "End", [&](bool first) {
     Stopwatch watch;
-    build_a_matrix(false, first);
+    build_a_matrix(run, false, first);
     const double assembly = watch.lap_seconds();
     const double ldl_before = inversion_seconds();
     IterationStep step;
-    step.variance_factor = solve_network();
+    step.variance_factor = solve_network(run);
     const double solve = watch.lap_seconds();
     const double ldl = inversion_seconds() - ldl_before;
-    apply_corrections();
+    apply_corrections(run);
     const double corrections = watch.lap_seconds();
-    const SPARSE& x = matrix_set().xdach;
+    const SPARSE& x = run.matrices.xdach;
     for (int32_t i = 0; i < x.rows; ++i) {
       const double xi = x.s_get(x, i, 0) * x.scale;
       step.sum_squared_increments += xi * xi;
@@ -208,39 +209,38 @@ int run_stages(int argc, char** argv) {
     load_input(identity().input_name);
     const double load = watch.lap_seconds();
     const double load_peak = peak_megabytes();
-    create_matrix_set();
-    reset_engine_state();
-    const NetworkTables& t = network_tables();
+    Run run = make_run();
+    const NetworkTables& t = run.tables;
     std::printf("%s: %d unknowns, %ld observations\n", argv[2], t.counters.unknowns,
                 static_cast<long>(t.MWERT.count));
     std::printf("  load %.3f s (peak RSS %.1f MB)\n", load, load_peak);
     watch.start();
     IterationTimes it;
-    if (options().iterate) it = timed_iterations();
+    if (run.options.iterate) it = timed_iterations(run);
     const double iterations = watch.lap_seconds();
     std::printf("  %d iterations %.3f s: assembly %.3f s, solve %.3f s (LDL %.3f s), corrections %.3f s; "
                 "peak RSS %.1f MB\n",
                 it.count, iterations, it.assembly, it.solve, it.ldl, it.corrections, peak_megabytes());
     if (final_solution) {
-      build_a_matrix(false, true);
+      build_a_matrix(run, false, true);
       const double assembly = watch.lap_seconds();
       const double inverted_before = inversion_seconds();
-      solve_network();
+      solve_network(run);
       const double solve = watch.lap_seconds();
       const double inversion = inversion_seconds() - inverted_before;
-      apply_corrections();
+      apply_corrections(run);
       const double corrections = watch.lap_seconds();
-      std::printf("  final: assembly %.3f s, solve %.3f s (inversion of N %.3f s, N, x and residuals %.3f s), "
-                  "corrections %.3f s; s0 %.4f\n",
-                  assembly, solve, inversion, solve - inversion, corrections,
-                  std::sqrt(engine_state().s0_squared) * engine_state().sigma_scale);
+      std::printf(
+          "  final: assembly %.3f s, solve %.3f s (inversion of N %.3f s, N, x and residuals %.3f s), "
+          "corrections %.3f s; s0 %.4f\n",
+          assembly, solve, inversion, solve - inversion, corrections,
+          std::sqrt(run.engine.s0_squared) * run.engine.sigma_scale);
     }
   } catch (const RunEnd& end) {
     exit_code = end.exit_code;
   }
   std::printf("  total %.3f s, peak RSS %.1f MB, exit %d\n", total.lap_seconds(), peak_megabytes(), exit_code);
   reset_input_state();
-  release_matrix_set();
   release_program_patterns();
   reset_messages();
   return exit_code;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/driver.h"
 #include "app/option_scan.h"
 #include "base/eps.h"
 #include "base/messages.h"
@@ -23,8 +24,8 @@
 #include "base/timer.h"
 #include "base/util.h"
 #include "engine/assembly.h"
-#include "engine/matrix_set.h"
 #include "engine/robust.h"
+#include "engine/run.h"
 #include "engine/snooping.h"
 #include "engine/solution.h"
 #include "input/loader.h"
@@ -132,21 +133,18 @@ int main(int argc, char** argv) {
     Stopwatch watch;
     load_input(identity().input_name);
     const double load = watch.lap_seconds();
-    create_matrix_set();
-    reset_engine_state();
-    reset_outlier_state();
-    reset_robust_state();
-    iterate(kPreAdjustment);
+    Run run = make_run();
+    iterate(run, kPreAdjustment);
     const double pre = watch.lap_seconds();
-    eliminated = l1_estimate();
+    eliminated = l1_estimate(run);
     const double l1 = watch.lap_seconds();
-    NetworkTables& t = network_tables();
+    NetworkTables& t = run.tables;
     table_for_each(t.MWERT, [&] {
       if (!t.MWERT.record.inactive && t.MWERT.record.eliminated != 0) found.insert(t.MWERT.record.line);
     });
     std::printf("\npoints %d, unknowns %d, observations %d\n", count, t.counters.unknowns, static_cast<int>(t.MWERT.count));
-    std::printf("load %.2f s, one pre-adjustment iteration %.2f s, L1 %.2f s (%d simplex iterations)\n", load, pre,
-                l1, robust_state().l1_iterations);
+    std::printf("load %.2f s, one pre-adjustment iteration %.2f s, L1 %.2f s (%d simplex iterations)\n", load,
+                pre, l1, run.robust.l1_iterations);
   } catch (const RunEnd& end) {
     std::printf("run ended with %d\n", end.exit_code);
     return 1;
@@ -159,7 +157,6 @@ int main(int argc, char** argv) {
   for (int line : found) std::printf(" %d%s", line, planted.count(line) ? "*" : "");
   std::printf("\n");
   reset_input_state();
-  release_matrix_set();
   release_program_patterns();
   return 0;
 }

@@ -2,7 +2,7 @@
 #include "app/datum_check.h"
 
 #include "base/messages.h"
-#include "base/options.h"
+#include "engine/run.h"
 #include "model/observation_types.h"
 #include "store/network_tables.h"
 
@@ -33,9 +33,9 @@ struct PointKind {
 
 }  // namespace
 
-std::string missing_datum_text() {
-  NetworkTables& t = network_tables();
-  if (options().free_network || !t.conditions.empty() || t.SYSTEM.count > 0) return std::string();
+std::string missing_datum_text(const Run& run) {
+  NetworkTables& t = run.tables;
+  if (run.options.free_network || !t.conditions.empty() || t.SYSTEM.count > 0) return std::string();
   int observations = 0;
   for (int index = 1; index < kObservationTypeCount; ++index) {
     if (type_use_count(index) == 0) continue;
@@ -64,8 +64,8 @@ std::string missing_datum_text() {
   return kinds + " ist fest; Festpunkte mit Kennung " + flags + " angeben oder das Netz mit -f frei ausgleichen";
 }
 
-void check_datum() {
-  const std::string text = missing_datum_text();
+void check_datum(const Run& run) {
+  const std::string text = missing_datum_text(run);
   if (!text.empty()) fatal(172, text.c_str());
 }
 

@@ -25,16 +25,18 @@
 #include "base/util.h"
 #include "engine/assembly.h"
 #include "engine/derived_figures.h"
-#include "engine/matrix_set.h"
 #include "engine/relative_ellipses.h"
 #include "engine/robust.h"
+#include "engine/run.h"
 #include "engine/snooping.h"
 #include "engine/solution.h"
 #include "engine/statistics.h"
 #include "engine/variance_components.h"
 #include "input/loader.h"
 #include "input/program_patterns.h"
+#include "input/records.h"
 #include "report/report.h"
+#include "store/directives.h"
 #include "store/network_tables.h"
 #include "store/settings.h"
 
@@ -58,10 +60,10 @@ void read_environment(RunState& state) {
 
 // The summary line's prefix: after an adjustment the unit-free s0, the first figure a
 // surveyor looks at.
-std::string summary_prefix() {
-  if (!options().adjust || !run_state().final_solution) return std::string();
+std::string summary_prefix(const Run& run) {
+  if (!run.options.adjust || !run.state.final_solution) return std::string();
   char text[64];
-  std::snprintf(text, sizeof text, "s0=%.2lf ", engine_state().sigma0_hat);
+  std::snprintf(text, sizeof text, "s0=%.2lf ", run.engine.sigma0_hat);
   return text;
 }
 
@@ -113,80 +115,88 @@ void refuse_unbuilt_options(const RunOptions& o) {
 namespace {
 
 // Records that are not assembled as observations: function records and deleted observations.
-int not_assembled_records() { return network_tables().counters.inactive_records; }
-int deleted_observations() { return network_tables().counters.deleted_observations; }
+int not_assembled_records(const Run& run) { return run.tables.counters.inactive_records; }
+int deleted_observations(const Run& run) { return run.tables.counters.deleted_observations; }
 
 // Without -a: after outlier stages that end in a least-squares or L1 solution (data snooping,
 // L1, or L-infinity followed by L1) the functions get the cofactors of that last solution,
 // otherwise the default accuracies.
-void ending_without_adjustment(bool after_l1_or_snooping) {
+void ending_without_adjustment(Run& run, bool after_l1_or_snooping) {
   if (after_l1_or_snooping) {
-    if (not_assembled_records() != 0) build_functions(true);
-    run_state().final_solution = true;
-    compute_relative_ellipses();
-  } else if (not_assembled_records() != deleted_observations()) {
-    build_functions(false);
-    compute_relative_ellipses();
+    if (not_assembled_records(run) != 0) build_functions(run, true);
+    run.state.final_solution = true;
+    compute_relative_ellipses(run);
+  } else if (not_assembled_records(run) != deleted_observations(run)) {
+    build_functions(run, false);
+    compute_relative_ellipses(run);
   }
 }
 
 }  // namespace
 
-void adjustment_stage() {
-  const RunOptions& o = options();
-  RunState& state = run_state();
-  if (o.adjust || o.l1 || o.linf || o.snooping) check_datum();
-  reset_outlier_state();
-  reset_robust_state();
-  reset_variance_passes();
+Run make_run() {
+  return Run(options(), identity(), run_state(), network_tables(), settings(), plot_settings(),
+             scene_settings(), directives(), observation_covariance());
+}
+
+void adjustment_stage(Run& run) {
+  const RunOptions& o = run.options;
+  RunState& state = run.state;
+  if (o.adjust || o.l1 || o.linf || o.snooping) check_datum(run);
+  run.outliers = OutlierState{};
+  run.pending_copies.clear();
+  run.robust = RobustState{};
+  run.variance_passes = 0;
   state.final_solution = false;
-  EngineState& engine = engine_state();
+  EngineState& engine = run.engine;
   for (int pass = 1;; ++pass) {
     if (o.l1 || o.linf || o.snooping) {
-      if (o.iterate) iterate(kPreAdjustment);
-      if (o.l1 || robust_state().l1_follows) l1_estimate();
-      if (o.linf) linf_estimate();
-      if (o.snooping) data_snooping();
+      if (o.iterate) iterate(run, kPreAdjustment);
+      if (o.l1 || run.robust.l1_follows) l1_estimate(run);
+      if (o.linf) linf_estimate(run);
+      if (o.snooping) data_snooping(run);
     }
     if (!o.adjust) {
-      ending_without_adjustment(o.snooping || o.l1 || robust_state().l1_follows);
+      ending_without_adjustment(run, o.snooping || o.l1 || run.robust.l1_follows);
       return;
     }
-    if (o.iterate) iterate(kFinalAdjustment);
-    build_a_matrix(false, true);
-    solve_network();
-    apply_corrections();
-    test_residuals(false, 0);
+    if (o.iterate) iterate(run, kFinalAdjustment);
+    build_a_matrix(run, false, true);
+    solve_network(run);
+    apply_corrections(run);
+    test_residuals(run, false, 0);
     engine.sigma0_hat = std::sqrt(engine.s0_squared) * engine.sigma_scale;
-    if (!o.variance_components || variance_components(false)) break;
+    if (!o.variance_components || variance_components(run, false)) break;
     if (pass >= kMaxVariancePasses) {
-      warning(1, pass, "VKS", worst_test_ratio(), '>', 1.0);
+      warning(1, pass, "VKS", worst_test_ratio(run.tables), '>', 1.0);
       break;
     }
-    update_classes();
+    update_classes(run);
   }
 
-  if (not_assembled_records() != 0) build_functions(true);
-  compute_relative_ellipses();
+  if (not_assembled_records(run) != 0) build_functions(run, true);
+  compute_relative_ellipses(run);
   state.final_solution = true;
 }
 
 // The result report of the ending the run took: every result column after an adjustment; no
 // accuracies after outlier stages alone; the functions' values when only they were computed;
 // otherwise the network as read, in input form. Verbosity 0 writes it only into an -o file.
-void report_stage() {
-  const RunOptions& o = options();
+void report_stage(Run& run) {
+  const RunOptions& o = run.options;
   if (!(o.verbosity == 1 || (o.verbosity == 0 && o.output))) return;
-  const DerivedFigures figures = compute_derived_figures();
+  const DerivedFigures figures = compute_derived_figures(run);
   if (o.adjust)
-    write_result_report({.report_form = true, .adjusted = true, .with_variance_components = true}, figures);
+    write_result_report(run, {.report_form = true, .adjusted = true, .with_variance_components = true},
+                        figures);
   else if (o.l1 || o.linf || o.snooping)
     write_result_report(
-        {.report_form = true, .adjusted = true, .with_variance_components = true, .robust_only = true}, figures);
-  else if (not_assembled_records() != deleted_observations())
-    write_result_report({.report_form = true}, figures);
+        run, {.report_form = true, .adjusted = true, .with_variance_components = true, .robust_only = true},
+        figures);
+  else if (not_assembled_records(run) != deleted_observations(run))
+    write_result_report(run, {.report_form = true}, figures);
   else
-    write_result_report({.report_form = false}, figures);
+    write_result_report(run, {.report_form = false}, figures);
 }
 
 void start_run(int argc, char** argv) {
@@ -212,14 +222,11 @@ void start_run(int argc, char** argv) {
   if (options().debug) console("use time counter '%s'\n", time_source);
   start_memory_accounting(true);
   load_stage(state);
-
-  create_matrix_set();
-  reset_engine_state();
   // A simulation replaces the observations by values from the coordinates, which then need
   // no approximate values.
   const RunOptions& o = options();
   if (o.simulate) {
-    simulate(network_tables(), EquationContext{settings().earth_radius});
+    simulate(network_tables(), EquationContext{network_tables(), settings().earth_radius});
   } else if (o.approximate) {
     approximate(network_tables(), {o.prefer_traverses, o.no_traverses, o.approx_p});
     if (o.free_network) copy_approximations_to_datum_references(network_tables());
@@ -229,19 +236,22 @@ void start_run(int argc, char** argv) {
 void release_run() {
   // Closes the network tables, which also removes the files of disk tables.
   reset_input_state();
-  release_matrix_set();
   release_program_patterns();
 }
 
 namespace {
 
-int run(int argc, char** argv) {
+int run_program(int argc, char** argv) {
   start_run(argc, argv);
-  adjustment_stage();
-  report_stage();
-  // The final check overwrites the misclosures with l + v, so it comes after the report.
-  if (options().adjust && options().final_check) build_a_matrix(true, false);
-  const std::string summary = summary_prefix();
+  std::string summary;
+  {
+    Run run = make_run();
+    adjustment_stage(run);
+    report_stage(run);
+    // The final check overwrites the misclosures with l + v, so it comes after the report.
+    if (run.options.adjust && run.options.final_check) build_a_matrix(run, true, false);
+    summary = summary_prefix(run);
+  }
   release_run();
   end_of_run(summary);
   check_message_files(run_state().error_file_name);
@@ -292,7 +302,7 @@ int run_main(int argc, char** argv) {
   }
   reset_messages();
   reset_run_state();
-  int exit_code = guarded([&] { return run(argc, argv); });
+  int exit_code = guarded([&] { return run_program(argc, argv); });
   // Releasing closes the disk tables, which can fail too; the first failure gives the code.
   const int release_code = guarded([] {
     release_run();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/options.h"
+#include "engine/run.h"
 
 namespace quavi {
 
@@ -15,15 +16,19 @@ int run_main(int argc, char** argv);
 // benchmarks). Any stage may end the run by throwing RunEnd; release_run() follows in any case.
 //
 // The start of a run: the environment, the error file, the time source, the zero threshold,
-// the pattern set, the command line, loading the input file and creating the matrix set.
+// the pattern set, the command line and loading the input file.
 void start_run(int argc, char** argv);
-// Releases the tables, the matrices and the patterns of the run; harmless when nothing is held.
+// The run object over what the scan and the loader filled (options, identity, run state,
+// network tables, settings, directives, observation covariance), with fresh matrices and engine state. It
+// must not outlive release_run().
+Run make_run();
+// Releases the tables and the patterns of the run; harmless when nothing is held.
 void release_run();
 
-// The adjustment loop and its ending, on the loaded network tables and the created matrix set:
+// The adjustment loop and its ending, on the run's network tables and matrices:
 // the final adjustment (after the "End" iterations with -i), the functions' cofactors and the
 // relative ellipses. The -S final check is not part of it: the run makes it after the report.
-void adjustment_stage();
+void adjustment_stage(Run& run);
 
 // Ends the run with fatal 170 for the first option (in command-line order) whose stage this
 // version does not have yet, or for -o asking for the second report; start_run calls it right
@@ -32,6 +37,6 @@ void refuse_unbuilt_options(const RunOptions& o);
 
 // The result report in the form the run's ending calls for (none in verbosity modes other
 // than 1, or 0 with -o).
-void report_stage();
+void report_stage(Run& run);
 
 }  // namespace quavi

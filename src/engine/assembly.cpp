@@ -12,7 +12,7 @@
 #include "base/timer.h"
 #include "engine/computability.h"
 #include "engine/datum.h"
-#include "engine/matrix_set.h"
+#include "engine/run.h"
 #include "input/records.h"
 #include "model/sigma_models.h"
 #include "store/network_tables.h"
@@ -22,21 +22,15 @@ namespace quavi {
 
 namespace {
 
-EngineState g_state;
-
-ObservationEquation table_equation(int type_index) { return observation_type(type_index).equation; }
-ConditionFunction table_condition(int index) { return condition_type(index).function; }
-
-EquationLookup g_equation_lookup = table_equation;
-ConditionLookup g_condition_lookup = table_condition;
-
 bool is_active(const ObservationRecord& r) { return !r.inactive && r.eliminated == 0; }
 bool is_function(const ObservationRecord& r) { return r.inactive && !r.deleted; }
 
 double value_of(const SPARSE& m, int32_t i, int32_t j) { return m.s_get(m, i, j) * m.scale; }
 
 // What the equations read from the settings.
-EquationContext equation_context() { return EquationContext{settings().earth_radius}; }
+EquationContext equation_context(Run& run) {
+  return EquationContext{run.tables, run.settings.earth_radius, &run.engine.sigma_depends_on_coordinates};
+}
 
 // The row of observation `row` into A (u × n, stored transposed) and of condition `row` into
 // A2 (c × u), entry by entry in the order the equation entered them.
@@ -50,8 +44,8 @@ void store_condition_row(SPARSE& a2, int row, const EquationRow& partials) {
 // The smallest nonzero first sigma component of the groups with an active observation, else
 // the smallest nonzero second component, else 1.0; then the power of ten that brings it into
 // [1, 10). Scaling keeps the cofactors near 1 whatever unit the observations carry.
-double choose_sigma_scale(const std::vector<int>& active_groups) {
-  NetworkTables& t = network_tables();
+double choose_sigma_scale(Run& run, const std::vector<int>& active_groups) {
+  NetworkTables& t = run.tables;
   double first = 0.0, second = 0.0;
   for (int group : active_groups) {
     if (!table_find(t.KLASS, group)) continue;
@@ -70,9 +64,9 @@ double choose_sigma_scale(const std::vector<int>& active_groups) {
 // loader named for it; that record's design row (or none, when it is eliminated) is looked up
 // through `record_rows`. S is the given one ("Original") or the scaled a priori sigmas of the
 // groups.
-void apply_correlations(SPARSE& qll, const std::vector<int>& record_rows) {
+void apply_correlations(Run& run, SPARSE& qll, const std::vector<int>& record_rows) {
   console("%-25s", "\nSigma_LL = S * K_LL * S");
-  ObservationCovariance& cov = observation_covariance();
+  ObservationCovariance& cov = run.covariance;
   const int size = cov.kll.rows;
   std::vector<int> rows(static_cast<std::size_t>(size), -1);
   for (int k = 0; k < size && k < static_cast<int>(cov.records.size()); ++k) {
@@ -81,7 +75,7 @@ void apply_correlations(SPARSE& qll, const std::vector<int>& record_rows) {
       rows[static_cast<std::size_t>(k)] = record_rows[static_cast<std::size_t>(record)];
   }
   std::vector<double> s(static_cast<std::size_t>(size), 0.0);
-  const bool from_groups = settings().covariance_matrix == 1;
+  const bool from_groups = run.settings.covariance_matrix == 1;
   for (int k = 0; k < size; ++k) {
     const int row = rows[static_cast<std::size_t>(k)];
     if (from_groups)
@@ -96,7 +90,7 @@ void apply_correlations(SPARSE& qll, const std::vector<int>& record_rows) {
       const double kij = value_of(cov.kll, i, j);
       if (kij != 0.0) sigmall.s_set(sigmall, i, j, s[static_cast<std::size_t>(i)] * kij * s[static_cast<std::size_t>(j)]);
     }
-  if (options().debug) s_dump(sigmall, false);
+  if (run.options.debug) s_dump(sigmall, false);
   const double to_stored = 1.0 / qll.scale;
   for (int i = 0; i < size; ++i) {
     const int ri = rows[static_cast<std::size_t>(i)];
@@ -110,31 +104,32 @@ void apply_correlations(SPARSE& qll, const std::vector<int>& record_rows) {
   }
 }
 
-void build_condition_rows(bool final_check, int u) {
-  NetworkTables& t = network_tables();
-  MatrixSet& m = matrix_set();
+void build_condition_rows(Run& run, bool final_check, int u) {
+  NetworkTables& t = run.tables;
+  MatrixSet& m = run.matrices;
   const int c = static_cast<int>(t.conditions.size());
   s_define(m.a2, S_GENERAL, c, u, 1.0);
   s_define(m.w2, S_FULL, c, 1, 1.0);
   if (final_check) return;
+  const EquationContext context = equation_context(run);
   EquationRow row;
   for (int k = 0; k < c; ++k) {
     const ConditionEquation& equation = t.conditions[static_cast<std::size_t>(k)];
     set_current_line(equation.line);
     table_find_or_fail(t.BKLASS, equation.type);
-    ConditionFunction function = g_condition_lookup(t.BKLASS.record.type);
+    ConditionFunction function = run.condition_lookup(t.BKLASS.record.type);
     if (function == nullptr)
       error_unnumbered("Bedingungstyp '%s' hat keine Funktion", condition_type(t.BKLASS.record.type).code);
     row.clear();
-    function(equation, row);
+    function(context, equation, row);
     store_condition_row(m.a2, k, row);
     m.w2.s_set(m.w2, k, 0, row.misclosure / m.w2.scale);
   }
   set_current_line(-1);
 }
 
-void dump_unsolvable_system() {
-  MatrixSet& m = matrix_set();
+void dump_unsolvable_system(Run& run) {
+  MatrixSet& m = run.matrices;
   s_dump(m.a, true);
   s_dump(m.kl, false);
   if (m.B.kind != S_UNDEFINED) s_dump(m.B, false);
@@ -168,19 +163,10 @@ void correct_point3d(Table& table, Point3dRecord& r, const SPARSE& x, double fac
 
 }  // namespace
 
-EngineState& engine_state() { return g_state; }
-void reset_engine_state() {
-  g_state = EngineState{};
-  clear_sigma_coordinate_dependence();
-}
-
-void set_equation_lookup(EquationLookup lookup) { g_equation_lookup = lookup ? lookup : table_equation; }
-void set_condition_lookup(ConditionLookup lookup) { g_condition_lookup = lookup ? lookup : table_condition; }
-
-void build_a_matrix(bool final_check, bool build_weights) {
-  NetworkTables& t = network_tables();
-  MatrixSet& m = matrix_set();
-  EngineState& state = g_state;
+void build_a_matrix(Run& run, bool final_check, bool build_weights) {
+  NetworkTables& t = run.tables;
+  MatrixSet& m = run.matrices;
+  EngineState& state = run.engine;
   const int u = t.counters.unknowns;
 
   // One walk first: the count of rows and the groups still in use.
@@ -198,21 +184,21 @@ void build_a_matrix(bool final_check, bool build_weights) {
   if (!final_check && n == 0) fatal(55);
 
   console("%-25s", "\nA-Matrix");
-  // The accuracy models raise their flag while the equations run; a flag raised by an earlier
-  // pass means the standard deviations follow the coordinates and the weights must follow too.
-  state.sigma_depends_on_coordinates = state.sigma_depends_on_coordinates || sigmas_depend_on_coordinates();
+  // The accuracy models raise the run's flag while the equations run (equation_context); a flag
+  // raised by an earlier pass means the standard deviations follow the coordinates and the
+  // weights must follow too.
   const bool weights = build_weights && (!state.weights_built || state.sigma_depends_on_coordinates);
-  const bool correlated = observation_covariance().given;
+  const bool correlated = run.covariance.given;
   if (weights) {
     s_define(m.qll, correlated ? S_SYMSPARSE : S_DIAGONAL, n, n, 1.0);
-    state.sigma_scale = choose_sigma_scale(active_groups);
+    state.sigma_scale = choose_sigma_scale(run, active_groups);
   }
   s_define(m.a, S_GENERAL, u, n, 1.0);
   s_define(m.kl, S_FULL, n, 1, 1.0);
   state.record_rows.clear();
 
   progress_start(t.MWERT.count);
-  const EquationContext context = equation_context();
+  const EquationContext context = equation_context(run);
   EquationRow partials;
   int row = 0;
   table_for_each(t.MWERT, [&] {
@@ -225,7 +211,7 @@ void build_a_matrix(bool final_check, bool build_weights) {
     set_current_line(record.line);
     table_find_or_fail(t.KLASS, record.group);
     const int type = t.KLASS.record.type;
-    ObservationEquation equation = g_equation_lookup(type);
+    ObservationEquation equation = run.equation_lookup(type);
     if (equation == nullptr) error_unnumbered("Messwerttyp %s hat keine Beobachtungsgleichung", observation_type(type).code);
     partials.clear();
     equation(context, record, partials);
@@ -242,46 +228,46 @@ void build_a_matrix(bool final_check, bool build_weights) {
   });
   set_current_line(-1);
   console(" %.3lf%% belegt", s_fill(m.a));
-  require_computable_rows(weights);
+  require_computable_rows(run, weights);
 
-  if (weights && correlated) apply_correlations(m.qll, state.record_rows);
+  if (weights && correlated) apply_correlations(run, m.qll, state.record_rows);
   if (weights) {
-    invert_weights();
+    invert_weights(run);
     state.weights_built = true;
   }
   // The datum is read from A and P as assembled, so it comes after the weights.
   state.datum_conditions = 0;
-  if (options().free_network && !final_check) build_datum();
+  if (run.options.free_network && !final_check) build_datum(run);
   const int c = static_cast<int>(t.conditions.size());
-  if (c > 0) build_condition_rows(final_check, u);
+  if (c > 0) build_condition_rows(run, final_check, u);
 
   if (final_check) {
     s_dump(m.kl, false);
     return;
   }
   if (n + c < u - state.datum_conditions) {
-    if (options().debug) dump_unsolvable_system();
+    if (run.options.debug) dump_unsolvable_system(run);
     fatal(32);
   }
 }
 
-void invert_weights() {
-  MatrixSet& m = matrix_set();
+void invert_weights(Run& run) {
+  MatrixSet& m = run.matrices;
   console("%-25s", "\nP = Qll^");
   Stopwatch watch;
   s_copy(m.qll, m.p);
-  if (options().debug) s_dump(m.qll, false);
+  if (run.options.debug) s_dump(m.qll, false);
   if (!s_inv(m.p)) fatal(135);
-  if (options().debug) s_dump(m.p, false);
+  if (run.options.debug) s_dump(m.p, false);
   console("(%.3lf s)", watch.lap_seconds());
 }
 
-void apply_corrections() {
-  NetworkTables& t = network_tables();
-  const SPARSE& x = matrix_set().xdach;
+void apply_corrections(Run& run) {
+  NetworkTables& t = run.tables;
+  const SPARSE& x = run.matrices.xdach;
   if (x.kind == S_UNDEFINED) return;
   require_finite_solution(x);
-  const double f = options().step_factor;
+  const double f = run.options.step_factor;
   table_for_each(t.PARAM, [&] {
     ParameterRecord& r = t.PARAM.record;
     for (int k = 0; k < 5; ++k)
@@ -316,10 +302,10 @@ void apply_corrections() {
   correct_components(t.ZYKLAP, &CyclicErrorRecord::unknown, &CyclicErrorRecord::value, x, f);
 }
 
-void build_functions(bool after_adjustment) {
-  NetworkTables& t = network_tables();
-  MatrixSet& m = matrix_set();
-  EngineState& state = g_state;
+void build_functions(Run& run, bool after_adjustment) {
+  NetworkTables& t = run.tables;
+  MatrixSet& m = run.matrices;
+  EngineState& state = run.engine;
   const int u = t.counters.unknowns;
   console("%-25s", "\nF-Matrix");
   int f = 0;
@@ -328,7 +314,7 @@ void build_functions(bool after_adjustment) {
   s_define(m.qff, S_SYMMETRIC, f, f, 1.0);
   std::vector<double> values;
   progress_start(t.MWERT.count);
-  const EquationContext context = equation_context();
+  const EquationContext context = equation_context(run);
   EquationRow partials;
   int k = 0;
   for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
@@ -338,7 +324,7 @@ void build_functions(bool after_adjustment) {
     if (!is_function(record)) continue;
     set_current_line(record.line);
     table_find_or_fail(t.KLASS, record.group);
-    ObservationEquation equation = g_equation_lookup(t.KLASS.record.type);
+    ObservationEquation equation = run.equation_lookup(t.KLASS.record.type);
     if (equation == nullptr)
       error_unnumbered("Messwerttyp %s hat keine Beobachtungsgleichung", observation_type(t.KLASS.record.type).code);
     partials.clear();
@@ -357,13 +343,13 @@ void build_functions(bool after_adjustment) {
     for (int i = 0; i < u; ++i) m.qxx.s_set(m.qxx, i, i, 1.0);
     state.s0_squared = 1.0;
     state.redundancy = 10000;
-    if (options().debug) s_dump(m.qxx, false);
+    if (run.options.debug) s_dump(m.qxx, false);
   }
   console("%-25s", "\nQff = F * Qxx * F'");
   SPARSE ft("ft.mat");
   s_transpose(m.a, ft);
   s_h_p_ht(ft, &m.qxx, nullptr, m.qff, nullptr, S_SYMMETRIC, true);
-  if (options().debug) {
+  if (run.options.debug) {
     s_dump(ft, false);
     s_dump(m.qff, false);
   }

@@ -13,11 +13,13 @@
 
 namespace quavi {
 
-// The engine's run-wide scalars. Reset with `reset_engine_state` at the start of a run.
+struct Run;
+
+// The engine's scalars of one run (held by the run, engine/run.h).
 struct EngineState {
   double sigma_scale = 1.0;   // power of ten: smallest a priori sigma times it lies in [1, 10)
   bool weights_built = false; // cleared when an observation is eliminated
-  bool sigma_depends_on_coordinates = false;  // raised by the standard-deviation model
+  bool sigma_depends_on_coordinates = false;  // raised by the standard-deviation models
   int datum_conditions = 0;   // d, the columns of B
   double s0_squared = 0.0;    // variance factor of the last solve
   int redundancy = 0;         // r = n − u + d + c of the last solve
@@ -25,34 +27,29 @@ struct EngineState {
   double sigma0_hat = 0.0;    // sqrt(s0²)·sigma_scale, set by the driver after the final solve
   std::vector<int> record_rows;  // per MWERT record in walk order: its row, or −1
 };
-EngineState& engine_state();
-void reset_engine_state();
 
 // Where the assembly finds the equation of an observation type and the function of a
-// condition type. The defaults read the constant type tables; a test (or a family of types
-// still under construction) may point them elsewhere. nullptr restores the default.
+// condition type (the run's `equation_lookup` and `condition_lookup`).
 using EquationLookup = ObservationEquation (*)(int type_index);
 using ConditionLookup = ConditionFunction (*)(int condition_type_index);
-void set_equation_lookup(EquationLookup lookup);
-void set_condition_lookup(ConditionLookup lookup);
 
-// One linearisation into `matrix_set()`. final_check is the -S mode (misclosures l + v of the
+// One linearisation into the run's matrices. final_check is the -S mode (misclosures l + v of the
 // adjusted network, dumped to kl.m); build_weights asks for Qll and P (rebuilt only when
 // `weights_built` is clear or a sigma depends on coordinates). Fatal 54 (u = 0), 55 (n = 0),
 // 32 (n + c < u − d), 135 (Qll not invertible), 160 (an observation whose row is not finite or
 // whose weight is not, computability.h). Free network (-f): builds B (datum.h).
-void build_a_matrix(bool final_check, bool build_weights);
+void build_a_matrix(Run& run, bool final_check, bool build_weights);
 
 // P := Qll^-1; fatal 135 on failure.
-void invert_weights();
+void invert_weights(Run& run);
 
 // Adds x̂(index)·step factor (-a) to every unknown component of every table of unknowns; a
 // non-finite x̂ ends the run (fatal 2) before anything changes.
-void apply_corrections();
+void apply_corrections(Run& run);
 
 // F (into a.mat, u × f) and Qff = F·Qxx·F'; stores each function record's value (residual
 // field), its standard deviation (residual_sigma) and |value|/sigma (normalized_residual).
 // Without a preceding adjustment Qxx is the diagonal of the default accuracies (1 m²).
-void build_functions(bool after_adjustment);
+void build_functions(Run& run, bool after_adjustment);
 
 }  // namespace quavi

@@ -11,7 +11,7 @@
 
 #include "base/messages.h"
 #include "engine/assembly.h"
-#include "engine/matrix_set.h"
+#include "engine/run.h"
 #include "model/observation_types.h"
 #include "store/network_tables.h"
 
@@ -34,9 +34,9 @@ struct Failure {
 
 // The input line of the observation that received `row`, found by the same walk of MWERT that
 // numbered the rows.
-long line_of_row(int row) {
-  NetworkTables& t = network_tables();
-  const std::vector<int>& rows = engine_state().record_rows;
+long line_of_row(Run& run, int row) {
+  NetworkTables& t = run.tables;
+  const std::vector<int>& rows = run.engine.record_rows;
   long line = -1;
   std::size_t position = 0;
   table_for_each(t.MWERT, [&] {
@@ -46,10 +46,10 @@ long line_of_row(int row) {
   return line;
 }
 
-std::string sigma_reason(double cofactor) {
+std::string sigma_reason(double cofactor, double sigma_scale) {
   if (cofactor == 0.0) return "Standardabweichung a priori ist 0 oder zu klein";
   char text[96];
-  const double sigma = std::sqrt(std::fabs(cofactor)) / engine_state().sigma_scale;
+  const double sigma = std::sqrt(std::fabs(cofactor)) / sigma_scale;
   std::snprintf(text, sizeof text, "Standardabweichung a priori %g ergibt kein Gewicht", sigma);
   return text;
 }
@@ -57,15 +57,15 @@ std::string sigma_reason(double cofactor) {
 // The first row in walk order holding a direction ("H", "H2") from a set-up to its own point.
 // Its bearing atan2(0, 0) is arbitrary; with unknown coordinates the partials show it as NaN,
 // but from a fixed point it would orient the set-up by any value in silence.
-int first_direction_to_itself() {
-  NetworkTables& t = network_tables();
+int first_direction_to_itself(Run& run) {
+  NetworkTables& t = run.tables;
   std::unordered_map<int, bool> direction_group;
   const int direction_kind = observation_type(type_H).kind;
   table_for_each(t.KLASS, [&] {
     const ObservationType& type = observation_type(t.KLASS.record.type);
     direction_group[t.KLASS.record.name] = type.station_based && type.kind == direction_kind;
   });
-  const std::vector<int>& rows = engine_state().record_rows;
+  const std::vector<int>& rows = run.engine.record_rows;
   int found = INT_MAX;
   std::size_t position = 0;
   table_for_each(t.MWERT, [&] {
@@ -82,8 +82,8 @@ int first_direction_to_itself() {
 
 }  // namespace
 
-void require_computable_rows(bool weights_built) {
-  const MatrixSet& m = matrix_set();
+void require_computable_rows(Run& run, bool weights_built) {
+  const MatrixSet& m = run.matrices;
   const int n = m.kl.rows;
   Failure failure;
   // One pass over the stored partials: the design is kept transposed, a row per unknown.
@@ -102,18 +102,18 @@ void require_computable_rows(bool weights_built) {
     // A cofactor below the smallest normal double has no finite weight (1/q overflows).
     const double q = value_of(m.qll, row, row);
     if (!(std::isfinite(q) && q >= DBL_MIN)) {
-      failure.note(row, sigma_reason(q));
+      failure.note(row, sigma_reason(q, run.engine.sigma_scale));
       break;
     }
   }
   // The names of the observations change only by elimination, which rebuilds the weights, so
   // the walk over the table is needed only when they are built.
   if (weights_built) {
-    const int row = first_direction_to_itself();
+    const int row = first_direction_to_itself(run);
     if (row != INT_MAX) failure.note(row, "Richtung vom Standpunkt zu sich selbst");
   }
   if (failure.row == INT_MAX) return;
-  set_current_line(line_of_row(failure.row));
+  set_current_line(line_of_row(run, failure.row));
   fatal(160, failure.reason.c_str());
 }
 

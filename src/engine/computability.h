@@ -8,6 +8,8 @@
 
 namespace quavi {
 
+struct Run;
+
 // After the observation pass of `build_a_matrix`: every active row must have finite partial
 // derivatives (A), a finite misclosure (l) and, when the weights were built in this pass
 // (`weights_built`), a cofactor (σ·sigma_scale)² that is a positive normal double, so that its
@@ -15,7 +17,7 @@ namespace quavi {
 // from a set-up at its own point. The first row in walk order that fails ends the run with
 // fatal 160 citing that observation's input line and the reason (coincident points make
 // partials 0/0, a zero standard deviation an infinite weight).
-void require_computable_rows(bool weights_built);
+void require_computable_rows(Run& run, bool weights_built);
 
 // Before x̂ is added to the unknowns: every element must be finite. Otherwise warning 73 names
 // the first such unknown index and the run ends with fatal 2, before any unknown is changed.

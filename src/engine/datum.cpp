@@ -31,7 +31,7 @@
 #include "base/messages.h"
 #include "base/options.h"
 #include "engine/assembly.h"
-#include "engine/matrix_set.h"
+#include "engine/run.h"
 #include "model/units.h"
 #include "store/network_tables.h"
 
@@ -193,8 +193,7 @@ struct FreeSpace {
   }
 };
 
-FreeSpace free_space(const std::vector<Column>& generators) {
-  const MatrixSet& set = matrix_set();
+FreeSpace free_space(const MatrixSet& set, const std::vector<Column>& generators) {
   FreeSpace f;
   f.k = static_cast<int>(generators.size());
   const std::size_t k = generators.size();
@@ -251,9 +250,9 @@ constexpr double kNewCombination = 1e-3;
 
 }  // namespace
 
-void build_datum() {
-  NetworkTables& t = network_tables();
-  EngineState& state = engine_state();
+void build_datum(Run& run) {
+  NetworkTables& t = run.tables;
+  EngineState& state = run.engine;
   const int u = t.counters.unknowns;
 
   std::vector<Point2d> points;
@@ -381,7 +380,7 @@ void build_datum() {
     table_for_each(t.PARAM, [&] { carrier(t.PARAM.record.unknown[0]); });
     table_for_each(t.PAPPROX, [&] { carrier(t.PAPPROX.record.unknown[0]); });
   }
-  const FreeSpace space = free_space(generators);
+  const FreeSpace space = free_space(run.matrices, generators);
   const std::size_t k = generators.size();
 
   // The named motions as unit coefficient vectors of the scaled candidates, with their warning.
@@ -461,8 +460,8 @@ void build_datum() {
       if (c.message == message) return true;
     return false;
   };
-  if (options().free_R && !has(146)) conditions.push_back({146, named[2].column});
-  if (options().free_M && !has(147) && !has(151)) conditions.push_back({147, named[3].column});
+  if (run.options.free_R && !has(146)) conditions.push_back({146, named[2].column});
+  if (run.options.free_M && !has(147) && !has(151)) conditions.push_back({147, named[3].column});
   std::stable_sort(conditions.begin(), conditions.end(),
                    [](const Condition& a, const Condition& b) { return a.message < b.message; });
 
@@ -499,7 +498,7 @@ void build_datum() {
   }
 
   const int d = static_cast<int>(columns.size());
-  SPARSE& B = matrix_set().B;
+  SPARSE& B = run.matrices.B;
   s_define(B, S_GENERAL, u, d, 1.0);
   state.datum_conditions = d;
   for (int j = 0; j < d; ++j)
@@ -520,7 +519,7 @@ void build_datum() {
   }
 }
 
-std::string rank_defect_text(const SPARSE& a, double& trace) {
+std::string rank_defect_text(const SPARSE& a, double& trace, bool debug) {
   SPARSE S("S.spr");
   s_define(S, S_SYMSPARSE, a.rows, a.rows, 1.0);
   trace = s_nullspace(a, S);
@@ -534,13 +533,13 @@ std::string rank_defect_text(const SPARSE& a, double& trace) {
     text += "\n";
     text += line;
   }
-  if (options().debug) s_dump(S, false);
+  if (debug) s_dump(S, false);
   return text;
 }
 
-void report_rank_defect(const SPARSE& a) {
+void report_rank_defect(const SPARSE& a, bool debug) {
   double trace = 0.0;
-  const std::string text = rank_defect_text(a, trace);
+  const std::string text = rank_defect_text(a, trace, debug);
   fatal(125, trace, text.c_str());
 }
 

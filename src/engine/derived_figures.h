@@ -12,6 +12,8 @@
 
 namespace quavi {
 
+struct Run;
+
 struct DerivedFigures {
   PointEffects point_effects;
   // By parameter name id: the planes, and the camera rotations in the "RotationsMatrixTyp" of
@@ -28,6 +30,6 @@ struct DerivedFigures {
   double t_quantile = 0.0;
 };
 
-DerivedFigures compute_derived_figures();
+DerivedFigures compute_derived_figures(Run& run);
 
 }  // namespace quavi

@@ -3,15 +3,12 @@
 
 #include <cmath>
 
-#include "base/options.h"
 #include "store/network_tables.h"
 
 namespace quavi {
 
-std::map<int, double> compute_detectable_error_factors() {
+std::map<int, double> compute_detectable_error_factors(NetworkTables& t, double k) {
   std::map<int, double> factors;
-  const double k = options().snooping_bound;
-  NetworkTables& t = network_tables();
   for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
     int record = static_cast<int>(table_get(t.MWERT));
     const double r = t.MWERT.record.redundancy;

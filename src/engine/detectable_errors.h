@@ -6,9 +6,11 @@
 
 namespace quavi {
 
-// k / sqrt(r) of every observation record (by MWERT record number) whose redundancy number r
-// is not <= 0; the residual's standard deviation, in the unit it is shown in, turns it into
-// the error.
-std::map<int, double> compute_detectable_error_factors();
+struct NetworkTables;
+
+// k / sqrt(r) (k the data-snooping bound) of every observation record (by MWERT record number) whose
+// redundancy number r is not <= 0; the residual's standard deviation, in the unit it is shown in, turns it
+// into the error.
+std::map<int, double> compute_detectable_error_factors(NetworkTables& tables, double k);
 
 }  // namespace quavi

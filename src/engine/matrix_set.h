@@ -1,7 +1,6 @@
-// The adjustment's named matrices, created by the driver after loading and released at the end
-// of the run. The assembly stores the rows the observation equations fill into `a` (stored
-// transposed: one row per unknown, one column per observation) and those of the condition
-// functions into `a2`.
+// The adjustment's named matrices, held by the run (engine/run.h). The assembly stores the
+// rows the observation equations fill into `a` (stored transposed: one row per unknown, one
+// column per observation) and those of the condition functions into `a2`.
 #pragma once
 
 #include "matrix/sparse.h"
@@ -23,10 +22,5 @@ struct MatrixSet {
   SPARSE B{"B.mat"};              // free-network datum matrix
   SPARSE qff{"qff.mat"};          // cofactors of the functions
 };
-
-// The matrices of the current run; valid between `create_matrix_set` and `release_matrix_set`.
-MatrixSet& matrix_set();
-void create_matrix_set();
-void release_matrix_set();
 
 }  // namespace quavi

@@ -36,8 +36,7 @@ struct Position {
   bool has_unknown = false;
 };
 
-Position point_position(int id) {
-  NetworkTables& t = network_tables();
+Position point_position(NetworkTables& t, int id) {
   Position p;
   if (!table_find(t.PUNKT, id)) return p;
   p.found = true;
@@ -47,8 +46,7 @@ Position point_position(int id) {
   return p;
 }
 
-bool height_has_unknown(int id) {
-  NetworkTables& t = network_tables();
+bool height_has_unknown(NetworkTables& t, int id) {
   return table_find(t.HOEHEN, id) && t.HOEHEN.record.unknown[0] != -1;
 }
 
@@ -60,9 +58,8 @@ PointEffect PointEffects::of(int point_id, bool in_height) const {
   return found == effects.end() ? PointEffect{} : found->second;
 }
 
-PointEffects compute_point_effects() {
+PointEffects compute_point_effects(NetworkTables& t) {
   PointEffects effects;
-  NetworkTables& t = network_tables();
   for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
     int record = static_cast<int>(table_get(t.MWERT));
     ObservationRecord o = t.MWERT.record;
@@ -73,8 +70,8 @@ PointEffects compute_point_effects() {
     int a = t.STDPKTE.record.point;
     int b = o.names[1];
     if (type.kind == kDirectionKind || type.kind == kDistanceKind) {
-      Position pa = point_position(a);
-      Position pb = point_position(b);
+      Position pa = point_position(t, a);
+      Position pb = point_position(t, b);
       if (!pa.found || !pb.found) continue;
       long double factor = 1.0L;
       if (type.kind == kDirectionKind) {
@@ -85,8 +82,8 @@ PointEffects compute_point_effects() {
       update_effect(effects.plane, a, pa.has_unknown, o, factor, record);
       update_effect(effects.plane, b, pb.has_unknown, o, factor, record);
     } else if (type.kind == kHeightDifferenceKind) {
-      update_effect(effects.height, a, height_has_unknown(a), o, 1.0L, record);
-      update_effect(effects.height, b, height_has_unknown(b), o, 1.0L, record);
+      update_effect(effects.height, a, height_has_unknown(t, a), o, 1.0L, record);
+      update_effect(effects.height, b, height_has_unknown(t, b), o, 1.0L, record);
     }
   }
   return effects;

@@ -7,6 +7,8 @@
 
 namespace quavi {
 
+struct NetworkTables;
+
 struct PointEffect {
   double value = 0.0;  // metres
   int record = -1;     // the observation record that causes it; -1: none
@@ -23,6 +25,6 @@ struct PointEffects {
 };
 
 // Walks the active, assembled station observations of the network tables.
-PointEffects compute_point_effects();
+PointEffects compute_point_effects(NetworkTables& tables);
 
 }  // namespace quavi

@@ -9,7 +9,7 @@
 
 #include "base/options.h"
 #include "engine/assembly.h"
-#include "engine/matrix_set.h"
+#include "engine/run.h"
 #include "matrix/dense.h"
 #include "matrix/sparse.h"
 #include "store/directives.h"
@@ -28,8 +28,7 @@ struct PointVector {
   int unknown[3];
 };
 
-PointVector point_vector(const std::string& name) {
-  NetworkTables& t = network_tables();
+PointVector point_vector(NetworkTables& t, const std::string& name) {
   const int id = intern_point_name(name.c_str());
   table_find_or_fail(t.PUNKT, id);
   const PointRecord p = t.PUNKT.record;
@@ -47,8 +46,8 @@ double qxx_at(const SPARSE& qxx, int i, int j) {
 }
 
 // Σ (3 × 3, full) of the difference of the two points.
-DenseMatrix difference_covariance(const int (&index)[6]) {
-  const MatrixSet& m = matrix_set();
+DenseMatrix difference_covariance(const Run& run, const int (&index)[6]) {
+  const MatrixSet& m = run.matrices;
   SPARSE qpp("t_qpp.mat"), f("t_f.mat"), qdd("t_qff.mat");
   s_define(qpp, S_SYMMETRIC, 6, 6, 1.0);
   for (int i = 0; i < 6; ++i)
@@ -59,11 +58,11 @@ DenseMatrix difference_covariance(const int (&index)[6]) {
     f.s_set(f, k, k + 3, 1.0);
   }
   s_h_p_ht(f, &qpp, nullptr, qdd, nullptr, S_SYMMETRIC, false);
-  if (options().debug) {
+  if (run.options.debug) {
     s_dump(f, false);
     s_dump(qdd, false);
   }
-  const double s0_squared = engine_state().s0_squared;
+  const double s0_squared = run.engine.s0_squared;
   DenseMatrix sigma(3, 3);
   for (int i = 0; i < 3; ++i)
     for (int j = i; j < 3; ++j) sigma[i][j] = sigma[j][i] = qdd.s_get(qdd, i, j) * qdd.scale * s0_squared;
@@ -76,8 +75,8 @@ void store_axis(const double vector[3], double length, double (&axis)[3], double
   for (int k = 0; k < 3; ++k) axes[k] = vector[k];
 }
 
-void compute_pair(RelativeEllipse& e) {
-  const PointVector p1 = point_vector(e.first_name), p2 = point_vector(e.second_name);
+void compute_pair(const Run& run, RelativeEllipse& e) {
+  const PointVector p1 = point_vector(run.tables, e.first_name), p2 = point_vector(run.tables, e.second_name);
   int index[6];
   for (int k = 0; k < 3; ++k) {
     index[k] = p1.unknown[k];
@@ -85,7 +84,7 @@ void compute_pair(RelativeEllipse& e) {
     e.midpoint[k] = (p1.value[k] + p2.value[k]) * 0.5;
     e.difference[k] = p2.value[k] - p1.value[k];
   }
-  DenseMatrix u = difference_covariance(index);
+  DenseMatrix u = difference_covariance(run, index);
   DenseVector w(3);
   DenseMatrix v(3, 3);
   svd(u, 3, 3, w, v);
@@ -108,8 +107,8 @@ void axis_angles(const double vector[3], double& hz, double& v) {
   v = std::atan2(std::hypot(vector[0], vector[1]), vector[2] + kTiny) * kGonPerRadian;
 }
 
-void compute_relative_ellipses() {
-  for (RelativeEllipse& e : directives().relative_ellipses) compute_pair(e);
+void compute_relative_ellipses(Run& run) {
+  for (RelativeEllipse& e : run.directives.relative_ellipses) compute_pair(run, e);
 }
 
 }  // namespace quavi

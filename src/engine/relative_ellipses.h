@@ -1,15 +1,17 @@
-// Relative confidence ellipses: for each point pair named in the input (directives(), in input
-// order) the standard error ellipsoid of the coordinate difference "second minus first",
+// Relative confidence ellipses: for each point pair named in the input (the run's directives, in
+// input order) the standard error ellipsoid of the coordinate difference "second minus first",
 // Σ = F·Qpp·F'·s0², with its midpoint, difference, semi-axes and their directions.
 #pragma once
 
 namespace quavi {
 
-// Fills the result fields of every pair in directives().relative_ellipses from the network
-// tables, Qxx of `matrix_set()` and engine_state().s0_squared of the last solution. A name
+struct Run;
+
+// Fills the result fields of every pair in the run's directives.relative_ellipses from its
+// network tables, its Qxx and the variance factor s0² of its last solution. A name
 // that is no 2D point ends the run with fatal 17; a point without a HOEHEN record takes
 // height 0.0 and no unknown. Lengths in metres, Hz and V in gon (Hz in [0, 200]).
-void compute_relative_ellipses();
+void compute_relative_ellipses(Run& run);
 
 // Hz and V (gon) of an axis vector (north, east, height): Hz = atan2(north, east), folded
 // into [0, 200]; V the angle from the height axis.

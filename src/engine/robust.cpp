@@ -21,7 +21,7 @@
 #include "base/options.h"
 #include "base/timer.h"
 #include "engine/assembly.h"
-#include "engine/matrix_set.h"
+#include "engine/run.h"
 #include "engine/snooping.h"
 #include "engine/statistics.h"
 #include "matrix/dense.h"
@@ -30,8 +30,6 @@
 namespace quavi {
 
 namespace {
-
-RobustState g_robust;
 
 double value_of(const SPARSE& m, int32_t i, int32_t j) { return m.s_get(m, i, j) * m.scale; }
 
@@ -108,8 +106,8 @@ void store_solution(const std::vector<double>& x, SPARSE& xdach) {
 
 // Ql̂l̂ of the L1 solution (see the file comment). `atpht` is the whitened design, whose
 // columns of the basis observations form Ãu.
-void l1_cofactors(const SPARSE& A, const SPARSE& atpht, const SPARSE& qll, const std::vector<unsigned char>& basis,
-                  SPARSE& qlldach) {
+void l1_cofactors(const SPARSE& A, const SPARSE& atpht, const SPARSE& qll,
+                  const std::vector<unsigned char>& basis, SPARSE& qlldach, bool debug) {
   const int u = A.rows, n = A.cols;
   std::vector<int> column(static_cast<std::size_t>(n), -1);
   int nu = 0, nr = 0;
@@ -137,7 +135,7 @@ void l1_cofactors(const SPARSE& A, const SPARSE& atpht, const SPARSE& qll, const
     const double q = value_of(qll, i, i);
     qlldach.s_set(qlldach, i, i, basis[i] ? q : q + value_of(qllrr, column[i], column[i]));
   }
-  if (options().debug) {
+  if (debug) {
     s_dump(aut, false);
     s_dump(ar, false);
     s_dump(qlluu, false);
@@ -154,16 +152,13 @@ double unit_variance(double sigma_scale) {
 
 }  // namespace
 
-RobustState& robust_state() { return g_robust; }
-void reset_robust_state() { g_robust = RobustState{}; }
-
-int l1_estimate() {
-  if (options().free_network) fatal(6);
-  MatrixSet& m = matrix_set();
-  EngineState& engine = engine_state();
+int l1_estimate(Run& run) {
+  if (run.options.free_network) fatal(6);
+  MatrixSet& m = run.matrices;
+  EngineState& engine = run.engine;
   console("%-25s", "\nprepare L1-Norm");
-  ++outlier_state().robust_iteration;
-  build_a_matrix(false, true);
+  ++run.outliers.robust_iteration;
+  build_a_matrix(run, false, true);
   const int u = m.a.rows, n = m.a.cols;
 
   SPARSE atpht("atpht.mat"), bs("bs.mat");
@@ -191,7 +186,7 @@ int l1_estimate() {
   const double objective = value_of(tableau, n + 2, u + 2);
   s_free(tableau);
   console("solution after %d iterations (%d: Rang=%d,z=%.3lf)", iterations, status, rank, objective);
-  g_robust.l1_iterations = iterations;
+  run.robust.l1_iterations = iterations;
   console("%-25s", "\nCopyMatrix ...");
   s_copy_rows(saved, m.a);
   s_free(saved);
@@ -199,24 +194,24 @@ int l1_estimate() {
 
   store_solution(x, m.xdach);
   residuals(m.a, m.kl, x, m.v);
-  l1_cofactors(m.a, atpht, m.qll, basis, m.qlldach);
+  l1_cofactors(m.a, atpht, m.qll, basis, m.qlldach, run.options.debug);
   engine.s0_squared = unit_variance(engine.sigma_scale);
-  if (options().debug) {
+  if (run.options.debug) {
     s_dump(m.xdach, false);
     s_dump(m.v, false);
   }
-  apply_corrections();
-  const int eliminated = test_residuals(true, kThresholdTest);
+  apply_corrections(run);
+  const int eliminated = test_residuals(run, true, kThresholdTest);
   console("%-25s %d. Ausreisser", "", eliminated);
   return eliminated;
 }
 
-void linf_estimate() {
-  if (options().free_network) fatal(6);
-  MatrixSet& m = matrix_set();
-  EngineState& engine = engine_state();
-  ++outlier_state().robust_iteration;
-  build_a_matrix(false, true);
+void linf_estimate(Run& run) {
+  if (run.options.free_network) fatal(6);
+  MatrixSet& m = run.matrices;
+  EngineState& engine = run.engine;
+  ++run.outliers.robust_iteration;
+  build_a_matrix(run, false, true);
   const int u = m.a.rows, n = m.a.cols;
 
   SPARSE tableau("a.mat"), b("b.mat");
@@ -243,16 +238,16 @@ void linf_estimate() {
   linf_simplex(tableau, n, u, b, eps(), rank, status, iterations, x, z);
   if (rank != u || (status != 0 && status != 1)) fatal(5, status, iterations, rank);
   console("solution after %d iterations (%d: Rang=%d,z=%.3lf)", iterations, status, rank, z);
-  g_robust.linf_iterations = iterations;
+  run.robust.linf_iterations = iterations;
   for (int i = 0; i < n; ++i) m.v.s_set(m.v, i, 0, value_of(b, i, 0) * sigma[i]);
   store_solution(x, m.xdach);
   engine.s0_squared = unit_variance(engine.sigma_scale);
   s_define(m.qlldach, S_DIAGONAL, n, n, 1.0);
   for (int i = 0; i < n; ++i) m.qlldach.s_set(m.qlldach, i, i, 1.0);
-  apply_corrections();
-  test_residuals(true, 0);
-  g_robust.linf_value = std::sqrt(engine.s0_squared) * engine.sigma_scale;
-  g_robust.l1_follows = true;
+  apply_corrections(run);
+  test_residuals(run, true, 0);
+  run.robust.linf_value = std::sqrt(engine.s0_squared) * engine.sigma_scale;
+  run.robust.l1_follows = true;
 }
 
 }  // namespace quavi

@@ -12,7 +12,9 @@
 
 namespace quavi {
 
-// What the report shows of the robust estimates of the run.
+struct Run;
+
+// What the report shows of the robust estimates of the run (held by the run).
 struct RobustState {
   int l1_iterations = 0;    // simplex iterations of the last L1 estimate
   int linf_iterations = 0;  // of the last L-infinity estimate
@@ -21,19 +23,17 @@ struct RobustState {
   // steps begins with L1 whether or not -l was given.
   bool l1_follows = false;
 };
-RobustState& robust_state();
-void reset_robust_state();
 
 // The -l step: assembles, whitens, solves the L1 problem, applies it to the unknowns, forms
 // the residuals v and the cofactors Ql̂l̂ of the L1 solution and runs the threshold test of
 // the statistics pass (-l bound). Fatal 6 with -f, fatal 5 when the simplex stops without an
 // optimum or the design has a rank below u, fatal 2 when Au'·Au cannot be inverted. Returns
 // the number of eliminated observations.
-int l1_estimate();
+int l1_estimate(Run& run);
 
 // The -8 step: assembles, solves the Chebyshev problem, applies it to the unknowns and runs
 // the statistics pass without a test; sets `l1_follows`. Fatal 6 with -f, fatal 5 as for L1.
-void linf_estimate();
+void linf_estimate(Run& run);
 
 // L1 solution of the overdetermined system Ã·x ≈ b̃ (n observations, u unknowns).
 //   tableau    in: kind 8, (n + 3) × (u + 3); Ã(i, j) at (i + 1, j + 1). Destroyed (work

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "base/eps.h"
-#include "engine/assembly.h"
 #include "engine/unknown_accuracy.h"
 #include "model/geometry.h"
 #include "model/rotation.h"
@@ -15,12 +14,13 @@ namespace quavi {
 namespace {
 
 // The cofactors of three parameter values (0 where a value is not an unknown).
-void parameter_cofactors(const int* unknown, double* Q, bool& estimated) {
+void parameter_cofactors(const UnknownAccuracy& accuracy, const int* unknown, double* Q, bool& estimated) {
   estimated = false;
   for (int i = 0; i < 3; ++i) {
     if (unknown[i] != -1) estimated = true;
     for (int j = 0; j < 3; ++j)
-      Q[i * 3 + j] = unknown[i] != -1 && unknown[j] != -1 ? unknown_cofactor(unknown[i], unknown[j]) : 0.0;
+      Q[i * 3 + j] =
+          unknown[i] != -1 && unknown[j] != -1 ? unknown_cofactor(accuracy, unknown[i], unknown[j]) : 0.0;
   }
 }
 
@@ -35,15 +35,15 @@ bool normal_form(const double* v, double* out) {
 
 }  // namespace
 
-double derived_sigma(const DerivedForm& d, int i) {
+double derived_sigma(const DerivedForm& d, int i, double s0_squared) {
   double q = d.Q[i * d.n + i];
   if (std::fabs(q) < eps()) q = 0.0;
-  return std::sqrt(engine_state().s0_squared * std::fabs(q));
+  return std::sqrt(s0_squared * std::fabs(q));
 }
 
-double derived_correlation(const DerivedForm& d, int i, int j) {
-  double covariance = engine_state().s0_squared * d.Q[i * d.n + j];
-  double product = derived_sigma(d, i) * derived_sigma(d, j);
+double derived_correlation(const DerivedForm& d, int i, int j, double s0_squared) {
+  double covariance = s0_squared * d.Q[i * d.n + j];
+  double product = derived_sigma(d, i, s0_squared) * derived_sigma(d, j, s0_squared);
   if (product < eps()) {
     if (covariance == 0.0) return 0.0;
     return covariance > 0.0 ? 1.0 : -1.0;
@@ -51,7 +51,8 @@ double derived_correlation(const DerivedForm& d, int i, int j) {
   return covariance / product;
 }
 
-bool plane_normal_form(const int* unknown, const double* value, const double* value0, PlaneForm& plane) {
+bool plane_normal_form(const UnknownAccuracy& accuracy, const int* unknown, const double* value,
+                       const double* value0, PlaneForm& plane) {
   plane = PlaneForm{};
   DerivedForm& d = plane.normal;
   d.n = 4;
@@ -65,7 +66,7 @@ bool plane_normal_form(const int* unknown, const double* value, const double* va
     for (int j = 0; j < 3; ++j) J[i * 3 + j] = ((i == j ? 1.0 : 0.0) - n[i] * n[j]) * distance;
   for (int j = 0; j < 3; ++j) J[9 + j] = -distance * distance * n[j];
   double Q3[9];
-  parameter_cofactors(unknown, Q3, d.estimated);
+  parameter_cofactors(accuracy, unknown, Q3, d.estimated);
   propagate_cofactors(J, 4, Q3, d.Q);
 
   // The plane's own frame (third axis the normal) read as the rotation whose third column,
@@ -79,10 +80,11 @@ bool plane_normal_form(const int* unknown, const double* value, const double* va
   return true;
 }
 
-RotationForms rotation_forms(int type, const int* unknown, const double* value, const double* value0) {
+RotationForms rotation_forms(const UnknownAccuracy& accuracy, int type, const int* unknown,
+                             const double* value, const double* value0) {
   double Q3[9];
   bool estimated = false;
-  parameter_cofactors(unknown, Q3, estimated);
+  parameter_cofactors(accuracy, unknown, Q3, estimated);
 
   RotationForms forms;
   DerivedForm& ats = forms.azimuth_tilt_swing;

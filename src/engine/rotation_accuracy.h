@@ -4,6 +4,8 @@
 // numerical for the rotations).
 #pragma once
 
+#include "engine/unknown_accuracy.h"
+
 namespace quavi {
 
 // Up to four derived values with their approximate counterparts and the cofactors of the
@@ -18,10 +20,11 @@ struct DerivedForm {
                            // accuracies have a meaning at this value
 };
 
-// sqrt(s0² |q_ii|) of value i; a q_ii below the zero threshold counts as 0.
-double derived_sigma(const DerivedForm& d, int i);
+// sqrt(s0² |q_ii|) of value i with the variance factor s0² of the solve; a q_ii below the zero threshold
+// counts as 0.
+double derived_sigma(const DerivedForm& d, int i, double s0_squared);
 // s0² q_ij / (sigma_i sigma_j); with a vanishing product 0 or the covariance's sign.
-double derived_correlation(const DerivedForm& d, int i, int j);
+double derived_correlation(const DerivedForm& d, int i, int j, double s0_squared);
 
 // A plane in normal form and its own frame (third axis the normal) read as a rotation.
 struct PlaneForm {
@@ -38,12 +41,14 @@ struct RotationForms {
 };
 
 // The normal form of the plane v·p = 1 with `value` as v, with cofactors propagated from
-// those of the plane's unknowns; false for v = 0, which has none. The approximate form comes
+// those of the plane's unknowns (`accuracy`); false for v = 0, which has none. The approximate form comes
 // from `value0`, or from `value` when that is 0.
-bool plane_normal_form(const int* unknown, const double* value, const double* value0, PlaneForm& plane);
+bool plane_normal_form(const UnknownAccuracy& accuracy, const int* unknown, const double* value,
+                       const double* value0, PlaneForm& plane);
 
 // The rotation of three angles of `type` (radians) as azimuth/tilt/swing and as axis/angle,
 // with cofactors propagated from those of its unknowns.
-RotationForms rotation_forms(int type, const int* unknown, const double* value, const double* value0);
+RotationForms rotation_forms(const UnknownAccuracy& accuracy, int type, const int* unknown,
+                             const double* value, const double* value0);
 
 }  // namespace quavi

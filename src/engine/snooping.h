@@ -9,14 +9,14 @@
 
 namespace quavi {
 
-// Run-wide outlier bookkeeping; reset with `reset_outlier_state` at the start of a run.
+struct Run;
+
+// Run-wide outlier bookkeeping, held by the run.
 struct OutlierState {
   int robust_iteration = 0;  // raised by every data-snooping pass and by the L1/L-inf drivers
   int outliers = 0;          // eliminations of the whole run
   std::vector<int> tuples;   // tuple numbers (outlier groups) to eliminate in this pass
 };
-OutlierState& outlier_state();
-void reset_outlier_state();
 
 // Eliminates the observation held in the MWERT buffer (the table positioned on it), when its
 // `deletable` flag is set: marks it with `mark`, stores `test_value` in `residual_sigma`, puts
@@ -25,14 +25,14 @@ void reset_outlier_state();
 // function copy. Returns whether it eliminated. Queued copies enter MWERT (under the key of
 // the table's record count, each raising the count of not-assembled records) at
 // `insert_function_copies`, so that no walk over MWERT sees the table grow.
-bool eliminate(int mark, double test_value, bool make_function, bool collect_tuple);
-void insert_function_copies();
+bool eliminate(Run& run, int mark, double test_value, bool make_function, bool collect_tuple);
+void insert_function_copies(Run& run);
 
 // The second stage of a pass with -g: every active observation whose tuple was collected is
 // eliminated with `mark`; observations eliminated by the first stage of this pass (`first`,
 // MWERT keys) get their function copy here, so each eliminated observation has exactly one.
 // Returns the number of further eliminations.
-int eliminate_tuples(int mark, const std::vector<long>& first);
+int eliminate_tuples(Run& run, int mark, const std::vector<long>& first);
 
 // The largest normalised residuals of one pass, descending, at most `capacity` entries. A new
 // value goes after equal ones; when the list is full the last entry drops out, and a value
@@ -55,6 +55,6 @@ class CandidateList {
 // The -d loop: passes of solve, apply, statistics with data snooping, until a pass eliminates
 // nothing or the -d maximum of rounds is reached (then warning 132). Prints
 // "%d. Ausreisser\n" per elimination.
-void data_snooping();
+void data_snooping(Run& run);
 
 }  // namespace quavi

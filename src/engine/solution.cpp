@@ -13,7 +13,7 @@
 #include "base/timer.h"
 #include "engine/assembly.h"
 #include "engine/datum.h"
-#include "engine/matrix_set.h"
+#include "engine/run.h"
 #include "matrix/normal_solver.h"
 #include "store/network_tables.h"
 
@@ -43,8 +43,8 @@ void solve_constrained(const SPARSE& A2, const SPARSE& w2, SPARSE& N, const SPAR
 }
 
 // v = A·x̂ − l, v'P, s0² = v'Pv / r and the diagonal of A·Qxx·A'.
-double residuals(const SPARSE& A, const SPARSE& P, const SPARSE& l, const SPARSE& Qxx, const SPARSE& x, SPARSE& v,
-                 SPARSE& qlldach, SPARSE& vtp, int r) {
+double residuals(const SPARSE& A, const SPARSE& P, const SPARSE& l, const SPARSE& Qxx, const SPARSE& x,
+                 SPARSE& v, SPARSE& qlldach, SPARSE& vtp, int r, bool debug) {
   SPARSE a("a.mat"), ax("ax.mat"), s0("s0.mat");
   console("%-25s", "\nv = A * x~ - l");
   s_transpose(A, a);
@@ -57,7 +57,7 @@ double residuals(const SPARSE& A, const SPARSE& P, const SPARSE& l, const SPARSE
   s0.s_set(s0, 0, 0, s0_squared / s0.scale);
   console("%-25s", "\nQl^l^ = A *Qxx* A'");
   s_h_p_ht(a, &Qxx, nullptr, qlldach, nullptr, S_DIAGONAL, true);
-  if (options().debug) {
+  if (debug) {
     s_dump(a, false);
     s_dump(ax, false);
     s_dump(v, false);
@@ -67,11 +67,12 @@ double residuals(const SPARSE& A, const SPARSE& P, const SPARSE& l, const SPARSE
 }
 
 // s0² from l'Pl − x̂'n, without forming v (iterations only).
-double fast_variance_factor(const SPARSE& P, const SPARSE& l, const SPARSE& x, const SPARSE& kn, int r) {
+double fast_variance_factor(const SPARSE& P, const SPARSE& l, const SPARSE& x, const SPARSE& kn, int r,
+                            bool debug) {
   SPARSE ltpl("ltPl.mat"), xn("xn.mat");
   s_ht_p_h(l, &P, ltpl, S_FULL);
   s_at_mal_b(x, kn, xn, S_FULL);
-  if (options().debug) {
+  if (debug) {
     s_dump(ltpl, false);
     s_dump(xn, false);
   }
@@ -80,11 +81,11 @@ double fast_variance_factor(const SPARSE& P, const SPARSE& l, const SPARSE& x, c
 
 }  // namespace
 
-double solve(const SPARSE& A, const SPARSE& P, const SPARSE& l, const SPARSE* B, const SPARSE* A2,
+double solve(Run& run, const SPARSE& A, const SPARSE& P, const SPARSE& l, const SPARSE* B, const SPARSE* A2,
              const SPARSE* w2, SPARSE& N, SPARSE& x, SPARSE& v, SPARSE& qlldach, SPARSE& vtp) {
   Stopwatch watch;
-  EngineState& state = engine_state();
-  const bool debug = options().debug;
+  EngineState& state = run.engine;
+  const bool debug = run.options.debug;
   const bool constrained = A2 != nullptr && w2 != nullptr;
   const bool free = B != nullptr;
   const int n = A.cols, u = A.rows;
@@ -99,7 +100,7 @@ double solve(const SPARSE& A, const SPARSE& P, const SPARSE& l, const SPARSE* B,
     if (constrained) s_dump(*A2, false), s_dump(*w2, false);
   }
   const NormalSolver solver = state.fast_mode && !constrained
-                                  ? choose_normal_solver(options().solve_ldl, options().solve_cg)
+                                  ? choose_normal_solver(run.options.solve_ldl, run.options.solve_cg)
                                   : NormalSolver::inverse;
   const bool sparse_solver = solver != NormalSolver::inverse;
 
@@ -125,7 +126,7 @@ double solve(const SPARSE& A, const SPARSE& P, const SPARSE& l, const SPARSE* B,
     console("%-25s", free ? "\nx~ = N+ * n" : "\nx~ = Qxx * n");
     solved = solve_normal_equations(solver, N, kn, x, debug);
   }
-  if (!solved) report_rank_defect(A);
+  if (!solved) report_rank_defect(A, debug);
 
   if (free && debug) {
     console("%-25s", "\n0 = B * B' * n (bei Gesamtspurminimierung)");
@@ -151,33 +152,33 @@ double solve(const SPARSE& A, const SPARSE& P, const SPARSE& l, const SPARSE* B,
 
   double s0_squared;
   if (!state.fast_mode)
-    s0_squared = residuals(A, P, l, N, x, v, qlldach, vtp, r);
+    s0_squared = residuals(A, P, l, N, x, v, qlldach, vtp, r, debug);
   else
-    s0_squared = fast_variance_factor(P, l, x, kn, r);
+    s0_squared = fast_variance_factor(P, l, x, kn, r, debug);
   state.s0_squared = s0_squared;
   state.redundancy = r;
   console("(%.3lf sec)", watch.lap_seconds());
   return s0_squared;
 }
 
-double solve_network() {
-  MatrixSet& m = matrix_set();
-  const bool free = options().free_network;
-  const bool constrained = !network_tables().conditions.empty();
-  return solve(m.a, m.p, m.kl, free ? &m.B : nullptr, constrained ? &m.a2 : nullptr, constrained ? &m.w2 : nullptr,
-               m.qxx, m.xdach, m.v, m.qlldach, m.vtp);
+double solve_network(Run& run) {
+  MatrixSet& m = run.matrices;
+  const bool free = run.options.free_network;
+  const bool constrained = !run.tables.conditions.empty();
+  return solve(run, m.a, m.p, m.kl, free ? &m.B : nullptr, constrained ? &m.a2 : nullptr,
+               constrained ? &m.w2 : nullptr, m.qxx, m.xdach, m.v, m.qlldach, m.vtp);
 }
 
-void iterate(int stage) {
-  EngineState& state = engine_state();
+void iterate(Run& run, int stage) {
+  EngineState& state = run.engine;
   state.fast_mode = true;
-  iteration_loop(options().iterations[stage], stage == 0 ? "Vor" : "End", [&](bool first) {
-    build_a_matrix(false, first);
+  iteration_loop(run.options.iterations[stage], stage == 0 ? "Vor" : "End", [&](bool first) {
+    build_a_matrix(run, false, first);
     IterationStep step;
-    step.variance_factor = solve_network();
-    step.sigma_scale = engine_state().sigma_scale;
-    apply_corrections();
-    const SPARSE& x = matrix_set().xdach;
+    step.variance_factor = solve_network(run);
+    step.sigma_scale = run.engine.sigma_scale;
+    apply_corrections(run);
+    const SPARSE& x = run.matrices.xdach;
     for (int32_t i = 0; i < x.rows; ++i) step.sum_squared_increments += value_of(x, i, 0) * value_of(x, i, 0);
     step.unknowns = x.rows;
     return step;

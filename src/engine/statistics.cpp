@@ -16,7 +16,7 @@
 #include "base/messages.h"
 #include "base/options.h"
 #include "engine/assembly.h"
-#include "engine/matrix_set.h"
+#include "engine/run.h"
 #include "engine/snooping.h"
 #include "store/network_tables.h"
 #include "store/settings.h"
@@ -39,9 +39,9 @@ struct RowStatistics {
   double qhat;
 };
 
-RowStatistics row_statistics(int row) {
-  const MatrixSet& m = matrix_set();
-  const EngineState& state = engine_state();
+RowStatistics row_statistics(const Run& run, int row) {
+  const MatrixSet& m = run.matrices;
+  const EngineState& state = run.engine;
   const double e = eps();
   RowStatistics s{};
   s.qhat = std::fabs(value_of(m.qlldach, row, row));
@@ -64,12 +64,12 @@ RowStatistics row_statistics(int row) {
 
 }  // namespace
 
-int test_residuals(bool test, int mode) {
-  NetworkTables& t = network_tables();
-  const RunOptions& o = options();
-  OutlierState& outliers = outlier_state();
+int test_residuals(Run& run, bool test, int mode) {
+  NetworkTables& t = run.tables;
+  const RunOptions& o = run.options;
+  OutlierState& outliers = run.outliers;
   const bool group_mode = o.group_outliers;
-  const int rows = matrix_set().v.rows;
+  const int rows = run.matrices.v.rows;
   CandidateList candidates(o.snooping_per_round);
   std::vector<long> first_stage;
   outliers.tuples.clear();
@@ -79,7 +79,7 @@ int test_residuals(bool test, int mode) {
     const long key = table_get(t.MWERT);
     ObservationRecord& r = t.MWERT.record;
     if (r.inactive || r.eliminated != 0) continue;
-    const RowStatistics s = row_statistics(row++);
+    const RowStatistics s = row_statistics(run, row++);
     r.residual = s.residual;
     r.residual_sigma = s.sigma_adjusted;
     r.redundancy = s.redundancy;
@@ -90,7 +90,8 @@ int test_residuals(bool test, int mode) {
       const double ratio = std::fabs(s.residual) / s.sigma_adjusted;
       r.residual_sigma = 0.001 * ratio;
       table_put(t.MWERT);
-      if (ratio >= o.l1_bound && eliminate(outliers.robust_iteration, 0.001 * ratio, !group_mode, true)) {
+      if (ratio >= o.l1_bound &&
+          eliminate(run, outliers.robust_iteration, 0.001 * ratio, !group_mode, true)) {
         ++eliminated;
         first_stage.push_back(key);
       }
@@ -101,7 +102,7 @@ int test_residuals(bool test, int mode) {
     for (const CandidateList::Entry& c : candidates.entries()) {
       if (!(c.value > o.snooping_bound)) break;
       if (!table_find(t.MWERT, c.key)) continue;
-      if (eliminate(-outliers.robust_iteration, 0.001 * c.value, !group_mode, true)) {
+      if (eliminate(run, -outliers.robust_iteration, 0.001 * c.value, !group_mode, true)) {
         ++eliminated;
         first_stage.push_back(c.key);
       }
@@ -109,9 +110,9 @@ int test_residuals(bool test, int mode) {
   }
   if (group_mode && !first_stage.empty()) {
     const int mark = (mode & kSnoopingTest) ? -outliers.robust_iteration : outliers.robust_iteration;
-    eliminated += eliminate_tuples(mark, first_stage);
+    eliminated += eliminate_tuples(run, mark, first_stage);
   }
-  insert_function_copies();
+  insert_function_copies(run);
   return eliminated;
 }
 
@@ -265,9 +266,9 @@ GlobalTest global_test(double s0_squared, double sigma_scale, int redundancy, do
   return g;
 }
 
-GlobalTest current_global_test() {
-  const EngineState& state = engine_state();
-  return global_test(state.s0_squared, state.sigma_scale, state.redundancy, settings().ftest_alpha);
+GlobalTest current_global_test(const Run& run) {
+  const EngineState& state = run.engine;
+  return global_test(state.s0_squared, state.sigma_scale, state.redundancy, run.settings.ftest_alpha);
 }
 
 }  // namespace quavi

@@ -5,12 +5,14 @@
 // the F and t distributions through the regularised incomplete beta function.
 //
 // All record fields are written in the walk order of MWERT over active records, which is the
-// row order of the last assembly (assembly.h); the matrices read are those of `matrix_set()`
-// after a non-fast `solve`: v (n × 1), Qll (n × n), Ql̂l̂ (diagonal n × n), scaled as the
-// assembly scales them (sigma_scale).
+// row order of the last assembly (assembly.h); the matrices read are the run's after a
+// non-fast `solve`: v (n × 1), Qll (n × n), Ql̂l̂ (diagonal n × n), scaled as the assembly
+// scales them (sigma_scale).
 #pragma once
 
 namespace quavi {
+
+struct Run;
 
 // Bits of the `mode` of `test_residuals`.
 inline constexpr int kThresholdTest = 1;  // |v|/σ_l̂ against the -l bound (after L1)
@@ -20,7 +22,7 @@ inline constexpr int kSnoopingTest = 2;   // normalised residual against the -d 
 // threshold test and/or data snooping (bits above; the eliminations are those of
 // snooping.h). Returns the number of eliminations; the function copies of eliminated
 // observations are in MWERT when it returns.
-int test_residuals(bool test, int mode);
+int test_residuals(Run& run, bool test, int mode);
 
 // Upper α-quantile of the F distribution with (f1, f2) degrees of freedom.
 double f_quantile(double f1, double f2, double alpha);
@@ -63,6 +65,6 @@ GlobalTest global_test(double s0_squared, double sigma_scale, int redundancy, do
 // The same for the last solve of the engine with the error probability of the F test
 // ("FTestAlpha"): the test compares two variances, as the F test of the variance components
 // does.
-GlobalTest current_global_test();
+GlobalTest current_global_test(const Run& run);
 
 }  // namespace quavi

@@ -5,13 +5,11 @@
 #include <utility>
 
 #include "base/eps.h"
-#include "engine/assembly.h"
-#include "engine/matrix_set.h"
 
 namespace quavi {
 
-double unknown_cofactor(int i, int j) {
-  const SPARSE& q = matrix_set().qxx;
+double unknown_cofactor(const UnknownAccuracy& a, int i, int j) {
+  const SPARSE& q = *a.qxx;
   if (i < 0 || j < 0 || q.s_get == nullptr || i >= q.rows || j >= q.cols || i >= q.cols || j >= q.rows) return 0.0;
   if (q.kind == S_SYMMETRIC || q.kind == S_SYMSPARSE) {
     if (i > j) std::swap(i, j);
@@ -20,19 +18,19 @@ double unknown_cofactor(int i, int j) {
   return q.s_get(q, i, j) * q.scale;
 }
 
-bool cofactors_complete() { return matrix_set().qxx.kind == S_SYMMETRIC; }
+bool cofactors_complete(const UnknownAccuracy& a) { return a.qxx->kind == S_SYMMETRIC; }
 
-double unknown_sigma(int index) {
+double unknown_sigma(const UnknownAccuracy& a, int index) {
   if (index < 0) return 0.0;
-  double q = unknown_cofactor(index, index);
+  double q = unknown_cofactor(a, index, index);
   if (std::fabs(q) < eps()) q = 0.0;
-  double variance = engine_state().s0_squared * q;
+  double variance = a.s0_squared * q;
   return variance > 0.0 ? std::sqrt(variance) : 0.0;
 }
 
-double unknown_correlation(int i, int j) {
-  double product = unknown_sigma(i) * unknown_sigma(j);
-  double covariance = engine_state().s0_squared * unknown_cofactor(i, j);
+double unknown_correlation(const UnknownAccuracy& a, int i, int j) {
+  double product = unknown_sigma(a, i) * unknown_sigma(a, j);
+  double covariance = a.s0_squared * unknown_cofactor(a, i, j);
   if (product < eps()) {
     if (covariance == 0.0) return 0.0;
     return covariance > 0.0 ? 1.0 : -1.0;
@@ -40,6 +38,8 @@ double unknown_correlation(int i, int j) {
   return covariance / product;
 }
 
-int unknown_correlation_percent(int i, int j) { return static_cast<int>(unknown_correlation(i, j) * 100.0); }
+int unknown_correlation_percent(const UnknownAccuracy& a, int i, int j) {
+  return static_cast<int>(unknown_correlation(a, i, j) * 100.0);
+}
 
 }  // namespace quavi

@@ -1,21 +1,28 @@
 // The accuracy of single unknowns after a solve: cofactors, standard deviations and
-// correlations read from the run's Qxx (matrix_set().qxx) and the variance factor of the last
-// solve (engine_state().s0_squared). Before a solve Qxx is empty and every figure is 0.
+// correlations read from a run's Qxx and the variance factor of its last solve. Before a solve
+// Qxx is empty and every figure is 0.
 #pragma once
+
+#include "matrix/sparse.h"
 
 namespace quavi {
 
+struct UnknownAccuracy {
+  const SPARSE* qxx = nullptr;  // never null when the functions below read it
+  double s0_squared = 0.0;
+};
+
 // The cofactor q_ij of the unknowns (0 outside Qxx or for index -1).
-double unknown_cofactor(int i, int j);
+double unknown_cofactor(const UnknownAccuracy& a, int i, int j);
 // sqrt(s0² q_ii); a q_ii below the zero threshold counts as 0; 0 for index -1.
-double unknown_sigma(int index);
+double unknown_sigma(const UnknownAccuracy& a, int index);
 // s0² q_ij / (unknown_sigma(i) unknown_sigma(j)); with a vanishing product 0 when the
 // covariance is 0, else +1 or -1 by its sign.
-double unknown_correlation(int i, int j);
+double unknown_correlation(const UnknownAccuracy& a, int i, int j);
 // The correlation in percent truncated towards zero.
-int unknown_correlation_percent(int i, int j);
+int unknown_correlation_percent(const UnknownAccuracy& a, int i, int j);
 // Whether Qxx is held complete (symmetric packed), which correlations between arbitrary
 // unknowns need.
-bool cofactors_complete();
+bool cofactors_complete(const UnknownAccuracy& a);
 
 }  // namespace quavi

@@ -10,7 +10,7 @@
 
 #include "base/eps.h"
 #include "engine/assembly.h"
-#include "engine/matrix_set.h"
+#include "engine/run.h"
 #include "engine/statistics.h"
 #include "model/observation_types.h"
 #include "store/network_tables.h"
@@ -19,8 +19,6 @@
 namespace quavi {
 
 namespace {
-
-int g_passes = 0;
 
 constexpr double kInfiniteFreedom = 10000.0;
 constexpr double kQuantileWithoutFreedom = 10000.0;
@@ -41,8 +39,7 @@ void clear_statistics(GroupRecord& g) {
 }
 
 // The group record of the global test, created when absent.
-int global_group() {
-  NetworkTables& t = network_tables();
+int global_group(NetworkTables& t) {
   const int name = intern_parameter_name(kGlobalGroupName);
   if (!table_find(t.KLASS, name)) {
     GroupRecord g{};
@@ -58,9 +55,9 @@ int global_group() {
 }
 
 // Σ over the active observations of each group; eliminated observations are only counted.
-void accumulate() {
-  NetworkTables& t = network_tables();
-  const SPARSE& p = matrix_set().p;
+void accumulate(const Run& run) {
+  NetworkTables& t = run.tables;
+  const SPARSE& p = run.matrices.p;
   int row = 0;
   for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
     table_get(t.MWERT);
@@ -94,15 +91,15 @@ void accumulate() {
 }
 
 // A group's estimate and test; false when it fails.
-bool test_group(GroupRecord& g) {
+bool test_group(GroupRecord& g, double alpha) {
   if (g.count == 0 || g.square_sum == 0.0 || g.redundancy_sum == 0.0) return true;
   const double prior = prior_sigma(g);
   const double count = g.count;
   g.sigma_estimate = std::sqrt(g.square_sum / g.redundancy_sum);
   g.sigma_estimate_weighted = g.p_sum != 0.0 ? std::sqrt((g.weighted_square_sum / (g.p_sum / count)) / g.redundancy_sum) : 0.0;
   g.mean_absolute_deviation = g.sqrt_p_sum != 0.0 ? (g.abs_v_sqrt_p_sum / (g.sqrt_p_sum / count)) / g.redundancy_sum : 0.0;
-  g.test_ok = f_test(g.sigma_estimate * g.sigma_estimate, prior * prior, count, kInfiniteFreedom, g.test_value,
-                     g.f_quantile);
+  g.test_ok = f_test(g.sigma_estimate * g.sigma_estimate, prior * prior, count, kInfiniteFreedom,
+                     g.test_value, g.f_quantile, alpha);
   return g.test_ok != 0;
 }
 
@@ -112,7 +109,8 @@ double prior_sigma(const GroupRecord& g) {
   return g.type == type_h ? std::hypot(g.sigma[0], g.sigma[1]) : g.sigma[0];
 }
 
-bool f_test(double s2_post, double s2_prior, double f1, double f2, double& T, double& quantile) {
+bool f_test(double s2_post, double s2_prior, double f1, double f2, double& T, double& quantile,
+            double alpha) {
   T = s2_prior != 0.0 ? s2_post / s2_prior : 0.0;
   if (T < 1.0) {
     T = std::fabs(T) < eps() ? 0.0 : 1.0 / T;
@@ -122,24 +120,24 @@ bool f_test(double s2_post, double s2_prior, double f1, double f2, double& T, do
     quantile = kQuantileWithoutFreedom;
     return T < quantile;
   }
-  quantile = f_quantile(f1, f2, settings().ftest_alpha);
+  quantile = f_quantile(f1, f2, alpha);
   return T < quantile;
 }
 
-bool variance_components(bool reset_only) {
-  NetworkTables& t = network_tables();
+bool variance_components(Run& run, bool reset_only) {
+  NetworkTables& t = run.tables;
   table_for_each(t.KLASS, [&] {
     clear_statistics(t.KLASS.record);
     table_put(t.KLASS);
   });
   bool passed = true;
   if (!reset_only) {
-    accumulate();
-    const int global = global_group();
+    accumulate(run);
+    const int global = global_group(t);
     table_for_each(t.KLASS, [&] {
       GroupRecord& g = t.KLASS.record;
       if (g.name == global && g.count == 0) return;
-      if (!test_group(g)) passed = false;
+      if (!test_group(g, run.settings.ftest_alpha)) passed = false;
       table_put(t.KLASS);
     });
     // The global test of the variance factor: σ̂0² = s0²·sigma_scale² against 1.0. It goes
@@ -147,21 +145,22 @@ bool variance_components(bool reset_only) {
     table_find_or_fail(t.KLASS, global);
     GroupRecord& g = t.KLASS.record;
     if (g.count == 0) {
-      const EngineState& state = engine_state();
+      const EngineState& state = run.engine;
       g.sigma[0] = 1.0;
       g.count = t.counters.active_observations;
       g.sigma_estimate = g.sigma_estimate_weighted = std::sqrt(state.s0_squared) * state.sigma_scale;
       g.redundancy_sum = state.redundancy;
-      g.test_ok = f_test(g.sigma_estimate * g.sigma_estimate, 1.0, g.count, kInfiniteFreedom, g.test_value, g.f_quantile);
+      g.test_ok = f_test(g.sigma_estimate * g.sigma_estimate, 1.0, g.count, kInfiniteFreedom, g.test_value,
+                         g.f_quantile, run.settings.ftest_alpha);
       table_put(t.KLASS);
     }
   }
-  ++g_passes;
+  ++run.variance_passes;
   return passed;
 }
 
-int update_classes() {
-  NetworkTables& t = network_tables();
+int update_classes(Run& run) {
+  NetworkTables& t = run.tables;
   int updated = 0;
   table_for_each(t.KLASS, [&] {
     GroupRecord& g = t.KLASS.record;
@@ -171,12 +170,11 @@ int update_classes() {
     table_put(t.KLASS);
     ++updated;
   });
-  if (updated > 0) engine_state().weights_built = false;
+  if (updated > 0) run.engine.weights_built = false;
   return updated;
 }
 
-double worst_test_ratio() {
-  NetworkTables& t = network_tables();
+double worst_test_ratio(NetworkTables& t) {
   double worst = 0.0;
   table_for_each(t.KLASS, [&] {
     const GroupRecord& g = t.KLASS.record;
@@ -184,8 +182,5 @@ double worst_test_ratio() {
   });
   return worst;
 }
-
-int variance_passes() { return g_passes; }
-void reset_variance_passes() { g_passes = 0; }
 
 }  // namespace quavi

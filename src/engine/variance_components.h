@@ -10,6 +10,8 @@
 namespace quavi {
 
 struct GroupRecord;
+struct NetworkTables;
+struct Run;
 
 // The group that carries the global test of the variance factor ("s0").
 inline constexpr const char* kGlobalGroupName = "s0";
@@ -20,27 +22,24 @@ inline constexpr const char* kGlobalGroupName = "s0";
 inline constexpr int kMaxVariancePasses = 10;
 
 // Clears the statistics of every group and, unless `reset_only`, estimates and tests them.
-// Returns true when no group with observations failed its test. Counts the passes.
-bool variance_components(bool reset_only);
+// Returns true when no group with observations failed its test. Counts the passes (the run's
+// `variance_passes`, which the report heading prints).
+bool variance_components(Run& run, bool reset_only);
 
 // Every group with observations that failed: first accuracy component := its estimate s1,
 // second := 0; the weights are rebuilt at the next assembly. Returns the number updated.
-int update_classes();
+int update_classes(Run& run);
 
 // The a priori standard deviation a group's estimate is tested against: a height difference
 // group combines its two components, every other group uses its first.
 double prior_sigma(const GroupRecord& g);
 
 // T := s²_post/s²_prior, inverted with swapped degrees of freedom when below 1; the quantile
-// is f_quantile(f1, f2, "FTestAlpha"), or 10000 when a degree of freedom is below 1. Passed
-// when T is below the quantile.
-bool f_test(double s2_post, double s2_prior, double f1, double f2, double& T, double& quantile);
+// is f_quantile(f1, f2, alpha) with alpha the "FTestAlpha" setting, or 10000 when a degree of freedom is
+// below 1. Passed when T is below the quantile.
+bool f_test(double s2_post, double s2_prior, double f1, double f2, double& T, double& quantile, double alpha);
 
 // The largest T/quantile over the groups of the last pass (above 1 when one failed).
-double worst_test_ratio();
-
-// Passes made since the start of the run (the report heading prints it).
-int variance_passes();
-void reset_variance_passes();
+double worst_test_ratio(NetworkTables& tables);
 
 }  // namespace quavi

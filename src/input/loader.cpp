@@ -191,7 +191,6 @@ void before_first_line(const FirstPass& pass) {
 
 void after_last_line() {
   complete_covariance();
-  centroid_reduction().reset();
   progress_step();
   copy_datum_sigmas();
 }

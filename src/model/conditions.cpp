@@ -22,22 +22,23 @@ void require_points(const ConditionEquation& condition, int points) {
 }
 
 // Starts the row with the parameter p: returns p's value, adds `entry` for its unknown.
-double parameter_value(const ConditionEquation& condition, EquationRow& row, double entry) {
-  const ParameterRecord p = find_parameter(condition.names[0]);
+double parameter_value(const EquationContext& context, const ConditionEquation& condition, EquationRow& row,
+                       double entry) {
+  const ParameterRecord p = find_parameter(context, condition.names[0]);
   row.add(p.unknown[0], entry);
   return p.value[0];
 }
 
-
 // f = c(P1) − c(P2), or c(P1) when the condition names one point.
-void coordinate_condition(Axis axis, const ConditionEquation& condition, EquationRow& row) {
+void coordinate_condition(const EquationContext& context, Axis axis, const ConditionEquation& condition,
+                          EquationRow& row) {
   require_points(condition, 1);
-  const double p = parameter_value(condition, row, 1.0);
-  const Coordinate first = coordinate_of(axis, condition.names[1]);
+  const double p = parameter_value(context, condition, row, 1.0);
+  const Coordinate first = coordinate_of(context, axis, condition.names[1]);
   double f = first.value;
   row.add(first.unknown, -1.0);
   if (condition.names.size() > 2) {
-    const Coordinate second = coordinate_of(axis, condition.names[2]);
+    const Coordinate second = coordinate_of(context, axis, condition.names[2]);
     f -= second.value;
     row.add(second.unknown, 1.0);
   }
@@ -46,21 +47,22 @@ void coordinate_condition(Axis axis, const ConditionEquation& condition, Equatio
 
 }  // namespace
 
-void condition_north(const ConditionEquation& condition, EquationRow& row) {
-  coordinate_condition(Axis::north, condition, row);
+void condition_north(const EquationContext& context, const ConditionEquation& condition, EquationRow& row) {
+  coordinate_condition(context, Axis::north, condition, row);
 }
-void condition_east(const ConditionEquation& condition, EquationRow& row) {
-  coordinate_condition(Axis::east, condition, row);
+void condition_east(const EquationContext& context, const ConditionEquation& condition, EquationRow& row) {
+  coordinate_condition(context, Axis::east, condition, row);
 }
-void condition_height(const ConditionEquation& condition, EquationRow& row) {
-  coordinate_condition(Axis::height, condition, row);
+void condition_height(const EquationContext& context, const ConditionEquation& condition, EquationRow& row) {
+  coordinate_condition(context, Axis::height, condition, row);
 }
 
 // f = √(Δx² + Δy²).
-void condition_distance(const ConditionEquation& condition, EquationRow& row) {
+void condition_distance(const EquationContext& context, const ConditionEquation& condition,
+                        EquationRow& row) {
   require_points(condition, 2);
-  const double p = parameter_value(condition, row, 1.0);
-  const PointRecord a = find_point(condition.names[1]), b = find_point(condition.names[2]);
+  const double p = parameter_value(context, condition, row, 1.0);
+  const PointRecord a = find_point(context, condition.names[1]), b = find_point(context, condition.names[2]);
   const double dx = b.north - a.north, dy = b.east - a.east;
   const double s = std::hypot(dx, dy);
   row.add(b.unknown[0], -dx / s);
@@ -71,11 +73,13 @@ void condition_distance(const ConditionEquation& condition, EquationRow& row) {
 }
 
 // f = √(Δx² + Δy² + ΔH²).
-void condition_slope_distance(const ConditionEquation& condition, EquationRow& row) {
+void condition_slope_distance(const EquationContext& context, const ConditionEquation& condition,
+                              EquationRow& row) {
   require_points(condition, 2);
-  const double p = parameter_value(condition, row, 1.0);
-  const PointRecord a = find_point(condition.names[1]), b = find_point(condition.names[2]);
-  const HeightRecord ha = find_height(condition.names[1]), hb = find_height(condition.names[2]);
+  const double p = parameter_value(context, condition, row, 1.0);
+  const PointRecord a = find_point(context, condition.names[1]), b = find_point(context, condition.names[2]);
+  const HeightRecord ha = find_height(context, condition.names[1]),
+                     hb = find_height(context, condition.names[2]);
   const double dx = b.north - a.north, dy = b.east - a.east, dh = hb.height - ha.height;
   const double d = std::sqrt(dx * dx + dy * dy + dh * dh);
   row.add(b.unknown[0], -dx / d);
@@ -88,11 +92,11 @@ void condition_slope_distance(const ConditionEquation& condition, EquationRow& r
 }
 
 // f = e, the offset of P3 from P1→P2.
-void condition_offset(const ConditionEquation& condition, EquationRow& row) {
+void condition_offset(const EquationContext& context, const ConditionEquation& condition, EquationRow& row) {
   require_points(condition, 3);
-  const double p = parameter_value(condition, row, 1.0);
+  const double p = parameter_value(context, condition, row, 1.0);
   PointRecord pts[3];
-  for (int i = 0; i < 3; ++i) pts[i] = find_point(condition.names[1 + i]);
+  for (int i = 0; i < 3; ++i) pts[i] = find_point(context, condition.names[1 + i]);
   const PerpendicularOffset offset = perpendicular_offset(pts[0], pts[1], pts[2]);
   for (int i = 0; i < 3; ++i) {
     row.add(pts[i].unknown[0], -offset.de[2 * i]);
@@ -103,11 +107,11 @@ void condition_offset(const ConditionEquation& condition, EquationRow& row) {
 
 // f = t(P3→P4) − t(P1→P2) in radians; w = p·ρ − f. Bearings in [0, 2π) make f jump by 2π
 // when a line crosses north, so w is brought into [−π, π] like any angle misclosure.
-void condition_angle(const ConditionEquation& condition, EquationRow& row) {
+void condition_angle(const EquationContext& context, const ConditionEquation& condition, EquationRow& row) {
   require_points(condition, 4);
-  const double p = parameter_value(condition, row, kRho);
+  const double p = parameter_value(context, condition, row, kRho);
   PointRecord pt[4];
-  for (int i = 0; i < 4; ++i) pt[i] = find_point(condition.names[1 + i]);
+  for (int i = 0; i < 4; ++i) pt[i] = find_point(context, condition.names[1 + i]);
   const double dx01 = pt[1].north - pt[0].north, dy01 = pt[1].east - pt[0].east;
   const double dx23 = pt[3].north - pt[2].north, dy23 = pt[3].east - pt[2].east;
   const double s01 = dx01 * dx01 + dy01 * dy01, s23 = dx23 * dx23 + dy23 * dy23;

@@ -17,12 +17,19 @@
 
 namespace quavi {
 
-void condition_north(const ConditionEquation& condition, EquationRow& row);           // X
-void condition_east(const ConditionEquation& condition, EquationRow& row);            // Y
-void condition_height(const ConditionEquation& condition, EquationRow& row);          // Z
-void condition_distance(const ConditionEquation& condition, EquationRow& row);        // E
-void condition_offset(const ConditionEquation& condition, EquationRow& row);          // A
-void condition_angle(const ConditionEquation& condition, EquationRow& row);           // W
-void condition_slope_distance(const ConditionEquation& condition, EquationRow& row);  // Raumstrecke
+void condition_north(const EquationContext& context, const ConditionEquation& condition,
+                     EquationRow& row);  // X
+void condition_east(const EquationContext& context, const ConditionEquation& condition,
+                    EquationRow& row);  // Y
+void condition_height(const EquationContext& context, const ConditionEquation& condition,
+                      EquationRow& row);  // Z
+void condition_distance(const EquationContext& context, const ConditionEquation& condition,
+                        EquationRow& row);  // E
+void condition_offset(const EquationContext& context, const ConditionEquation& condition,
+                      EquationRow& row);  // A
+void condition_angle(const EquationContext& context, const ConditionEquation& condition,
+                     EquationRow& row);  // W
+void condition_slope_distance(const EquationContext& context, const ConditionEquation& condition,
+                              EquationRow& row);  // Raumstrecke
 
 }  // namespace quavi

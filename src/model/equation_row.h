@@ -1,5 +1,6 @@
-// The row an observation equation or a condition function fills, and the few settings the
-// equations read. An equation computes; the caller stores the row: the assembly puts the
+// The row an observation equation or a condition function fills, and what the equations read:
+// the network tables, the few settings, and where the accuracy models note that they follow
+// the coordinates. An equation computes; the caller stores the row: the assembly puts the
 // entries of an observation into the design matrix A (u × n, stored transposed) at
 // (unknown, row) and those of a condition into the condition matrix A2 at (row, unknown).
 #pragma once
@@ -8,9 +9,16 @@
 
 namespace quavi {
 
-// What the equations take from the run's settings.
+struct NetworkTables;
+
+// What the equations take from the run: its tables and settings, handed in so that no equation
+// reads a process-wide object.
 struct EquationContext {
-  double earth_radius;  // metres, the "Erdradius" setting
+  NetworkTables& tables;  // the records of the network
+  double earth_radius;    // metres, the "Erdradius" setting
+  // Raised by the accuracy models that depend on a length (sigma_models.h), which tells the
+  // weight assembly to rebuild the weights in every iteration; nullptr when nobody asks.
+  bool* sigmas_depend_on_coordinates = nullptr;
 };
 
 // One row of the linearised system: ∂(computed)/∂(unknown) for the unknowns the row touches,

@@ -18,54 +18,56 @@ namespace quavi {
 
 namespace {
 
-
-void coordinate_equation(Axis axis, const ObservationRecord& o, EquationRow& row) {
-  if (o.system != -1) variant_not_supported(o, "in einem lokalen System");
-  const Coordinate c = coordinate_of(axis, o.names[0]);
+void coordinate_equation(const EquationContext& context, Axis axis, const ObservationRecord& o,
+                         EquationRow& row) {
+  if (o.system != -1) variant_not_supported(context, o, "in einem lokalen System");
+  const Coordinate c = coordinate_of(context, axis, o.names[0]);
   row.set(c.unknown, 1.0);
   row.misclosure = o.value - c.value;
-  row.sigma = sigma_constant(o.group, o.sigma);
+  row.sigma = sigma_constant(context, o.group, o.sigma);
 }
 
 // computed = value(second) − value(first).
-void coordinate_difference_equation(Axis axis, const ObservationRecord& o, EquationRow& row) {
-  if (o.system != -1) variant_not_supported(o, "in einem lokalen System");
-  const Coordinate first = coordinate_of(axis, o.names[0]);
-  const Coordinate second = coordinate_of(axis, o.names[1]);
+void coordinate_difference_equation(const EquationContext& context, Axis axis, const ObservationRecord& o,
+                                    EquationRow& row) {
+  if (o.system != -1) variant_not_supported(context, o, "in einem lokalen System");
+  const Coordinate first = coordinate_of(context, axis, o.names[0]);
+  const Coordinate second = coordinate_of(context, axis, o.names[1]);
   row.add(second.unknown, 1.0);
   row.add(first.unknown, -1.0);
   row.misclosure = o.value - (second.value - first.value);
-  row.sigma = sigma_constant(o.group, o.sigma);
+  row.sigma = sigma_constant(context, o.group, o.sigma);
 }
 
 }  // namespace
 
-void north_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
-  coordinate_equation(Axis::north, o, row);
+void north_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
+  coordinate_equation(context, Axis::north, o, row);
 }
-void east_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
-  coordinate_equation(Axis::east, o, row);
+void east_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
+  coordinate_equation(context, Axis::east, o, row);
 }
-void height_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
-  coordinate_equation(Axis::height, o, row);
+void height_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
+  coordinate_equation(context, Axis::height, o, row);
 }
-void delta_north_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
-  coordinate_difference_equation(Axis::north, o, row);
+void delta_north_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
+  coordinate_difference_equation(context, Axis::north, o, row);
 }
-void delta_east_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
-  coordinate_difference_equation(Axis::east, o, row);
+void delta_east_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
+  coordinate_difference_equation(context, Axis::east, o, row);
 }
-void delta_height_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
-  coordinate_difference_equation(Axis::height, o, row);
+void delta_height_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
+  coordinate_difference_equation(context, Axis::height, o, row);
 }
 
 // --- plane figures ------------------------------------------------------------------------------
 
 // computed = (t(P2→P3) − t(P0→P1)) in [0, 2π), in gon. A point shared by both lines (the
 // usual vertex of an angle) collects the partials of both.
-void angle_between_lines_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
+void angle_between_lines_equation(const EquationContext& context, const ObservationRecord& o,
+                                  EquationRow& row) {
   PointRecord p[4];
-  for (int i = 0; i < 4; ++i) p[i] = find_point(o.names[i]);
+  for (int i = 0; i < 4; ++i) p[i] = find_point(context, o.names[i]);
   const double dx01 = p[1].north - p[0].north, dy01 = p[1].east - p[0].east;
   const double dx23 = p[3].north - p[2].north, dy23 = p[3].east - p[2].east;
   const double q01 = kRho * (dx01 * dx01 + dy01 * dy01), q23 = kRho * (dx23 * dx23 + dy23 * dy23);
@@ -80,7 +82,7 @@ void angle_between_lines_equation(const EquationContext&, const ObservationRecor
   row.add(p[3].unknown[0], -dy23 / q23);
   row.add(p[3].unknown[1], dx23 / q23);
   row.misclosure = reduce_gon(o.value - angle / kRho);
-  row.sigma = sigma_constant(o.group, o.sigma);
+  row.sigma = sigma_constant(context, o.group, o.sigma);
 }
 
 PerpendicularOffset perpendicular_offset(const PointRecord& p0, const PointRecord& p1, const PointRecord& p2) {
@@ -102,24 +104,25 @@ PerpendicularOffset perpendicular_offset(const PointRecord& p0, const PointRecor
 // The row is formed for −e (misclosure e − observed), so the residual of an offset comes out
 // with the opposite sign to the other types; reports of offset networks show that sign, and
 // users compare them between runs, so the sign stays.
-void perpendicular_offset_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
+void perpendicular_offset_equation(const EquationContext& context, const ObservationRecord& o,
+                                   EquationRow& row) {
   PointRecord p[3];
-  for (int i = 0; i < 3; ++i) p[i] = find_point(o.names[i]);
+  for (int i = 0; i < 3; ++i) p[i] = find_point(context, o.names[i]);
   const PerpendicularOffset offset = perpendicular_offset(p[0], p[1], p[2]);
   for (int i = 0; i < 3; ++i) {
     row.add(p[i].unknown[0], -offset.de[2 * i]);
     row.add(p[i].unknown[1], -offset.de[2 * i + 1]);
   }
   row.misclosure = offset.e - o.value;
-  row.sigma = sigma_constant(o.group, o.sigma);
+  row.sigma = sigma_constant(context, o.group, o.sigma);
 }
 
 namespace {
 
 // The corner ids of an area: the IDX list starting at `head`. A list that runs back into
 // itself ends at the repeat.
-std::vector<int> area_corners(int head) {
-  KeyedTable<ListRecord>& idx = network_tables().IDX;
+std::vector<int> area_corners(const EquationContext& context, int head) {
+  KeyedTable<ListRecord>& idx = context.tables.IDX;
   std::vector<int> corners;
   std::vector<int> visited;
   for (int id = head; id >= 0 && static_cast<int>(visited.size()) <= idx.count;) {
@@ -135,13 +138,13 @@ std::vector<int> area_corners(int head) {
 
 // A = ½·Σ x_i·(y_{i+1} − y_{i−1}), computed = |A|. The partials are those of |A|, so the
 // corners may run either way round.
-void area_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
-  const std::vector<int> ids = area_corners(o.names[0]);
+void area_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
+  const std::vector<int> ids = area_corners(context, o.names[0]);
   const int n = static_cast<int>(ids.size());
   if (n < 3) fatal(59);
   std::vector<PointRecord> p;
   p.reserve(n);
-  for (int id : ids) p.push_back(find_point(id));
+  for (int id : ids) p.push_back(find_point(context, id));
   double area = 0.0;
   for (int i = 0; i < n; ++i) {
     const PointRecord &next = p[(i + 1) % n], &prev = p[(i + n - 1) % n];
@@ -154,7 +157,7 @@ void area_equation(const EquationContext&, const ObservationRecord& o, EquationR
     row.add(p[i].unknown[1], -sign * 0.5 * (next.north - prev.north));
   }
   row.misclosure = o.value - std::fabs(area);
-  row.sigma = sigma_constant(o.group, o.sigma);
+  row.sigma = sigma_constant(context, o.group, o.sigma);
 }
 
 // --- GNSS -------------------------------------------------------------------------------------
@@ -175,9 +178,9 @@ double unit_vector(const Point3dRecord& s, const Point3dRecord& r, double* u) {
 
 // computed = |Q − P| − N·λ − B. The clock parameter B gets an entry of 0 on purpose: its
 // current value enters the misclosure, but this equation does not improve it.
-void pseudorange_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
-  const Point3dRecord P = find_point3d(o.names[0]), Q = find_point3d(o.names[1]);
-  const ParameterRecord N = find_parameter(o.names[2]), B = find_parameter(o.names[3]);
+void pseudorange_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
+  const Point3dRecord P = find_point3d(context, o.names[0]), Q = find_point3d(context, o.names[1]);
+  const ParameterRecord N = find_parameter(context, o.names[2]), B = find_parameter(context, o.names[3]);
   const double lambda = o.attribute;
   double u[3];
   const double range = unit_vector(Q, P, u);
@@ -188,14 +191,15 @@ void pseudorange_equation(const EquationContext&, const ObservationRecord& o, Eq
   row.add(N.unknown[0], -lambda);
   row.add(B.unknown[0], 0.0);
   row.misclosure = o.value - (range - N.value[0] * lambda - B.value[0]);
-  row.sigma = sigma_constant(o.group, o.sigma);
+  row.sigma = sigma_constant(context, o.group, o.sigma);
 }
 
 // Receivers A, B and satellites S1..S4: r(S1,A) − r(S1,B) − r(S2,A) + r(S2,B) − r(S3,A) +
 // r(S3,B) + r(S4,A) − r(S4,B). The satellites are taken as known.
-void triple_difference_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
+void triple_difference_equation(const EquationContext& context, const ObservationRecord& o,
+                                EquationRow& row) {
   Point3dRecord p[6];
-  for (int i = 0; i < 6; ++i) p[i] = find_point3d(o.names[i]);
+  for (int i = 0; i < 6; ++i) p[i] = find_point3d(context, o.names[i]);
   constexpr double kSatelliteSign[4] = {1.0, -1.0, -1.0, 1.0};  // sign of r(S_j, A)
   double computed = 0.0;
   for (int j = 0; j < 4; ++j) {
@@ -210,7 +214,7 @@ void triple_difference_equation(const EquationContext&, const ObservationRecord&
     }
   }
   row.misclosure = o.value - computed;
-  row.sigma = sigma_constant(o.group, o.sigma);
+  row.sigma = sigma_constant(context, o.group, o.sigma);
 }
 
 // --- eccentric observations -----------------------------------------------------------------
@@ -230,13 +234,13 @@ struct EccentricLine {
   double dN_da, dN_db, dE_da, dE_db, dU_da, dU_db;
 };
 
-EccentricLine eccentric_line(const ObservationRecord& o) {
+EccentricLine eccentric_line(const EquationContext& context, const ObservationRecord& o) {
   EccentricLine l;
-  l.station = find_station(o.names[0]);
-  l.from = find_point(l.station.point);
-  l.to = find_point(o.names[1]);
-  const Point3dRecord e = find_point3d(o.names[2]);
-  l.angles = find_parameter(o.names[3]);
+  l.station = find_station(context, o.names[0]);
+  l.from = find_point(context, l.station.point);
+  l.to = find_point(context, o.names[1]);
+  const Point3dRecord e = find_point3d(context, o.names[2]);
+  l.angles = find_parameter(context, o.names[3]);
   const double alpha = l.angles.value[0] * kRho, beta = l.angles.value[1] * kRho;
   const double sa = std::sin(alpha), ca = std::cos(alpha), sb = std::sin(beta), cb = std::cos(beta);
   const double dE = cb * e.x + sa * sb * e.y - ca * sb * e.z;
@@ -260,10 +264,11 @@ struct EccentricHeights {
   double dh;
 };
 
-EccentricHeights eccentric_heights(const ObservationRecord& o, const EccentricLine& l) {
+EccentricHeights eccentric_heights(const EquationContext& context, const ObservationRecord& o,
+                                   const EccentricLine& l) {
   EccentricHeights h;
-  h.from = find_height(l.station.point);
-  h.to = find_height(o.names[1]);
+  h.from = find_height(context, l.station.point);
+  h.to = find_height(context, o.names[1]);
   h.dh = h.to.height - h.from.height + o.attribute - l.station.instrument_height + l.dU;
   return h;
 }
@@ -291,21 +296,22 @@ void store_eccentric_partials(const EccentricLine& l, const EccentricHeights* h,
 // computed = t/ρ − o on the displaced line. The orientation's entry is 0 on purpose: the
 // set-up's current orientation enters the misclosure, but an eccentric direction does not
 // improve it.
-void eccentric_direction_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
-  const EccentricLine l = eccentric_line(o);
+void eccentric_direction_equation(const EquationContext& context, const ObservationRecord& o,
+                                  EquationRow& row) {
+  const EccentricLine l = eccentric_line(context, o);
   const double computed = bearing_radians(l.dx, l.dy) / kRho - l.station.orientation;
   const double rho_s2 = kRho * l.s * l.s;
   store_eccentric_partials(l, nullptr, row, -l.dy / rho_s2, l.dx / rho_s2, 0.0);
   row.set(l.station.unknown[0], 0.0);
   row.misclosure = reduce_gon(o.value - computed);
-  row.sigma = sigma_direction(o.group, o.sigma, l.s);
+  row.sigma = sigma_direction(context, o.group, o.sigma, l.s);
 }
 
 // As "V" on the displaced line, refraction included: computed = atan2(s, Δh)/ρ − d·k/(2R)/ρ.
 void eccentric_zenith_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
-  const EccentricLine l = eccentric_line(o);
-  const EccentricHeights h = eccentric_heights(o, l);
-  const DistanceMeter dm = distance_meter(o.parameter_set);
+  const EccentricLine l = eccentric_line(context, o);
+  const EccentricHeights h = eccentric_heights(context, o, l);
+  const DistanceMeter dm = distance_meter(context, o.parameter_set);
   const double R = context.earth_radius;
   const double d = std::hypot(l.s, h.dh);
   const double refr_per_d = dm.k / (2.0 * R) / kRho;
@@ -316,16 +322,16 @@ void eccentric_zenith_equation(const EquationContext& context, const Observation
   store_eccentric_partials(l, &h, row, f_ds * l.dx / l.s, f_ds * l.dy / l.s, f_dh);
   row.set(dm.unknown_k, -d / (2.0 * R) / kRho);
   row.misclosure = o.value - computed;
-  row.sigma = sigma_constant(o.group, o.sigma);
+  row.sigma = sigma_constant(context, o.group, o.sigma);
 }
 
 // As "D" on the displaced line, without cyclic errors and scale factor:
 // computed = (d − k0 + k²·d³/(24·R²))/km.
 void eccentric_distance_equation(const EquationContext& context, const ObservationRecord& o,
                                  EquationRow& row) {
-  const EccentricLine l = eccentric_line(o);
-  const EccentricHeights h = eccentric_heights(o, l);
-  const DistanceMeter dm = distance_meter(o.parameter_set);
+  const EccentricLine l = eccentric_line(context, o);
+  const EccentricHeights h = eccentric_heights(context, o, l);
+  const DistanceMeter dm = distance_meter(context, o.parameter_set);
   const double R = context.earth_radius;
   const double d = std::hypot(l.s, h.dh);
   const double c_refr = -dm.k * dm.k * d * d * d / (24.0 * R * R);
@@ -336,7 +342,7 @@ void eccentric_distance_equation(const EquationContext& context, const Observati
   row.set(dm.unknown_k0, -1.0 / dm.km);
   row.set(dm.unknown_k, 2.0 * dm.k * d * d * d / (24.0 * R * R) / dm.km);
   row.misclosure = o.value - computed;
-  row.sigma = sigma_distance(o.group, o.sigma, (d - dm.k0 - c_refr) / dm.km);
+  row.sigma = sigma_distance(context, o.group, o.sigma, (d - dm.k0 - c_refr) / dm.km);
 }
 
 // --- observed unknowns ------------------------------------------------------------------------
@@ -349,23 +355,23 @@ struct UnknownValue {
 };
 
 // The current value and unknown of component c of the object `id` in the kind's table.
-UnknownValue unknown_value(ObjectTable table, int c, int id) {
-  NetworkTables& t = network_tables();
+UnknownValue unknown_value(const EquationContext& context, ObjectTable table, int c, int id) {
+  NetworkTables& t = context.tables;
   switch (table) {
     case ObjectTable::PUNKT: {
-      const PointRecord p = find_point(id);
+      const PointRecord p = find_point(context, id);
       return {c == 0 ? p.north : p.east, p.unknown[c]};
     }
     case ObjectTable::HOEHEN: {
-      const HeightRecord h = find_height(id);
+      const HeightRecord h = find_height(context, id);
       return {h.height, h.unknown[0]};
     }
     case ObjectTable::PKTXY: {
-      const Point3dRecord p = find_point3d(id);
+      const Point3dRecord p = find_point3d(context, id);
       return {c == 0 ? p.x : c == 1 ? p.y : p.z, p.unknown[c]};
     }
     case ObjectTable::STDPKTE: {
-      const StationRecord s = find_station(id);
+      const StationRecord s = find_station(context, id);
       return {c == 0 ? s.orientation : s.instrument_height, s.unknown[c]};
     }
     case ObjectTable::TRANS:
@@ -375,7 +381,7 @@ UnknownValue unknown_value(ObjectTable table, int c, int id) {
       table_find_or_fail(t.CAM, id);
       return {t.CAM.record.value[c], t.CAM.record.unknown[c]};
     case ObjectTable::PARAM: {
-      const ParameterRecord p = find_parameter(id);
+      const ParameterRecord p = find_parameter(context, id);
       return {p.value[c], p.unknown[c]};
     }
     case ObjectTable::PAPPROX:
@@ -397,7 +403,7 @@ UnknownValue unknown_value(ObjectTable table, int c, int id) {
 // (converted when read); set-up orientations and axis errors are held in gon, so their
 // computed value is the held value times ρ and the partial is ρ. All other components are
 // compared as held.
-void observed_unknown_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
+void observed_unknown_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   const int kind_index = o.names[0], c = o.names[1];
   if (kind_index < 0 || kind_index >= kUnknownKindCount)
     error_unnumbered("beobachtete Unbekannte: Unbekanntentyp %d ist ungueltig (Zeile %d)", kind_index, o.line);
@@ -407,10 +413,10 @@ void observed_unknown_equation(const EquationContext&, const ObservationRecord& 
                      c + 1, kind.key, o.line);
   const bool held_in_gon = kind.table == ObjectTable::STDPKTE || kind.table == ObjectTable::ACHSFEHLER;
   const double factor = held_in_gon && kind.components[c].unit == UnitClass::angle ? kRho : 1.0;
-  const UnknownValue current = unknown_value(kind.table, c, o.names[2]);
+  const UnknownValue current = unknown_value(context, kind.table, c, o.names[2]);
   row.set(current.unknown, factor);
   row.misclosure = o.value - factor * current.value;
-  row.sigma = sigma_constant(o.group, o.sigma);
+  row.sigma = sigma_constant(context, o.group, o.sigma);
 }
 
 }  // namespace quavi

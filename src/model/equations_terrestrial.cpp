@@ -18,48 +18,48 @@ namespace quavi {
 
 // --- shared services -------------------------------------------------------------------------
 
-PointRecord find_point(int id) {
-  KeyedTable<PointRecord>& table = network_tables().PUNKT;
+PointRecord find_point(const EquationContext& context, int id) {
+  KeyedTable<PointRecord>& table = context.tables.PUNKT;
   if (id < 0 || !table_find(table, id)) fatal(11);
   return table.record;
 }
 
-HeightRecord find_height(int id) {
-  KeyedTable<HeightRecord>& table = network_tables().HOEHEN;
+HeightRecord find_height(const EquationContext& context, int id) {
+  KeyedTable<HeightRecord>& table = context.tables.HOEHEN;
   if (id < 0 || !table_find(table, id)) fatal(12);
   return table.record;
 }
 
-Coordinate coordinate_of(Axis axis, int id) {
+Coordinate coordinate_of(const EquationContext& context, Axis axis, int id) {
   if (axis == Axis::height) {
-    const HeightRecord h = find_height(id);
+    const HeightRecord h = find_height(context, id);
     return {h.height, h.unknown[0]};
   }
-  const PointRecord p = find_point(id);
+  const PointRecord p = find_point(context, id);
   return axis == Axis::north ? Coordinate{p.north, p.unknown[0]} : Coordinate{p.east, p.unknown[1]};
 }
 
-Point3dRecord find_point3d(int id) {
-  KeyedTable<Point3dRecord>& table = network_tables().PKTXY;
+Point3dRecord find_point3d(const EquationContext& context, int id) {
+  KeyedTable<Point3dRecord>& table = context.tables.PKTXY;
   if (id < 0 || !table_find(table, id)) fatal(53);
   return table.record;
 }
 
-StationRecord find_station(int id) {
-  KeyedTable<StationRecord>& table = network_tables().STDPKTE;
+StationRecord find_station(const EquationContext& context, int id) {
+  KeyedTable<StationRecord>& table = context.tables.STDPKTE;
   table_find_or_fail(table, id);
   return table.record;
 }
 
-ParameterRecord find_parameter(int id) {
-  KeyedTable<ParameterRecord>& table = network_tables().PARAM;
+ParameterRecord find_parameter(const EquationContext& context, int id) {
+  KeyedTable<ParameterRecord>& table = context.tables.PARAM;
   table_find_or_fail(table, id);
   return table.record;
 }
 
-DistanceMeter distance_meter(int id) {
+DistanceMeter distance_meter(const EquationContext& context, int id) {
   DistanceMeter dm;
-  KeyedTable<DistanceMeterRecord>& table = network_tables().PAPPROX;
+  KeyedTable<DistanceMeterRecord>& table = context.tables.PAPPROX;
   if (id < 0 || !table_find(table, id)) return dm;
   const DistanceMeterRecord& r = table.record;
   dm.km = r.value[0];
@@ -72,17 +72,17 @@ DistanceMeter distance_meter(int id) {
   return dm;
 }
 
-ScaleFactor scale_factor(int id) {
+ScaleFactor scale_factor(const EquationContext& context, int id) {
   ScaleFactor sf;
   if (id < 0) return sf;
-  ParameterRecord p = find_parameter(id);
+  ParameterRecord p = find_parameter(context, id);
   sf.m = p.value[0];
   sf.unknown = p.unknown[0];
   return sf;
 }
 
-bool cyclic_uses_nominal(int first_set) {
-  KeyedTable<CyclicErrorRecord>& table = network_tables().ZYKLAP;
+bool cyclic_uses_nominal(const EquationContext& context, int first_set) {
+  KeyedTable<CyclicErrorRecord>& table = context.tables.ZYKLAP;
   if (first_set < 0) return false;
   table_find_or_fail(table, first_set);
   return table.record.nominal != 0;
@@ -90,9 +90,10 @@ bool cyclic_uses_nominal(int first_set) {
 
 // c = Σ_j a_j·sin φ_j + b_j·cos φ_j, φ_j = j·2π·L_set/λ, L_set = L − n·λ when the set reduces.
 // Since n·λ is locally constant, ∂φ_j/∂λ = −j·2π·L/λ² whether or not the set reduces.
-CyclicTerm cyclic_errors(int first_set, double L, EquationRow& row, double factor, bool wavelength) {
+CyclicTerm cyclic_errors(const EquationContext& context, int first_set, double L, EquationRow& row,
+                         double factor, bool wavelength) {
   CyclicTerm term;
-  KeyedTable<CyclicErrorRecord>& table = network_tables().ZYKLAP;
+  KeyedTable<CyclicErrorRecord>& table = context.tables.ZYKLAP;
   // A set may name itself or an earlier set as its successor; each set counts once.
   std::vector<int> visited;
   for (int id = first_set; id >= 0;) {
@@ -129,8 +130,8 @@ double bearing_radians(double dx, double dy) {
   return t < 0.0 ? t + kTwoPi : t;
 }
 
-void variant_not_supported(const ObservationRecord& o, const char* variant) {
-  KeyedTable<GroupRecord>& klass = network_tables().KLASS;
+void variant_not_supported(const EquationContext& context, const ObservationRecord& o, const char* variant) {
+  KeyedTable<GroupRecord>& klass = context.tables.KLASS;
   const char* code = "?";
   if (table_find(klass, o.group)) code = observation_type(klass.record.type).code;
   error_unnumbered("Messwerttyp %s %s wird noch nicht unterstuetzt (Zeile %d)", code, variant, o.line);
@@ -146,11 +147,11 @@ struct SetupLine {
   double dx, dy, s;
 };
 
-SetupLine setup_line(const ObservationRecord& o) {
+SetupLine setup_line(const EquationContext& context, const ObservationRecord& o) {
   SetupLine l;
-  l.station = find_station(o.names[0]);
-  l.from = find_point(l.station.point);
-  l.to = find_point(o.names[1]);
+  l.station = find_station(context, o.names[0]);
+  l.from = find_point(context, l.station.point);
+  l.to = find_point(context, o.names[1]);
   l.dx = l.to.north - l.from.north;
   l.dy = l.to.east - l.from.east;
   l.s = std::hypot(l.dx, l.dy);
@@ -163,10 +164,11 @@ struct SetupHeights {
   double dh;
 };
 
-SetupHeights setup_heights(const ObservationRecord& o, const StationRecord& station) {
+SetupHeights setup_heights(const EquationContext& context, const ObservationRecord& o,
+                           const StationRecord& station) {
   SetupHeights h;
-  h.from = find_height(station.point);
-  h.to = find_height(o.names[1]);
+  h.from = find_height(context, station.point);
+  h.to = find_height(context, o.names[1]);
   h.dh = h.to.height - h.from.height + o.attribute - station.instrument_height;
   return h;
 }
@@ -188,34 +190,37 @@ void store_height_partials(const SetupHeights& h, const StationRecord& station, 
   row.set(station.unknown[1], -d_dh);
 }
 
-bool has_point(int id) { return id >= 0 && table_find(network_tables().PUNKT, id); }
+bool has_point(const EquationContext& context, int id) {
+  return id >= 0 && table_find(context.tables.PUNKT, id);
+}
 
 }  // namespace
 
 // --- the equations ---------------------------------------------------------------------------
 
 // computed = t/ρ − o (gon).
-void direction_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
-  if (o.system != -1) variant_not_supported(o, "in einem lokalen System");
-  const SetupLine l = setup_line(o);
-  if (l.station.axis_errors != -1) variant_not_supported(o, "mit Achsfehlern");
+void direction_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
+  if (o.system != -1) variant_not_supported(context, o, "in einem lokalen System");
+  const SetupLine l = setup_line(context, o);
+  if (l.station.axis_errors != -1) variant_not_supported(context, o, "mit Achsfehlern");
   const double computed = bearing_radians(l.dx, l.dy) / kRho - l.station.orientation;
   const double rho_s2 = kRho * l.s * l.s;
   store_plane_partials(l, row, -l.dy / rho_s2, l.dx / rho_s2);
   row.set(l.station.unknown[0], -1.0);
   row.misclosure = reduce_gon(o.value - computed);
-  row.sigma = sigma_direction(o.group, o.sigma, l.s);
+  row.sigma = sigma_direction(context, o.group, o.sigma, l.s);
 }
 
 // computed = (s − k0 − c_cyc)/(m·km).
-void horizontal_distance_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
-  if (o.system != -1) variant_not_supported(o, "in einem lokalen System");
-  const SetupLine l = setup_line(o);
-  const DistanceMeter dm = distance_meter(o.parameter_set);
-  const ScaleFactor sf = scale_factor(o.scale);
+void horizontal_distance_equation(const EquationContext& context, const ObservationRecord& o,
+                                  EquationRow& row) {
+  if (o.system != -1) variant_not_supported(context, o, "in einem lokalen System");
+  const SetupLine l = setup_line(context, o);
+  const DistanceMeter dm = distance_meter(context, o.parameter_set);
+  const ScaleFactor sf = scale_factor(context, o.scale);
   const double mk = sf.m * dm.km;
-  const bool nominal = cyclic_uses_nominal(dm.cyclic);
-  const CyclicTerm cyc = cyclic_errors(dm.cyclic, nominal ? l.s : o.value, row, -1.0 / mk, true);
+  const bool nominal = cyclic_uses_nominal(context, dm.cyclic);
+  const CyclicTerm cyc = cyclic_errors(context, dm.cyclic, nominal ? l.s : o.value, row, -1.0 / mk, true);
   const double computed = (l.s - dm.k0 - cyc.c) / mk;
   const double d_ds = (1.0 - (nominal ? cyc.dc_dL : 0.0)) / mk;
   store_plane_partials(l, row, d_ds * l.dx / l.s, d_ds * l.dy / l.s);
@@ -223,21 +228,21 @@ void horizontal_distance_equation(const EquationContext&, const ObservationRecor
   row.set(dm.unknown_km, -computed / dm.km);
   row.set(dm.unknown_k0, -1.0 / mk);
   row.misclosure = o.value - computed;
-  row.sigma = sigma_distance(o.group, o.sigma, (l.s - dm.k0) / mk);
+  row.sigma = sigma_distance(context, o.group, o.sigma, (l.s - dm.k0) / mk);
 }
 
 // computed = (d − k0 − c_refr − c_cyc)/(m·km), c_refr = −k²·d³/(24·R²).
 void slope_distance_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
-  const SetupLine l = setup_line(o);
-  const SetupHeights h = setup_heights(o, l.station);
-  const DistanceMeter dm = distance_meter(o.parameter_set);
-  const ScaleFactor sf = scale_factor(o.scale);
+  const SetupLine l = setup_line(context, o);
+  const SetupHeights h = setup_heights(context, o, l.station);
+  const DistanceMeter dm = distance_meter(context, o.parameter_set);
+  const ScaleFactor sf = scale_factor(context, o.scale);
   const double mk = sf.m * dm.km;
   const double d = std::hypot(l.s, h.dh);
   const double R = context.earth_radius;
   const double c_refr = -dm.k * dm.k * d * d * d / (24.0 * R * R);
-  const bool nominal = cyclic_uses_nominal(dm.cyclic);
-  const CyclicTerm cyc = cyclic_errors(dm.cyclic, nominal ? l.s : o.value, row, -1.0 / mk, true);
+  const bool nominal = cyclic_uses_nominal(context, dm.cyclic);
+  const CyclicTerm cyc = cyclic_errors(context, dm.cyclic, nominal ? l.s : o.value, row, -1.0 / mk, true);
   const double computed = (d - dm.k0 - c_refr - cyc.c) / mk;
   // The cyclic series at the nominal distance depends on the horizontal distance only.
   const double d_dd = (1.0 + 3.0 * dm.k * dm.k * d * d / (24.0 * R * R)) / mk;
@@ -249,16 +254,16 @@ void slope_distance_equation(const EquationContext& context, const ObservationRe
   row.set(dm.unknown_k0, -1.0 / mk);
   row.set(dm.unknown_k, 2.0 * dm.k * d * d * d / (24.0 * R * R) / mk);
   row.misclosure = o.value - computed;
-  row.sigma = sigma_distance(o.group, o.sigma, (d - dm.k0 - c_refr) / mk);
+  row.sigma = sigma_distance(context, o.group, o.sigma, (d - dm.k0 - c_refr) / mk);
 }
 
 // computed = z − c_refr (gon), z = atan2(s, Δh), c_refr = d·k/(2R)/ρ.
 void zenith_angle_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
-  if (o.system != -1) variant_not_supported(o, "in einem lokalen System");
-  const SetupLine l = setup_line(o);
-  if (l.station.axis_errors != -1) variant_not_supported(o, "mit Achsfehlern");
-  const SetupHeights h = setup_heights(o, l.station);
-  const DistanceMeter dm = distance_meter(o.parameter_set);
+  if (o.system != -1) variant_not_supported(context, o, "in einem lokalen System");
+  const SetupLine l = setup_line(context, o);
+  if (l.station.axis_errors != -1) variant_not_supported(context, o, "mit Achsfehlern");
+  const SetupHeights h = setup_heights(context, o, l.station);
+  const DistanceMeter dm = distance_meter(context, o.parameter_set);
   const double R = context.earth_radius;
   const double d = std::hypot(l.s, h.dh);
   const double c_refr = d * dm.k / (2.0 * R) / kRho;
@@ -271,27 +276,28 @@ void zenith_angle_equation(const EquationContext& context, const ObservationReco
   store_height_partials(h, l.station, row, d_ddh);
   row.set(dm.unknown_k, -d / (2.0 * R) / kRho);
   row.misclosure = o.value - computed;
-  row.sigma = sigma_constant(o.group, o.sigma);
+  row.sigma = sigma_constant(context, o.group, o.sigma);
 }
 
 // computed = (Δh − k0)/km. The additive constant's entry is 0 on purpose: a levelled height
 // difference carries no distance-meter constant to be estimated.
-void height_difference_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
-  if (o.system != -1) variant_not_supported(o, "in einem lokalen System");
-  const StationRecord station = find_station(o.names[0]);
-  const SetupHeights h = setup_heights(o, station);
-  const DistanceMeter dm = distance_meter(o.parameter_set);
+void height_difference_equation(const EquationContext& context, const ObservationRecord& o,
+                                EquationRow& row) {
+  if (o.system != -1) variant_not_supported(context, o, "in einem lokalen System");
+  const StationRecord station = find_station(context, o.names[0]);
+  const SetupHeights h = setup_heights(context, o, station);
+  const DistanceMeter dm = distance_meter(context, o.parameter_set);
   const double computed = (h.dh - dm.k0) / dm.km;
   store_height_partials(h, station, row, 1.0 / dm.km);
   row.set(dm.unknown_km, -computed / dm.km);
   row.set(dm.unknown_k0, 0.0);
   row.misclosure = o.value - computed;
   double sight = 1000.0;
-  if (o.sigma == 0.0 && has_point(station.point) && has_point(o.names[1])) {
-    const PointRecord a = find_point(station.point), b = find_point(o.names[1]);
+  if (o.sigma == 0.0 && has_point(context, station.point) && has_point(context, o.names[1])) {
+    const PointRecord a = find_point(context, station.point), b = find_point(context, o.names[1]);
     sight = std::hypot(b.north - a.north, b.east - a.east);
   }
-  row.sigma = sigma_group_model(o.group, o.sigma, sight);
+  row.sigma = sigma_group_model(context, o.group, o.sigma, sight);
 }
 
 namespace {
@@ -299,27 +305,28 @@ namespace {
 double coordinate(const Point3dRecord& p, int component) { return component == 0 ? p.x : component == 1 ? p.y : p.z; }
 
 // computed = X_target − X_station (resp. Y, Z) of the 3D points.
-void coordinate_difference_3d(int component, const ObservationRecord& o, EquationRow& row) {
-  const StationRecord station = find_station(o.names[0]);
-  const Point3dRecord a = find_point3d(station.point), b = find_point3d(o.names[1]);
+void coordinate_difference_3d(const EquationContext& context, int component, const ObservationRecord& o,
+                              EquationRow& row) {
+  const StationRecord station = find_station(context, o.names[0]);
+  const Point3dRecord a = find_point3d(context, station.point), b = find_point3d(context, o.names[1]);
   const double computed = coordinate(b, component) - coordinate(a, component);
   row.set(b.unknown[component], 1.0);
   row.set(a.unknown[component], -1.0);
   row.misclosure = o.value - computed;
   const double length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
-  row.sigma = sigma_distance(o.group, o.sigma, length);
+  row.sigma = sigma_distance(context, o.group, o.sigma, length);
 }
 
 }  // namespace
 
-void delta_x_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
-  coordinate_difference_3d(0, o, row);
+void delta_x_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
+  coordinate_difference_3d(context, 0, o, row);
 }
-void delta_y_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
-  coordinate_difference_3d(1, o, row);
+void delta_y_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
+  coordinate_difference_3d(context, 1, o, row);
 }
-void delta_z_equation(const EquationContext&, const ObservationRecord& o, EquationRow& row) {
-  coordinate_difference_3d(2, o, row);
+void delta_z_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
+  coordinate_difference_3d(context, 2, o, row);
 }
 
 }  // namespace quavi

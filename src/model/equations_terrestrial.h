@@ -31,11 +31,11 @@ void delta_z_equation(const EquationContext&, const ObservationRecord&, Equation
 
 // Record look-ups that copy the record out of the table's buffer. A missing 2D point, height
 // or 3D point ends the run with message 11, 12 or 53; a missing set-up or parameter with 17.
-PointRecord find_point(int id);
-HeightRecord find_height(int id);
-Point3dRecord find_point3d(int id);
-StationRecord find_station(int id);
-ParameterRecord find_parameter(int id);
+PointRecord find_point(const EquationContext& context, int id);
+HeightRecord find_height(const EquationContext& context, int id);
+Point3dRecord find_point3d(const EquationContext& context, int id);
+StationRecord find_station(const EquationContext& context, int id);
+ParameterRecord find_parameter(const EquationContext& context, int id);
 
 // One coordinate of a point (north or east from its 2D record, or its height) with its unknown.
 enum class Axis { north, east, height };
@@ -43,7 +43,7 @@ struct Coordinate {
   double value;
   int unknown;  // -1 when the coordinate is given
 };
-Coordinate coordinate_of(Axis axis, int id);
+Coordinate coordinate_of(const EquationContext& context, Axis axis, int id);
 
 // The distance-meter and refraction set of an observation; without one (id -1 or no such
 // set) km = 1, k0 = 0, k = 0 and nothing is an unknown.
@@ -52,14 +52,14 @@ struct DistanceMeter {
   int unknown_km = -1, unknown_k0 = -1, unknown_k = -1;
   int cyclic = -1;  // first ZYKLAP set, -1 none
 };
-DistanceMeter distance_meter(int id);
+DistanceMeter distance_meter(const EquationContext& context, int id);
 
 // The scale-factor parameter m of an observation: its first value, 1 without one.
 struct ScaleFactor {
   double m = 1.0;
   int unknown = -1;
 };
-ScaleFactor scale_factor(int id);
+ScaleFactor scale_factor(const EquationContext& context, int id);
 
 // Sum of the cyclic distance errors of a chain of ZYKLAP sets evaluated at the length L, and
 // its derivative by L. Each set's partials (∂c/∂coefficient, and ∂c/∂λ when `wavelength` is
@@ -68,9 +68,10 @@ struct CyclicTerm {
   double c = 0.0;
   double dc_dL = 0.0;
 };
-CyclicTerm cyclic_errors(int first_set, double L, EquationRow& row, double factor, bool wavelength);
+CyclicTerm cyclic_errors(const EquationContext& context, int first_set, double L, EquationRow& row,
+                         double factor, bool wavelength);
 // Whether the chain starting at this set evaluates the series at the computed distance.
-bool cyclic_uses_nominal(int first_set);
+bool cyclic_uses_nominal(const EquationContext& context, int first_set);
 
 // A direction-like misclosure into [−200, 200] gon.
 double reduce_gon(double misclosure);
@@ -79,6 +80,7 @@ double bearing_radians(double dx, double dy);
 
 // Ends the run for an observation whose variant belongs to a model this program does not
 // compute yet (local systems, axis errors): an unnumbered error naming the type.
-[[noreturn]] void variant_not_supported(const ObservationRecord& o, const char* variant);
+[[noreturn]] void variant_not_supported(const EquationContext& context, const ObservationRecord& o,
+                                        const char* variant);
 
 }  // namespace quavi

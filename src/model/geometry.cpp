@@ -277,11 +277,4 @@ double point_on_sphere(const double* centre, double radius, const double* p, dou
   return std::acos(direction[2]) * kGonPerRadian;
 }
 
-// --- centroid reduction ----------------------------------------------------------------------
-
-CentroidReduction& centroid_reduction() {
-  static CentroidReduction reduction;
-  return reduction;
-}
-
 }  // namespace quavi

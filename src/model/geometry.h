@@ -1,7 +1,7 @@
 // Geometry and numeric helpers shared by the observation equations, the approximate values,
 // the reports and the plots: numerical differentiation, angle normalisation, 3D vectors,
 // planes, plane geometry in gon, the closed-form 3D similarity estimate, cubic and quartic
-// roots, point in polygon, sphere helpers and the centroid reduction.
+// roots, point in polygon, sphere helpers; and the centroid reduction (centroid.h).
 //
 // Vectors are arrays of three doubles (x, y, z) or two (x, y) passed as pointers; 3 × 3
 // matrices are 9 doubles row by row. Angles are radians unless a name says gon (400 gon to
@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+#include "model/centroid.h"
 
 namespace quavi {
 
@@ -145,17 +147,5 @@ PointRelation relate_points(const double* a, const double* b);
 // The point of the sphere (centre, radius) in the direction of p; returns the zenith angle of
 // that direction from the centre in gon, 100 when the radius is 0.
 double point_on_sphere(const double* centre, double radius, const double* p, double* out);
-
-// --- centroid reduction ---------------------------------------------------------------------------
-
-// The offsets by which "X", "Y", "Z" (set 0) and "X'", "Y'", "Z'" (set 1) observations were
-// reduced when read; the true value is the stored value plus the offset.
-struct CentroidReduction {
-  double offset[2][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
-  void reset() { *this = CentroidReduction{}; }
-  double true_value(int set, int component, double stored) const { return stored + offset[set][component]; }
-};
-// The run's reduction, written by the input reader and read by the report.
-CentroidReduction& centroid_reduction();
 
 }  // namespace quavi

@@ -138,7 +138,8 @@ const char* parameter_kind_name(int kind);
 // Condition-function types of the ".Funktionen" section.
 // Fills `row` (cleared by the caller) with the partials of one condition and its misclosure;
 // the caller stores it as the condition's row of the condition matrix.
-using ConditionFunction = void (*)(const ConditionEquation& condition, EquationRow& row);
+using ConditionFunction = void (*)(const EquationContext& context, const ConditionEquation& condition,
+                                   EquationRow& row);
 
 struct ConditionType {
   const char* code;

@@ -10,7 +10,9 @@ namespace quavi {
 
 namespace {
 
-bool coordinate_dependent = false;
+void note_coordinate_dependence(const EquationContext& context) {
+  if (context.sigmas_depend_on_coordinates != nullptr) *context.sigmas_depend_on_coordinates = true;
+}
 
 struct GroupModel {
   double a, b, c;
@@ -19,8 +21,8 @@ struct GroupModel {
 
 // The group's accuracy model; a missing group ends the run (fatal 17): every observation
 // names the group it was read into.
-GroupModel group_model(int group) {
-  KeyedTable<GroupRecord>& klass = network_tables().KLASS;
+GroupModel group_model(const EquationContext& context, int group) {
+  KeyedTable<GroupRecord>& klass = context.tables.KLASS;
   table_find_or_fail(klass, group);
   const GroupRecord& g = klass.record;
   return {g.sigma[0], g.sigma[1], g.sigma[2], g.sigma_model};
@@ -28,36 +30,36 @@ GroupModel group_model(int group) {
 
 }  // namespace
 
-double sigma_constant(int group, double sigma_i) {
+double sigma_constant(const EquationContext& context, int group, double sigma_i) {
   if (sigma_i != 0.0) return sigma_i;
-  return group_model(group).a;
+  return group_model(context, group).a;
 }
 
-double sigma_distance(int group, double sigma_i, double length) {
-  coordinate_dependent = true;
+double sigma_distance(const EquationContext& context, int group, double sigma_i, double length) {
+  note_coordinate_dependence(context);
   if (sigma_i != 0.0) return sigma_i;
-  GroupModel m = group_model(group);
+  GroupModel m = group_model(context, group);
   return m.a + m.b * length;
 }
 
-double sigma_direction(int group, double sigma_i, double s) {
+double sigma_direction(const EquationContext& context, int group, double sigma_i, double s) {
   if (sigma_i != 0.0) return sigma_i;
-  GroupModel m = group_model(group);
+  GroupModel m = group_model(context, group);
   double q = s != 0.0 ? (m.b / s) / kRho : 0.0;
   return std::sqrt(m.a * m.a + q * q);
 }
 
-double sigma_linear_root(int group, double sigma_i, double length) {
-  coordinate_dependent = true;
+double sigma_linear_root(const EquationContext& context, int group, double sigma_i, double length) {
+  note_coordinate_dependence(context);
   if (sigma_i != 0.0) return sigma_i;
-  GroupModel m = group_model(group);
+  GroupModel m = group_model(context, group);
   double l = std::fabs(length);
   return m.a + m.b * l + m.c * std::sqrt(l);
 }
 
-double sigma_group_model(int group, double sigma_i, double length) {
-  coordinate_dependent = true;
-  GroupModel m = group_model(group);
+double sigma_group_model(const EquationContext& context, int group, double sigma_i, double length) {
+  note_coordinate_dependence(context);
+  GroupModel m = group_model(context, group);
   double sight = sigma_i != 0.0 ? sigma_i : length;
   switch (m.kind) {
     case 0:
@@ -76,8 +78,5 @@ double sigma_group_model(int group, double sigma_i, double length) {
       return sigma_i;
   }
 }
-
-bool sigmas_depend_on_coordinates() { return coordinate_dependent; }
-void clear_sigma_coordinate_dependence() { coordinate_dependent = false; }
 
 }  // namespace quavi

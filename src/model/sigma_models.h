@@ -4,28 +4,26 @@
 //
 // The group holds the parts a, b, c of its model in `sigma[0..2]`; height-difference groups
 // also hold a model kind (`sigma_model`, "ZielweitenTyp"). Models that depend on a length raise
-// the coordinate-dependence flag, which tells the weight assembly to rebuild the weights in
-// every iteration.
+// the context's coordinate-dependence flag, which tells the weight assembly to rebuild the
+// weights in every iteration.
 #pragma once
+
+#include "model/equation_row.h"
 
 namespace quavi {
 
 // σ_i, else a.
-double sigma_constant(int group, double sigma_i);
+double sigma_constant(const EquationContext& context, int group, double sigma_i);
 // σ_i, else a + b·L. Raises the coordinate-dependence flag.
-double sigma_distance(int group, double sigma_i, double length);
+double sigma_distance(const EquationContext& context, int group, double sigma_i, double length);
 // Directions: σ_i, else √(a² + q²), q = (b/s)/ρ the centring error b (m) seen over the
 // horizontal distance s, in gon; q = 0 when s = 0.
-double sigma_direction(int group, double sigma_i, double s);
+double sigma_direction(const EquationContext& context, int group, double sigma_i, double s);
 // σ_i, else a + b·|L| + c·√|L|. Raises the coordinate-dependence flag.
-double sigma_linear_root(int group, double sigma_i, double length);
+double sigma_linear_root(const EquationContext& context, int group, double sigma_i, double length);
 // Height differences, by the group's model kind: 0 σ_i else a; 1 a + b·√L' and 2 a + b·√(L'/1000)
 // with L' = σ_i if given, else L; 3 a + b/σ_i and 4 a + b/√σ_i (σ_i read as a weight); any
 // other kind σ_i. Raises the coordinate-dependence flag.
-double sigma_group_model(int group, double sigma_i, double length);
-
-// The flag raised by the length-dependent models; the weight assembly reads and clears it.
-bool sigmas_depend_on_coordinates();
-void clear_sigma_coordinate_dependence();
+double sigma_group_model(const EquationContext& context, int group, double sigma_i, double length);
 
 }  // namespace quavi

@@ -11,8 +11,7 @@
 #include "base/run_state.h"
 #include "base/timer.h"
 #include "base/util.h"
-#include "engine/assembly.h"
-#include "engine/robust.h"
+#include "engine/run.h"
 #include "engine/statistics.h"
 #include "engine/variance_components.h"
 #include "model/observation_types.h"
@@ -92,7 +91,7 @@ const char* yes_no(bool flag) { return flag ? "yes" : "no"; }
 const char* true_false(bool flag) { return flag ? "true" : "false"; }
 
 void write_settings(const ReportWriter& w) {
-  const Settings& s = settings();
+  const Settings& s = w.run->settings;
   const FrameRows& rows = *w.rows->frame;
   const char* prefix = rows.prefix;
   w.put("%s%-20s=%s\n", prefix, "Projekt", s.project.c_str());
@@ -109,7 +108,7 @@ void write_settings(const ReportWriter& w) {
   rows.percent(w, "FTestAlpha", s.ftest_alpha * 100.0, "F");
   rows.percent(w, "TTestAlpha", s.ttest_alpha * 100.0, "T");
 
-  const PlotSettings& p = plot_settings();
+  const PlotSettings& p = w.run->plot;
   const char* inner = rows.block_prefix;
   w.put("%s.Plot\n", prefix);
   w.put("%s%s = ", inner, "Selection");
@@ -127,13 +126,13 @@ void write_settings(const ReportWriter& w) {
   w.put("%s.end\n", prefix);
   w.put("%s.VRML\n", prefix);
   w.put("%s%s = ", inner, "Scale");
-  for (double factor : scene_settings().scale) w.put("%lf ", factor);
+  for (double factor : w.run->scene.scale) w.put("%lf ", factor);
   w.put("\n");
   w.put("%s.end\n\n", prefix);
 }
 
 void write_groups(const ReportWriter& w) {
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   table_for_each(t.KLASS, [&] {
     const GroupRecord& g = t.KLASS.record;
     // The group of the global variance test is made by the estimation, never read.
@@ -152,7 +151,7 @@ void iteration_line(const ReportWriter& w, const IterationRecord& r, const char*
 
 // s0, [pvv] and the global test after an adjustment with results; the engine made the figures.
 void write_global_test(const ReportWriter& w) {
-  const GlobalTest g = current_global_test();
+  const GlobalTest g = current_global_test(*w.run);
   w.put("; s0    = %10.4lf  Standardabweichung der Gewichtseinheit a posteriori (a priori 1)\n", g.sigma0_hat);
   w.put("; [pvv] = %10.4lf  gewichtete Quadratsumme der Verbesserungen v'Pv\n", g.pvv);
   if (!g.tested) {
@@ -172,14 +171,14 @@ void write_statistics(const ReportWriter& w) {
   w.put("; Beobachtungen -\xDC" "bersicht-\n");
   for (int index = 0; index < kObservationTypeCount; ++index) {
     const ObservationType& type = observation_type(index);
-    if (type_use_count(index) == 0 && !options().debug) continue;
+    if (type_use_count(index) == 0 && !w.run->options.debug) continue;
     std::string line = text("%4d %-14s (%s)", type_use_count(index), type.code ? type.code : "",
                             type.name_en ? type.name_en : "");
     w.put("; %s\n", line.c_str());
   }
   w.put("\n");
 
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   int records = t.MWERT.count;
   int functions = t.counters.inactive_records;
   int assembled = 0;
@@ -187,7 +186,7 @@ void write_statistics(const ReportWriter& w) {
     if (!t.MWERT.record.inactive && t.MWERT.record.eliminated == 0) ++assembled;
   });
   int outliers = records - assembled - functions;
-  int datum = engine_state().datum_conditions;
+  int datum = w.run->engine.datum_conditions;
   int conditions = t.counters.condition_equations;
   w.put(";  %4d Beobachtungen\n", records - functions);
   if (outliers != 0) w.put("; -%4d Ausreisser\n", outliers);
@@ -197,9 +196,9 @@ void write_statistics(const ReportWriter& w) {
   w.put("; =%4d Freiheitsgrade\n", assembled - t.counters.unknowns + datum + conditions);
   if (w.results) write_global_test(w);
   w.put("\n");
-  const RunOptions& o = options();
+  const RunOptions& o = w.run->options;
   iteration_line(w, o.iterations[kPreAdjustment], "Vorausgleichung");
-  w.put("; %4d %4s Iterationen fuer L1Norm                      \n", robust_state().l1_iterations, "");
+  w.put("; %4d %4s Iterationen fuer L1Norm                      \n", w.run->robust.l1_iterations, "");
   iteration_line(w, o.iterations[kFinalAdjustment], "Endausgleichung");
   if (outliers != 0)
     w.put("; %3ld Ausreisser,Testschranke %5.3lf (L1Norm)  %5.3lf (Data-Snooping)\n", static_cast<long>(outliers),
@@ -265,7 +264,7 @@ constexpr ReportRows kInputRows = {&kInputFrameRows, &kInputPointRows, &kInputPa
 }  // namespace
 
 void write_relative_ellipses(ReportWriter& w) {
-  const std::vector<RelativeEllipse>& pairs = directives().relative_ellipses;
+  const std::vector<RelativeEllipse>& pairs = w.run->directives.relative_ellipses;
   if (pairs.empty()) return;
   if (w.adjusted) {
     w.put("; relative Konfidenzellipsen\n");
@@ -290,7 +289,7 @@ void write_relative_ellipses(ReportWriter& w) {
 }
 
 void write_conditions(ReportWriter& w) {
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   if (t.counters.condition_equations <= 0) return;
   const FrameRows& rows = *w.rows->frame;
   w.put("%s", rows.conditions_header);
@@ -308,8 +307,10 @@ void write_conditions(ReportWriter& w) {
   }
 }
 
-void write_report(std::FILE* out, const ReportForm& form, const DerivedFigures& figures) {
+void write_report(const Run& run, std::FILE* out, const ReportForm& form, const DerivedFigures& figures) {
   ReportWriter w;
+  w.run = &run;
+  w.accuracy = run.accuracy();
   w.out = out;
   w.figures = &figures;
   w.rows = form.report_form ? &kReportRows : &kInputRows;
@@ -318,7 +319,7 @@ void write_report(std::FILE* out, const ReportForm& form, const DerivedFigures& 
   w.results = form.adjusted && !form.robust_only;
   w.with_var_comp = form.with_variance_components;
 
-  w.put("%s\n", identity().run_line.c_str());
+  w.put("%s\n", run.identity.run_line.c_str());
   write_settings(w);
   w.rows->frame->summary(w);
   write_points(w);
@@ -330,26 +331,26 @@ void write_report(std::FILE* out, const ReportForm& form, const DerivedFigures& 
   write_ellipsoids(w);
   write_cameras(w);
   write_observations(w, false);
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   bool functions = t.counters.inactive_records != t.counters.deleted_observations;
   if (functions || w.rows->frame->lists_empty_functions) write_observations(w, true);
   write_relative_ellipses(w);
   write_conditions(w);
 }
 
-void write_result_report(const ReportForm& form, const DerivedFigures& figures) {
+void write_result_report(const Run& run, const ReportForm& form, const DerivedFigures& figures) {
   Stopwatch io;
-  const RunOptions& o = options();
+  const RunOptions& o = run.options;
   if (o.output) {
     OutputFile file(o.output_name);
     console("%-25s'%s'...", "\nOutput on", o.output_name.c_str());
-    write_report(file.stream(), form, figures);
+    write_report(run, file.stream(), form, figures);
     file.close();
   } else {
-    write_report(stdout, form, figures);
+    write_report(run, stdout, form, figures);
     check_standard_output();
   }
-  run_state().io_microseconds += io.lap();
+  run.state.io_microseconds += io.lap();
 }
 
 }  // namespace quavi

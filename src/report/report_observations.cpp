@@ -86,7 +86,7 @@ bool has_attribute(const ObservationType& type, int key) {
 }
 
 void write_remarks(ReportWriter& w, ListingState& s, bool functions, long before_line) {
-  const std::vector<Remark>& remarks = network_tables().remarks;
+  const std::vector<Remark>& remarks = w.run->tables.remarks;
   while (s.remark < remarks.size() && (before_line < 0 || remarks[s.remark].line < before_line)) {
     std::size_t k = s.remark++;
     if (functions && !remark_state.deleted_followed[k] && !remark_state.outliers_followed[k]) continue;
@@ -96,14 +96,14 @@ void write_remarks(ReportWriter& w, ListingState& s, bool functions, long before
 }
 
 void write_setup(ReportWriter& w, const ObservationRecord& o, bool functions) {
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   if (!table_find(t.STDPKTE, o.names[0])) return;
   StationRecord st = t.STDPKTE.record;
   w.rows->observations->setup(w, st, functions);
 }
 
 void write_photo(ReportWriter& w, int photo) {
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   if (!table_find(t.FOTO, photo)) return;
   PhotoRecord p = t.FOTO.record;
   w.put("%s", w.rows->observations->photo_word);
@@ -114,7 +114,7 @@ void write_photo(ReportWriter& w, int photo) {
 }
 
 void write_measurement_line(ReportWriter& w, int line) {
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   if (!table_find(t.MESSLINIE, line)) return;
   w.rows->observations->measurement_line(w, t.MESSLINIE.record);
 }
@@ -153,7 +153,7 @@ ResultFields result_fields(const ReportWriter& w, const ObservationRecord& o, in
     f.nabla = text("%2s(%d)", o.eliminated < 0 ? "DS" : "L1", std::abs(o.eliminated));
     return f;
   }
-  double k = options().snooping_bound;
+  double k = w.run->options.snooping_bound;
   if (w.adjusted) f.s = text("%8.1lf", o.residual_sigma * 1000.0);
   // Without an adjustment there are no redundancy numbers or tests to show.
   if (w.adjusted && !w.robust_only) {
@@ -166,11 +166,11 @@ ResultFields result_fields(const ReportWriter& w, const ObservationRecord& o, in
 }
 
 // The names of a type that is not station-based, as the input line gives them.
-std::string free_names(const ObservationType& type, const ObservationRecord& o) {
+std::string free_names(const ReportWriter& w, const ObservationType& type, const ObservationRecord& o) {
   std::string names;
   int count = type.name_count;
   const char* kinds = type.name_kinds ? type.name_kinds : "";
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   if (count < 0) {
     for (int id = o.names[0]; id != -1 && table_find(t.IDX, id);) {
       ListRecord element = t.IDX.record;
@@ -209,7 +209,7 @@ ObservationRecord in_display_units(const ObservationRecord& held, int type) {
 
 void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& held, int record, bool functions,
                   double quantile) {
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   if (!table_find(t.KLASS, held.group)) return;
   GroupRecord group = t.KLASS.record;
   const ObservationType& type = observation_type(group.type);
@@ -257,12 +257,13 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
     rows.station_record(w, o, o.names[1] == s.target, group_name);
     s.target = o.names[1];
   } else {
-    rows.free_record(w, type, free_names(type, o), group_name);
+    rows.free_record(w, type, free_names(w, type, o), group_name);
   }
 
   double value = o.value;
   int set = -1, component = 0;
-  if (centroid_component(group.type, set, component)) value = centroid_reduction().true_value(set, component, value);
+  if (centroid_component(group.type, set, component))
+    value = w.run->centroid.true_value(set, component, value);
   if (group.type == type_H2) {
     value = wrap_half_open(value + 200.0, kFullCircle);
   }
@@ -274,7 +275,7 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
 }  // namespace
 
 void write_observations(ReportWriter& w, bool functions) {
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   if (!functions) {
     remark_state.deleted_followed.assign(t.remarks.size(), false);
     remark_state.outliers_followed.assign(t.remarks.size(), false);
@@ -305,8 +306,10 @@ void report_listing_header(const ReportWriter& w, bool functions) {
   if (w.robust_only)
     w.put("\n;Beobachtungen            Wert        v           T\n");
   else if (functions)
-    w.put("\n;Funktionen u.(Ausrei\xDF" "er) Wert        d           s     T     T-Quantil (%.1lf%%)\n",
-          settings().ttest_alpha * 100.0);
+    w.put(
+        "\n;Funktionen u.(Ausrei\xDF"
+        "er) Wert        d           s     T     T-Quantil (%.1lf%%)\n",
+        w.run->settings.ttest_alpha * 100.0);
   else
     w.put("\n;Beobachtungen            Wert        v           s     Red    nv    Nabla L\n");
 }
@@ -332,7 +335,7 @@ void report_setup(const ReportWriter& w, const StationRecord& st, bool functions
   if (w.results && !functions) {
     for (int k = 0; k < 2; ++k) {
       if (st.unknown[k] != -1)
-        w.put("%5.1lf ", unknown_sigma(st.unknown[k]) * 1000.0);
+        w.put("%5.1lf ", unknown_sigma(w.accuracy, st.unknown[k]) * 1000.0);
       else
         w.put("%5s ", "");
     }

@@ -28,7 +28,7 @@ void write_correlation_matrix(const ReportWriter& w, const char* label_format, c
     w.put("%s", label.c_str());
     for (int j = 0; j < n; ++j) {
       if (j >= i && indices[i] != -1 && indices[j] != -1)
-        w.put(number_format, unknown_correlation(indices[i], indices[j]) * 100.0);
+        w.put(number_format, unknown_correlation(w.accuracy, indices[i], indices[j]) * 100.0);
       else
         w.put(blank.c_str(), ".");
     }
@@ -114,23 +114,23 @@ int transformation_count(int kind) { return kind == 0 ? 7 : (kind == 1 ? 12 : 8)
 // The shifts were estimated between the centroid-reduced coordinate observations: the global
 // ("X", "Y", "Z", the target) and the local ones ("X'", "Y'", "Z'", the source). The shift of
 // the unreduced coordinates differs by the two reductions.
-double centroid_shift(int component) {
-  const CentroidReduction& c = centroid_reduction();
+double centroid_shift(const CentroidReduction& c, int component) {
   return c.offset[0][component] - c.offset[1][component];
 }
 
 // Debug mode: values, standard deviations and correlations of the parameters into "xerg.m"
 // under "t<name>x", "t<name>s" and "t<name>k".
-void dump_transformation(const TransformationRecord& r, int n) {
+void dump_transformation(const ReportWriter& w, const TransformationRecord& r, int n) {
   SPARSE x("t.mat"), s("ts.mat"), k("tk.mat");
   s_define(x, S_FULL, n, 1, 1.0);
   s_define(s, S_FULL, n, 1, 1.0);
   s_define(k, S_FULL, n, n, 1.0);
   for (int i = 0; i < n; ++i) {
     x.s_set(x, i, 0, r.value[i]);
-    s.s_set(s, i, 0, unknown_sigma(r.unknown[i]));
+    s.s_set(s, i, 0, unknown_sigma(w.accuracy, r.unknown[i]));
     for (int j = 0; j < n; ++j)
-      if (r.unknown[i] != -1 && r.unknown[j] != -1) k.s_set(k, i, j, unknown_correlation(r.unknown[i], r.unknown[j]));
+      if (r.unknown[i] != -1 && r.unknown[j] != -1)
+        k.s_set(k, i, j, unknown_correlation(w.accuracy, r.unknown[i], r.unknown[j]));
   }
   std::string prefix = text("t%s", point_name_text(r.name));
   s_dump_xerg(prefix.c_str(), x, s, k);
@@ -160,9 +160,7 @@ bool metric_scale(const TransformationRecord& r, int n) {
 // within +-200, a scale as the factor or in ppm.
 void transformation_value(const ReportWriter& w, ParameterClass c, int k, double value, bool scale_as_factor) {
   switch (c) {
-    case kShift:
-      w.put("%15.4lf ", value + centroid_shift(k));
-      break;
+    case kShift: w.put("%15.4lf ", value + centroid_shift(w.run->centroid, k)); break;
     case kAngle: {
       double gon = value * kRhoGon;
       w.put("%15.9lf ", gon > 200.0 ? gon - 400.0 : gon);
@@ -221,7 +219,7 @@ void report_block(const ReportWriter& w, const BlockFormat& f, const Block& b) {
       if (b.unknown[k] == -1)
         w.put(blank_of(f.sd_format[part(k)]).c_str(), "");
       else
-        w.put(f.sd_format[part(k)], unknown_sigma(b.unknown[k]) * f.sd_factor[part(k)], "");
+        w.put(f.sd_format[part(k)], unknown_sigma(w.accuracy, b.unknown[k]) * f.sd_factor[part(k)], "");
     }
     w.put("\n");
     w.put(f.label_format, f.change_label);
@@ -234,8 +232,9 @@ void report_block(const ReportWriter& w, const BlockFormat& f, const Block& b) {
     w.put("\n");
     w.put(f.label_format, "Signifikanz");
     for (int k = 0; k < b.n; ++k) {
-      const char* mark =
-          b.unknown[k] == -1 ? "" : significance_mark(w.figures->t_quantile, b.value[k], b.value0[k], b.unknown[k]);
+      const char* mark = b.unknown[k] == -1 ? ""
+                                            : significance_mark(w.accuracy, w.figures->t_quantile, b.value[k],
+                                                                b.value0[k], b.unknown[k]);
       w.put(blank_of(f.value_format[part(k)]).c_str(), mark);
     }
     w.put("\n");
@@ -313,15 +312,17 @@ void report_transformation(const ReportWriter& w, const TransformationRecord& r)
       int index = r.unknown[k];
       double factor = c == kShift ? 1000.0 : (c == kAngle ? 1000.0 * kRhoGon : (c == kScale ? 1e6 : 1000.0));
       if (index != -1)
-        w.put("%15.2lf ", unknown_sigma(index) * factor);
+        w.put("%15.2lf ", unknown_sigma(w.accuracy, index) * factor);
       else
         w.put("%15s ", ".");
     }
     if (!w.robust_only) {
       const char* mark = "";
       if (r.unknown[k] != -1)
-        mark = c == kAngle ? significance_mark_gon(w.figures->t_quantile, value, value0, r.unknown[k], kRhoGon)
-                           : significance_mark(w.figures->t_quantile, value, value0, r.unknown[k]);
+        mark = c == kAngle
+                   ? significance_mark_gon(w.accuracy, w.figures->t_quantile, value, value0, r.unknown[k],
+                                           kRhoGon)
+                   : significance_mark(w.accuracy, w.figures->t_quantile, value, value0, r.unknown[k]);
       w.put("%2s ", mark);
     }
     switch (c) {
@@ -343,13 +344,13 @@ void report_transformation(const ReportWriter& w, const TransformationRecord& r)
         if (j < k || r.unknown[k] == -1 || r.unknown[j] == -1)
           w.put("%3s ", ".");
         else
-          w.put("%3d ", unknown_correlation_percent(r.unknown[k], r.unknown[j]));
+          w.put("%3d ", unknown_correlation_percent(w.accuracy, r.unknown[k], r.unknown[j]));
       }
     }
     w.put("\n%14s ", "");
   }
   w.put("\n");
-  if (w.results && options().debug) dump_transformation(r, n);
+  if (w.results && w.run->options.debug) dump_transformation(w, r, n);
   if (!w.robust_only && r.kind == 0)
     write_rotation_forms(w, point_name_text(r.name), find_form(w.figures->transformation_rotations, r.name));
 }
@@ -370,9 +371,9 @@ void report_camera(const ReportWriter& w, const CameraRecord& c) {
     if (c.unknown[k] == -1)
       w.put("%12s ", "");
     else if (k < 4)
-      w.put("%10.1lf%2s ", unknown_sigma(c.unknown[k]) * 1000.0, "");
+      w.put("%10.1lf%2s ", unknown_sigma(w.accuracy, c.unknown[k]) * 1000.0, "");
     else
-      w.put("%12.4le ", unknown_sigma(c.unknown[k]));
+      w.put("%12.4le ", unknown_sigma(w.accuracy, c.unknown[k]));
   }
   w.put("\n");
   w.put("%18s ", "@ [pixel]");
@@ -384,8 +385,9 @@ void report_camera(const ReportWriter& w, const CameraRecord& c) {
   }
   w.put("\n");
   for (int k = 0; k < 12; ++k)
-    w.put("%12s ",
-          c.unknown[k] == -1 ? "" : significance_mark(w.figures->t_quantile, c.value[k], c.value0[k], c.unknown[k]));
+    w.put("%12s ", c.unknown[k] == -1 ? ""
+                                      : significance_mark(w.accuracy, w.figures->t_quantile, c.value[k],
+                                                          c.value0[k], c.unknown[k]));
   w.put("\n");
   write_correlation_matrix(w, "%18s", "%12.1lf", 12, c.unknown);
 }
@@ -482,7 +484,7 @@ const ParameterRows kInputParameterRows = {
 };
 
 void write_parameters(ReportWriter& w) {
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   const ParameterRows& rows = *w.rows->parameters;
   write_rows(w, t.PARAM, rows.parameter_header, rows.parameter);
   write_rows(w, t.ZYKLAP, rows.cyclic_header, rows.cyclic);
@@ -494,11 +496,11 @@ void write_parameters(ReportWriter& w) {
 }
 
 void write_transformations(ReportWriter& w) {
-  write_rows(w, network_tables().TRANS, "", w.rows->parameters->transformation);
+  write_rows(w, w.run->tables.TRANS, "", w.rows->parameters->transformation);
 }
 
 void write_cameras(ReportWriter& w) {
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   if (t.CAM.count == 0) return;
   const ParameterRows& rows = *w.rows->parameters;
   rows.camera_header(w);

@@ -30,8 +30,8 @@ namespace {
 
 std::string code_text(int code) { return code == -1 ? "" : text("\"%s\" ", point_code_text(code).c_str()); }
 
-std::string sd_field(int index, const char* format) {
-  return index == -1 ? "" : text(format, unknown_sigma(index) * 1000.0);
+std::string sd_field(const ReportWriter& w, int index, const char* format) {
+  return index == -1 ? "" : text(format, unknown_sigma(w.accuracy, index) * 1000.0);
 }
 
 std::string change_field(int index, double value, double value0, const char* format) {
@@ -41,7 +41,7 @@ std::string change_field(int index, double value, double value0, const char* for
 }  // namespace
 
 void write_points(ReportWriter& w) {
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   if (t.PUNKT.count == 0) return;
   const PointRows& rows = *w.rows->points;
   w.put("%s", rows.plane_header);
@@ -53,7 +53,7 @@ void write_points(ReportWriter& w) {
 }
 
 void write_heights(ReportWriter& w) {
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   if (t.HOEHEN.count == 0) return;
   const PointRows& rows = *w.rows->points;
   w.put("%s", rows.height_header);
@@ -69,7 +69,7 @@ namespace {
 // Debug mode: the coordinates (one row per point), their standard deviations (same shape) and
 // the correlations between all coordinates of the list (3n x 3n, row 3i + k for coordinate k
 // of point i), dumped into "xerg.m" under "xyzx", "xyzs" and "xyzk".
-void dump_point_list_3d(const std::vector<Point3dRecord>& points) {
+void dump_point_list_3d(const ReportWriter& w, const std::vector<Point3dRecord>& points) {
   if (points.empty()) return;
   const int n = static_cast<int>(points.size());
   SPARSE x("xyz.mat"), s("xyzs.mat"), k("xyzk.mat");
@@ -80,11 +80,11 @@ void dump_point_list_3d(const std::vector<Point3dRecord>& points) {
     const double values[3] = {points[i].x, points[i].y, points[i].z};
     for (int c = 0; c < 3; ++c) {
       x.s_set(x, i, c, values[c]);
-      s.s_set(s, i, c, unknown_sigma(points[i].unknown[c]));
+      s.s_set(s, i, c, unknown_sigma(w.accuracy, points[i].unknown[c]));
       for (int j = 0; j < n; ++j)
         for (int d = 0; d < 3; ++d) {
           int a = points[i].unknown[c], b = points[j].unknown[d];
-          if (a != -1 && b != -1) k.s_set(k, 3 * i + c, 3 * j + d, unknown_correlation(a, b));
+          if (a != -1 && b != -1) k.s_set(k, 3 * i + c, 3 * j + d, unknown_correlation(w.accuracy, a, b));
         }
     }
   }
@@ -114,12 +114,12 @@ void report_plane_point(ReportWriter& w, const PointRecord& p) {
   w.put("%12.4lf %12.4lf ", p.north, p.east);
   if (w.results) {
     std::string k;
-    if (cofactors_complete() && p.unknown[0] != -1 && p.unknown[1] != -1)
-      k = text("%3d", unknown_correlation_percent(p.unknown[0], p.unknown[1]));
+    if (cofactors_complete(w.accuracy) && p.unknown[0] != -1 && p.unknown[1] != -1)
+      k = text("%3d", unknown_correlation_percent(w.accuracy, p.unknown[0], p.unknown[1]));
     PointEffect e = w.figures->point_effects.of(p.id, false);
     std::string effect = e.record == -1 ? "." : text("%4.1lf", e.value * 1000.0);
-    w.put("%5s %5s%3s %5s %3d %6s %6s", sd_field(p.unknown[0], "%5.1lf").c_str(),
-          sd_field(p.unknown[1], "%5.1lf").c_str(), k.c_str(), effect.c_str(), e.record,
+    w.put("%5s %5s%3s %5s %3d %6s %6s", sd_field(w, p.unknown[0], "%5.1lf").c_str(),
+          sd_field(w, p.unknown[1], "%5.1lf").c_str(), k.c_str(), effect.c_str(), e.record,
           change_field(p.unknown[0], p.north, p.north0, "%6.1lf").c_str(),
           change_field(p.unknown[1], p.east, p.east0, "%6.1lf").c_str());
   }
@@ -133,8 +133,8 @@ void report_height(ReportWriter& w, const HeightRecord& h) {
   if (w.results && h.unknown[0] != -1) {
     PointEffect e = w.figures->point_effects.of(h.id, true);
     std::string effect = e.record == -1 ? "." : text("%5.1lf", e.value * 1000.0);
-    w.put("%5s %5s%3s %5s %3d %6s %6s", sd_field(h.unknown[0], "%5.1lf").c_str(),
-          sd_field(h.unknown[1], "%5.1lf").c_str(), "", effect.c_str(), e.record,
+    w.put("%5s %5s%3s %5s %3d %6s %6s", sd_field(w, h.unknown[0], "%5.1lf").c_str(),
+          sd_field(w, h.unknown[1], "%5.1lf").c_str(), "", effect.c_str(), e.record,
           change_field(h.unknown[0], h.height, h.height0, "%6.1lf").c_str(),
           change_field(h.unknown[1], h.height2, h.height2_0, "%6.1lf").c_str());
   }
@@ -148,7 +148,7 @@ void report_point3d(ReportWriter& w, const Point3dRecord& p) {
   if (w.results) {
     for (int k = 0; k < 3; ++k) {
       if (p.unknown[k] != -1)
-        w.put("%5.1lf ", unknown_sigma(p.unknown[k]) * 1000.0);
+        w.put("%5.1lf ", unknown_sigma(w.accuracy, p.unknown[k]) * 1000.0);
       else
         w.put("%6s", "");
     }
@@ -165,7 +165,7 @@ void report_point3d(ReportWriter& w, const Point3dRecord& p) {
 }
 
 void report_point3d_list_end(const ReportWriter& w, const std::vector<Point3dRecord>& listed) {
-  if (w.results && options().debug) dump_point_list_3d(listed);
+  if (w.results && w.run->options.debug) dump_point_list_3d(w, listed);
 }
 
 // The projection figures close an ellipsoid's row in both forms.
@@ -184,7 +184,7 @@ void report_ellipsoid(ReportWriter& w, const EllipsoidRecord& e) {
       if (e.unknown[k] == -1)
         w.put("%5s ", "");
       else
-        w.put(" %5.1lf ", unknown_sigma(e.unknown[k]) * 1000.0);
+        w.put(" %5.1lf ", unknown_sigma(w.accuracy, e.unknown[k]) * 1000.0);
     }
     w.put("\n%14s ", "");
   }
@@ -266,13 +266,13 @@ const PointRows kInputPointRows = {
 };
 
 void write_points3d(ReportWriter& w) {
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   if (t.PKTXY.count == 0) return;
   point_list_3d(w, t.PKTXY, t.PKTXY);
 }
 
 void write_systems(ReportWriter& w) {
-  NetworkTables& t = network_tables();
+  NetworkTables& t = w.run->tables;
   if (t.SYSTEM.count == 0) return;
   const char* system_line = w.rows->points->system_line;
   std::vector<SystemRecord> systems;
@@ -286,7 +286,7 @@ void write_systems(ReportWriter& w) {
 
 void write_ellipsoids(ReportWriter& w) {
   const PointRows& rows = *w.rows->points;
-  write_rows(w, network_tables().ELLI, rows.ellipsoid_header, rows.ellipsoid);
+  write_rows(w, w.run->tables.ELLI, rows.ellipsoid_header, rows.ellipsoid);
 }
 
 }  // namespace quavi

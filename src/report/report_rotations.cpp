@@ -41,7 +41,8 @@ void write_result_rows(const ReportWriter& w, const DerivedForm& d, const char* 
   w.put("%14s ", sigma_label);
   for (int i = 0; i < d.n; ++i) {
     if (d.estimated)
-      w.put("%6.1lf%4s ", derived_sigma(d, i) * 1000.0 * (d.angle[i] ? kRhoGon : 1.0), "");
+      w.put("%6.1lf%4s ", derived_sigma(d, i, w.accuracy.s0_squared) * 1000.0 * (d.angle[i] ? kRhoGon : 1.0),
+            "");
     else
       w.put("%10s ", "");
   }
@@ -58,7 +59,9 @@ void write_result_rows(const ReportWriter& w, const DerivedForm& d, const char* 
   for (int i = 0; i < d.n; ++i) {
     double change = d.value[i] - d.value0[i];
     if (d.angle[i]) change = std::remainder(change, kTwoPi);
-    w.put("%10s ", d.estimated ? significance_mark_sigma(w.figures->t_quantile, change, derived_sigma(d, i)) : "");
+    w.put("%10s ", d.estimated ? significance_mark_sigma(w.figures->t_quantile, change,
+                                                         derived_sigma(d, i, w.accuracy.s0_squared))
+                               : "");
   }
   w.put("\n");
   if (d.n <= 1) return;
@@ -66,7 +69,7 @@ void write_result_rows(const ReportWriter& w, const DerivedForm& d, const char* 
     w.put("%14s", "Korrelation [%]");
     for (int j = 0; j < d.n; ++j) {
       if (j >= i && d.estimated)
-        w.put("%10.1lf ", derived_correlation(d, i, j) * 100.0);
+        w.put("%10.1lf ", derived_correlation(d, i, j, w.accuracy.s0_squared) * 100.0);
       else
         w.put("%11s", ".");
     }
@@ -94,7 +97,7 @@ void write_plane_normal_form(const ReportWriter& w, const std::string& name, con
   w.put("; Normalenvektor/Abstand\n");
   write_values(w, text("%s  [m]", name.c_str()), d, d.value);
   if (w.results) write_result_rows(w, d, "+/- [mm]", "@ [mm]");
-  if (options().debug)
+  if (w.run->options.debug)
     for (int i = 0; i < 3; ++i) {
       w.put("%14s ", "[Rot.Matrix]");
       for (int j = 0; j < 3; ++j) w.put("%12.9lf ", plane->rotation[i * 3 + j]);

@@ -40,13 +40,15 @@ const char* significance_mark_sigma(double quantile, double change, double sigma
   return mark(change_significant(change, sigma, quantile));
 }
 
-const char* significance_mark(double quantile, double x, double x0, int index) {
-  return mark(change_significant(x - x0, unknown_sigma(index), quantile));
+const char* significance_mark(const UnknownAccuracy& accuracy, double quantile, double x, double x0,
+                              int index) {
+  return mark(change_significant(x - x0, unknown_sigma(accuracy, index), quantile));
 }
 
-const char* significance_mark_gon(double quantile, double x, double x0, int index, double factor_to_gon) {
+const char* significance_mark_gon(const UnknownAccuracy& accuracy, double quantile, double x, double x0,
+                                  int index, double factor_to_gon) {
   double change_gon = std::remainder((x - x0) * factor_to_gon, 400.0);
-  return mark(change_significant(change_gon / factor_to_gon, unknown_sigma(index), quantile));
+  return mark(change_significant(change_gon / factor_to_gon, unknown_sigma(accuracy, index), quantile));
 }
 
 }  // namespace quavi

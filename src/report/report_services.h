@@ -20,11 +20,13 @@ std::string point_code_text(int id);
 // n < 1.
 std::string fix_mask(int n, const int* indices);
 
-// "<>" when |x - x0| / unknown_sigma(index) exceeds `quantile` (the run's t quantile), "=="
+// "<>" when |x - x0| / unknown_sigma(accuracy, index) exceeds `quantile` (the run's t quantile), "=="
 // otherwise.
-const char* significance_mark(double quantile, double x, double x0, int index);
+const char* significance_mark(const UnknownAccuracy& accuracy, double quantile, double x, double x0,
+                              int index);
 // The same for angles in gon: the change is taken in the range of +-200 gon first.
-const char* significance_mark_gon(double quantile, double x, double x0, int index, double factor_to_gon);
+const char* significance_mark_gon(const UnknownAccuracy& accuracy, double quantile, double x, double x0,
+                                  int index, double factor_to_gon);
 // The mark of a change against a standard deviation given directly, in the same unit (derived
 // values whose accuracy is propagated, not read from Qxx).
 const char* significance_mark_sigma(double quantile, double change, double sigma);

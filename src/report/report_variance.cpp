@@ -34,15 +34,15 @@ void write_group_row(const ReportWriter& w, const GroupRecord& g) {
 
 void write_variance_components(const ReportWriter& w) {
   // Without an estimation pass the group records hold no statistics to show.
-  if (!w.with_var_comp || variance_passes() == 0) return;
-  NetworkTables& t = network_tables();
+  if (!w.with_var_comp || w.run->variance_passes == 0) return;
+  NetworkTables& t = w.run->tables;
   std::vector<GroupRecord> groups;
   table_for_each(t.KLASS, [&] {
     const GroupRecord& g = t.KLASS.record;
     if (g.count != 0 || g.eliminated != 0) groups.push_back(g);
   });
-  w.put(";\n;Varianzkomponentensch\xE4tzung %d. (alpha = %.1lf%%)\n", variance_passes(),
-        settings().ftest_alpha * 100.0);
+  w.put(";\n;Varianzkomponentensch\xE4tzung %d. (alpha = %.1lf%%)\n", w.run->variance_passes,
+        w.run->settings.ftest_alpha * 100.0);
   w.put(";%-13s %5s %5s %8s %10s %10s %10s %8s %8s %4s %10s %10s %10s\n", "Gruppe", "n", "Ausr.", "Summe r",
         "s a priori", "s1", "s2", "T", "F-Quant.", "Test", "min v", "max v", "mittl.Abw.");
   w.put(";%-13s %5s %5s %8s %10s %10s %10s %8s %8s %4s %10s %10s %10s\n", "", "", "", "", "[mgon/mm]", "[mgon/mm]",

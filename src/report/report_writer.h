@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/derived_figures.h"
+#include "engine/run.h"
 #include "report/report.h"
 #include "store/table.h"
 
@@ -16,6 +17,8 @@ struct ReportRows;
 
 struct ReportWriter {
   std::FILE* out = nullptr;
+  const Run* run = nullptr;                 // never null while a report is written
+  UnknownAccuracy accuracy;                 // the run's, for the standard deviations
   const DerivedFigures* figures = nullptr;  // never null while a report is written
   const ReportRows* rows = nullptr;         // the lines of the form being written; never null then
   bool adjusted = false;

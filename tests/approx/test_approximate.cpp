@@ -34,13 +34,13 @@ Found run_network(const std::string& input, std::vector<std::string> options, bo
   Found found;
   testing::StageRun run = testing::run_stages(
       dir + "/net.mka", options,
-      [&] {
-        NetworkTables& t = network_tables();
+      [&](Run& current) {
+        NetworkTables& t = current.tables;
         table_for_each(t.PUNKT, [&] { found.points[point_name(t.PUNKT.record.id)] = {t.PUNKT.record.north, t.PUNKT.record.east}; });
         table_for_each(t.HOEHEN, [&] { found.heights[point_name(t.HOEHEN.record.id)] = t.HOEHEN.record.height; });
       },
-      [adjust] {
-        if (adjust) adjustment_stage();
+      [adjust](Run& current) {
+        if (adjust) adjustment_stage(current);
       });
   found.exit_code = run.exit_code;
   found.errors = run.error_file;

@@ -94,8 +94,8 @@ Simulated simulate_grid(const std::vector<std::string>& options, bool adjust) {
   words.push_back("-o" + dir + "/out.erg,," + dir + "/run.log");
   testing::StageRun run = testing::run_stages(
       dir + "/grid.mka", words,
-      [&] {
-        NetworkTables& t = network_tables();
+      [&](Run& current) {
+        NetworkTables& t = current.tables;
         table_for_each(t.KLASS, [&] { s.sigma[static_cast<int>(table_get(t.KLASS))] = t.KLASS.record.sigma[0]; });
         table_for_each(t.MWERT, [&] {
           const ObservationRecord& o = t.MWERT.record;
@@ -103,10 +103,10 @@ Simulated simulate_grid(const std::vector<std::string>& options, bool adjust) {
           s.residuals[o.group].push_back(o.residual);
           s.redundancies[o.group].push_back(o.redundancy);
         });
-        s.redundancy = engine_state().redundancy;
+        s.redundancy = current.engine.redundancy;
       },
-      [adjust] {
-        if (adjust) adjustment_stage();
+      [adjust](Run& current) {
+        if (adjust) adjustment_stage(current);
       });
   s.exit_code = run.exit_code;
   s.errors = run.error_file;

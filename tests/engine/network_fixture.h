@@ -8,14 +8,16 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/messages.h"
 #include "base/options.h"
+#include "base/run_state.h"
 #include "base/util.h"
 #include "engine/assembly.h"
-#include "engine/matrix_set.h"
+#include "engine/run.h"
 #include "input/records.h"
 #include "store/network_tables.h"
 #include "store/settings.h"
@@ -81,10 +83,10 @@ inline std::vector<Obs> network_observations(bool with_noise) {
 }
 
 // Test-local equations: they write into the transposed design matrix like the real ones.
-inline void load_station(int setup, const PointRecord*& point, const StationRecord*& station) {
+inline void load_station(NetworkTables& t, int setup, const PointRecord*& point,
+                         const StationRecord*& station) {
   static PointRecord p;
   static StationRecord s;
-  NetworkTables& t = network_tables();
   table_find_or_fail(t.STDPKTE, setup);
   s = t.STDPKTE.record;
   table_find_or_fail(t.PUNKT, s.point);
@@ -92,16 +94,16 @@ inline void load_station(int setup, const PointRecord*& point, const StationReco
   point = &p;
   station = &s;
 }
-inline double group_sigma(const ObservationRecord& r) {
+inline double group_sigma(NetworkTables& t, const ObservationRecord& r) {
   if (r.sigma > 0.0) return r.sigma;
-  table_find_or_fail(network_tables().KLASS, r.group);
-  return network_tables().KLASS.record.sigma[0];
+  table_find_or_fail(t.KLASS, r.group);
+  return t.KLASS.record.sigma[0];
 }
-inline void test_direction(const EquationContext&, const ObservationRecord& r, EquationRow& row) {
+inline void test_direction(const EquationContext& context, const ObservationRecord& r, EquationRow& row) {
   const PointRecord* from;
   const StationRecord* station;
-  load_station(r.names[0], from, station);
-  NetworkTables& t = network_tables();
+  NetworkTables& t = context.tables;
+  load_station(t, r.names[0], from, station);
   table_find_or_fail(t.PUNKT, r.names[1]);
   const PointRecord to = t.PUNKT.record;
   const double dn = to.north - from->north, de = to.east - from->east, s2 = dn * dn + de * de;
@@ -112,13 +114,13 @@ inline void test_direction(const EquationContext&, const ObservationRecord& r, E
   row.set(to.unknown[0], -de / s2 * kRho);
   row.set(to.unknown[1], dn / s2 * kRho);
   row.set(station->unknown[0], -1.0);
-  row.sigma = group_sigma(r);
+  row.sigma = group_sigma(t, r);
 }
-inline void test_distance(const EquationContext&, const ObservationRecord& r, EquationRow& row) {
+inline void test_distance(const EquationContext& context, const ObservationRecord& r, EquationRow& row) {
   const PointRecord* from;
   const StationRecord* station;
-  load_station(r.names[0], from, station);
-  NetworkTables& t = network_tables();
+  NetworkTables& t = context.tables;
+  load_station(t, r.names[0], from, station);
   table_find_or_fail(t.PUNKT, r.names[1]);
   const PointRecord to = t.PUNKT.record;
   const double dn = to.north - from->north, de = to.east - from->east, s = std::hypot(dn, de);
@@ -127,7 +129,7 @@ inline void test_distance(const EquationContext&, const ObservationRecord& r, Eq
   row.set(from->unknown[1], -de / s);
   row.set(to.unknown[0], dn / s);
   row.set(to.unknown[1], de / s);
-  row.sigma = group_sigma(r);
+  row.sigma = group_sigma(t, r);
 }
 inline ObservationEquation test_equations(int type) {
   if (type == type_H) return test_direction;
@@ -148,20 +150,15 @@ class NetworkTest : public ::testing::Test {
     errors_ = std::tmpfile();
     set_error_stream(errors_);
     set_console_stream(errors_);
-    reset_options(machine_epsilon());
-    reset_settings(0.05, 0.05);
+    options_.eps = machine_epsilon();
     open_network_tables();
-    reset_engine_state();
-    create_matrix_set();
-    observation_covariance().given = false;
-    set_equation_lookup(test_equations);
+    run_ = std::make_unique<quavi::Run>(options_, identity_, run_state_, network_tables(), settings_, plot_,
+                                        scene_, directives_, covariance_);
+    run_->equation_lookup = test_equations;
   }
   void TearDown() override {
-    set_equation_lookup(nullptr);
-    set_condition_lookup(nullptr);
-    release_matrix_set();
+    run_.reset();
     close_network_tables();
-    reset_options(machine_epsilon());
     set_error_stream(nullptr);
     set_console_stream(nullptr);
     std::fclose(errors_);
@@ -174,7 +171,7 @@ class NetworkTest : public ::testing::Test {
   // Loads the network; returns the unknown index of every coordinate (-1 fixed) in ix and of
   // every orientation in io.
   void load(const Variant& v, const std::vector<Obs>& obs) {
-    NetworkTables& t = network_tables();
+    NetworkTables& t = run().tables;
     int next = 0;
     ix_.assign(2 * kPointCount, -1);
     io_.assign(kPointCount, -1);
@@ -210,7 +207,7 @@ class NetworkTest : public ::testing::Test {
     for (const Obs& o : obs) add_observation(number++, o);
   }
   int add_group(const char* name, int type, double sigma) {
-    NetworkTables& t = network_tables();
+    NetworkTables& t = run().tables;
     GroupRecord g{};
     g.name = intern_parameter_name(name);
     g.type = type;
@@ -222,7 +219,7 @@ class NetworkTest : public ::testing::Test {
     return g.name;
   }
   void add_observation(int number, const Obs& o, bool inactive = false) {
-    NetworkTables& t = network_tables();
+    NetworkTables& t = run().tables;
     ObservationRecord r{};
     for (int& n : r.names) n = -1;
     r.names[0] = o.from + 1;
@@ -239,7 +236,7 @@ class NetworkTest : public ::testing::Test {
   }
   std::vector<double> coordinates() {
     std::vector<double> c;
-    NetworkTables& t = network_tables();
+    NetworkTables& t = run().tables;
     for (int p = 0; p < kPointCount; ++p) {
       table_find_or_fail(t.PUNKT, ids_[p]);
       c.push_back(t.PUNKT.record.north);
@@ -249,13 +246,26 @@ class NetworkTest : public ::testing::Test {
   }
   std::vector<double> orientations() {
     std::vector<double> o;
-    NetworkTables& t = network_tables();
+    NetworkTables& t = run().tables;
     for (int p = 0; p < kPointCount; ++p) {
       table_find_or_fail(t.STDPKTE, p + 1);
       o.push_back(t.STDPKTE.record.orientation);
     }
     return o;
   }
+
+  // What a run of this case reads and keeps: its own options, settings and covariance, and the
+  // run object over them and the network tables.
+  quavi::Run& run() { return *run_; }
+  RunOptions options_;
+  RunIdentity identity_;
+  RunState run_state_;
+  Settings settings_;
+  PlotSettings plot_;
+  SceneSettings scene_;
+  Directives directives_;
+  ObservationCovariance covariance_;
+  std::unique_ptr<quavi::Run> run_;
 
   std::FILE* errors_ = nullptr;
   int ids_[kPointCount] = {};

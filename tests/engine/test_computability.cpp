@@ -24,7 +24,7 @@ Fault g_fault = Fault::none;
 
 // The fixture's equation, then the fault on the observation of line kFaultLine.
 void faulty_equation(const EquationContext& context, const ObservationRecord& r, EquationRow& row) {
-  test_equations(network_tables().KLASS.record.type)(context, r, row);
+  test_equations(context.tables.KLASS.record.type)(context, r, row);
   if (r.line != kFaultLine) return;
   const double inf = std::numeric_limits<double>::infinity();
   switch (g_fault) {
@@ -52,7 +52,7 @@ class Computability : public NetworkTest, public ::testing::WithParamInterface<F
  protected:
   void SetUp() override {
     NetworkTest::SetUp();
-    set_equation_lookup(faulty_lookup);
+    run().equation_lookup = faulty_lookup;
     load(kVariant, network_observations(true));
   }
   void TearDown() override {
@@ -67,7 +67,7 @@ TEST_P(Computability, EndsWithMessage160OnTheObservationsLine) {
   g_fault = c.fault;
   int code = 0;
   try {
-    build_a_matrix(false, true);
+    build_a_matrix(run(), false, true);
   } catch (const RunEnd& end) {
     code = end.exit_code;
   }
@@ -91,14 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A NaN in x̂ stops the run with message 2 before a single unknown changes.
 TEST_F(Computability, ANonFiniteSolutionChangesNoUnknown) {
-  build_a_matrix(false, true);
-  solve_network();
+  build_a_matrix(run(), false, true);
+  solve_network(run());
   const std::vector<double> before = coordinates();
-  SPARSE& x = matrix_set().xdach;
+  SPARSE& x = run().matrices.xdach;
   x.s_set(x, x.rows - 1, 0, std::nan(""));
   int code = 0;
   try {
-    apply_corrections();
+    apply_corrections(run());
   } catch (const RunEnd& end) {
     code = end.exit_code;
   }

@@ -54,29 +54,33 @@ struct Outcome {
   int exit_code = -1;
   std::vector<int> eliminated_lines;  // input lines of the eliminated observations
   int function_copies = 0;
+  RobustState robust;  // what the run kept of its robust estimates
   std::string console;
 };
 
 // Loads `text` with the options and runs `stages` (by default the driver's adjustment stage)
-// from fresh outlier and robust states, as the adjustment stage itself starts.
-Outcome run(const std::string& text, const std::vector<std::string>& words,
-            const std::function<void()>& stages = [] { adjustment_stage(); }) {
+// on a fresh run, whose outlier and robust states start empty as the adjustment stage starts
+// them.
+Outcome run(
+    const std::string& text, const std::vector<std::string>& words,
+    const std::function<void(Run&)>& stages = [](Run& current) { adjustment_stage(current); }) {
   const std::string file = testing::scratch_dir("robust_network") + "/net.mka";
   testing::write_file(file, text);
   Outcome outcome;
-  auto fresh_stages = [&] {
-    reset_outlier_state();
-    reset_robust_state();
-    stages();
-  };
-  testing::StageRun run = testing::run_stages(file, words, [&] {
-    NetworkTables& t = network_tables();
-    table_for_each(t.MWERT, [&] {
-      const ObservationRecord& r = t.MWERT.record;
-      if (r.inactive && !r.deleted) ++outcome.function_copies;
-      else if (r.eliminated != 0) outcome.eliminated_lines.push_back(r.line);
-    });
-  }, fresh_stages);
+  testing::StageRun run = testing::run_stages(
+      file, words,
+      [&](Run& current) {
+        outcome.robust = current.robust;
+        NetworkTables& t = current.tables;
+        table_for_each(t.MWERT, [&] {
+          const ObservationRecord& r = t.MWERT.record;
+          if (r.inactive && !r.deleted)
+            ++outcome.function_copies;
+          else if (r.eliminated != 0)
+            outcome.eliminated_lines.push_back(r.line);
+        });
+      },
+      stages);
   outcome.exit_code = run.exit_code;
   outcome.console = run.console + run.error_file;
   return outcome;
@@ -112,17 +116,17 @@ TEST_P(RobustNetwork, L1FindsThePlantedError) {
 TEST_P(RobustNetwork, LinfThenL1FindsThePlantedError) {
   const PlantedCase& c = GetParam();
   int after_linf = -1;
-  const Outcome o = run(planted(c.line, c.error), {"-l"}, [&] {
-    linf_estimate();
-    after_linf = outlier_state().outliers;
-    l1_estimate();
+  const Outcome o = run(planted(c.line, c.error), {"-l"}, [&](quavi::Run& current) {
+    linf_estimate(current);
+    after_linf = current.outliers.outliers;
+    l1_estimate(current);
   });
   ASSERT_EQ(o.exit_code, 0) << o.console;
   EXPECT_EQ(o.eliminated_lines, std::vector<int>{c.line});
   // The Chebyshev fit spreads the error over the network: it eliminates nothing itself.
   EXPECT_EQ(after_linf, 0);
-  EXPECT_GT(robust_state().linf_iterations, 0);
-  EXPECT_GT(robust_state().l1_iterations, 0);
+  EXPECT_GT(o.robust.linf_iterations, 0);
+  EXPECT_GT(o.robust.l1_iterations, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, RobustNetwork, ::testing::ValuesIn(kPlanted),
@@ -132,7 +136,7 @@ TEST(RobustNetworkClean, NothingIsEliminated) {
   const Outcome l1 = run(example_text(), {"-l"});
   ASSERT_EQ(l1.exit_code, 0) << l1.console;
   EXPECT_TRUE(l1.eliminated_lines.empty());
-  EXPECT_GT(robust_state().l1_iterations, 0);
+  EXPECT_GT(l1.robust.l1_iterations, 0);
   const Outcome linf = run(example_text(), {"-8"});
   ASSERT_EQ(linf.exit_code, 0) << linf.console;
   EXPECT_TRUE(linf.eliminated_lines.empty());
@@ -155,14 +159,14 @@ TEST(RobustNetworkClean, FreeNetworkStopsWithMessage6) {
 // -8 alone: one Chebyshev estimate; -l is on afterwards for any repetition of the robust steps.
 TEST(RobustNetworkClean, LinfSwitchesL1On) {
   bool l1_after = false;
-  const Outcome o = run(example_text(), {"-8"}, [&] {
-    adjustment_stage();
-    l1_after = robust_state().l1_follows;
+  const Outcome o = run(example_text(), {"-8"}, [&](quavi::Run& current) {
+    adjustment_stage(current);
+    l1_after = current.robust.l1_follows;
   });
   ASSERT_EQ(o.exit_code, 0) << o.console;
   EXPECT_TRUE(l1_after);
-  EXPECT_GT(robust_state().linf_iterations, 0);
-  EXPECT_EQ(robust_state().l1_iterations, 0);
+  EXPECT_GT(o.robust.linf_iterations, 0);
+  EXPECT_EQ(o.robust.l1_iterations, 0);
 }
 
 }  // namespace

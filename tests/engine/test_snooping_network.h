@@ -127,6 +127,7 @@ struct RunResult {
   std::vector<std::vector<double>> qxx;
   double s0_squared = 0.0;
   int redundancy = 0;
+  int variance_passes = 0;
   std::string errors;  // the error file
 };
 
@@ -134,16 +135,17 @@ struct RunResult {
 inline RunResult run_adjustment(const std::string& file, std::vector<std::string> extra, bool keep_qxx = false) {
   RunResult result;
   extra.insert(extra.begin(), "-v");
-  StageRun run = run_stages(file, extra, [&] {
-    NetworkTables& t = network_tables();
+  StageRun run = run_stages(file, extra, [&](Run& current) {
+    NetworkTables& t = current.tables;
     table_for_each(t.MWERT, [&] { result.observations.push_back(t.MWERT.record); });
     table_for_each(t.KLASS, [&] { result.groups.push_back(t.KLASS.record); });
     table_for_each(t.PUNKT, [&] { result.points.push_back(t.PUNKT.record); });
-    result.ellipses = directives().relative_ellipses;
-    result.s0_squared = engine_state().s0_squared;
-    result.redundancy = engine_state().redundancy;
+    result.ellipses = current.directives.relative_ellipses;
+    result.s0_squared = current.engine.s0_squared;
+    result.redundancy = current.engine.redundancy;
+    result.variance_passes = current.variance_passes;
     if (keep_qxx) {
-      SPARSE& q = matrix_set().qxx;
+      SPARSE& q = current.matrices.qxx;
       result.qxx.assign(static_cast<std::size_t>(q.rows), std::vector<double>(static_cast<std::size_t>(q.cols)));
       for (int i = 0; i < q.rows; ++i)
         for (int j = i; j < q.cols; ++j) result.qxx[i][j] = result.qxx[j][i] = q.s_get(q, i, j) * q.scale;

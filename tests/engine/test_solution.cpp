@@ -94,22 +94,22 @@ class Solution : public NetworkTest {
  protected:
   // Iterates to convergence and ends with one full solve, as the final adjustment does.
   void adjust() {
-    options().iterations[1].max_iterations = 6;
-    options().iterations[1].bound = 1e-24;
-    iterate(1);
-    build_a_matrix(false, true);
-    solve_network();
-    apply_corrections();
+    options_.iterations[1].max_iterations = 6;
+    options_.iterations[1].bound = 1e-24;
+    iterate(run(), 1);
+    build_a_matrix(run(), false, true);
+    solve_network(run());
+    apply_corrections(run());
   }
   std::vector<double> program_residuals() {
     std::vector<double> v;
-    const SPARSE& m = matrix_set().v;
+    const SPARSE& m = run().matrices.v;
     for (int i = 0; i < m.rows; ++i) v.push_back(value_at(m, i, 0));
     return v;
   }
   double reference_s0_squared() {
-    const double scale = engine_state().sigma_scale;
-    return engine_state().s0_squared * scale * scale;
+    const double scale = run().engine.sigma_scale;
+    return run().engine.s0_squared * scale * scale;
   }
 };
 
@@ -119,15 +119,15 @@ TEST_F(Solution, FixedNetworkMatchesDenseReference) {
   const Reference ref = dense_reference(kFixed, obs, coordinates(), orientations());
   adjust();
   // Smallest sigma 0.0003 gon: scale 10^4, and its cofactor (0.0003·10^4)² = 9.
-  EXPECT_DOUBLE_EQ(engine_state().sigma_scale, 1e4);
-  EXPECT_NEAR(value_at(matrix_set().qll, 0, 0), 9.0, 1e-12);
+  EXPECT_DOUBLE_EQ(run().engine.sigma_scale, 1e4);
+  EXPECT_NEAR(value_at(run().matrices.qll, 0, 0), 9.0, 1e-12);
   const std::vector<double> c = coordinates();
   for (int k = 0; k < 2 * kPointCount; ++k) EXPECT_NEAR(c[k], ref.coords[k], 1e-5) << k;
   const std::vector<double> v = program_residuals();
   ASSERT_EQ(v.size(), ref.v.size());
   for (std::size_t i = 0; i < v.size(); ++i) EXPECT_NEAR(v[i], ref.v[i], 1e-9) << i;
   EXPECT_NEAR(reference_s0_squared(), ref.s0_squared, 1e-9 * ref.s0_squared);
-  EXPECT_EQ(engine_state().redundancy, 18 - 9);
+  EXPECT_EQ(run().engine.redundancy, 18 - 9);
 }
 
 // Datum invariance: the same observations with minimal fixing, total and partial trace give the
@@ -140,7 +140,7 @@ TEST_F(Solution, DatumInvariance) {
     SCOPED_TRACE(variant->name);
     TearDown();
     SetUp();
-    options().free_network = variant != &kFixed;
+    options_.free_network = variant != &kFixed;
     load(*variant, obs);
     adjust();
     if (variant == &kFixed) {
@@ -148,7 +148,7 @@ TEST_F(Solution, DatumInvariance) {
       s0_fixed = reference_s0_squared();
       continue;
     }
-    EXPECT_EQ(engine_state().datum_conditions, 3);
+    EXPECT_EQ(run().engine.datum_conditions, 3);
     const std::vector<double> v = program_residuals();
     for (std::size_t i = 0; i < v.size(); ++i) EXPECT_NEAR(v[i], v_fixed[i], 1e-9) << i;
     EXPECT_NEAR(reference_s0_squared(), s0_fixed, 1e-9 * s0_fixed);
@@ -163,11 +163,11 @@ TEST_F(Solution, FreeNetworkSolutionHasMinimalTrace) {
     SCOPED_TRACE(variant->name);
     TearDown();
     SetUp();
-    options().free_network = true;
+    options_.free_network = true;
     load(*variant, network_observations(true));
-    build_a_matrix(false, true);
-    solve_network();
-    const SPARSE& x = matrix_set().xdach;
+    build_a_matrix(run(), false, true);
+    solve_network(run());
+    const SPARSE& x = run().matrices.xdach;
     const std::vector<double> c = coordinates();
     double n0 = 0, e0 = 0, k = 0;
     for (int p = 0; p < kPointCount; ++p)
@@ -199,12 +199,12 @@ TEST_F(Solution, DatumWarningsCountConditions) {
   for (const Case& k : cases) {
     TearDown();
     SetUp();
-    options().free_network = true;
-    options().free_M = k.force_scale;
+    options_.free_network = true;
+    options_.free_M = k.force_scale;
     load(kTotalTrace, network_observations(true));
-    build_a_matrix(false, true);
-    EXPECT_EQ(engine_state().datum_conditions, k.d);
-    EXPECT_EQ(matrix_set().B.cols, k.d);
+    build_a_matrix(run(), false, true);
+    EXPECT_EQ(run().engine.datum_conditions, k.d);
+    EXPECT_EQ(run().matrices.B.cols, k.d);
     const std::string text = error_text();
     EXPECT_NE(text.find("Datumsverf\xFCgung [ 2] Translation Rechtswert/Hochwert "), std::string::npos) << text;
     EXPECT_NE(text.find(k.last), std::string::npos) << text;
@@ -224,21 +224,21 @@ class Solvers : public Solution, public ::testing::WithParamInterface<SolverCase
 TEST_P(Solvers, ReachTheInversionSolution) {
   const SolverCase& k = GetParam();
   const std::vector<Obs> obs = network_observations(true);
-  options().free_network = k.variant != &kFixed;
+  options_.free_network = k.variant != &kFixed;
   load(*k.variant, obs);
-  options().iterations[1].max_iterations = 6;
-  options().iterations[1].bound = 1e-24;
-  iterate(1);
+  options_.iterations[1].max_iterations = 6;
+  options_.iterations[1].bound = 1e-24;
+  iterate(run(), 1);
   const std::vector<double> inverse = coordinates();
   TearDown();
   SetUp();
-  options().free_network = k.variant != &kFixed;
-  options().solve_ldl = k.ldl;
-  options().solve_cg = k.cg;
+  options_.free_network = k.variant != &kFixed;
+  options_.solve_ldl = k.ldl;
+  options_.solve_cg = k.cg;
   load(*k.variant, obs);
-  options().iterations[1].max_iterations = 6;
-  options().iterations[1].bound = 1e-24;
-  iterate(1);
+  options_.iterations[1].max_iterations = 6;
+  options_.iterations[1].bound = 1e-24;
+  iterate(run(), 1);
   const std::vector<double> sparse = coordinates();
   for (int i = 0; i < 2 * kPointCount; ++i) EXPECT_NEAR(sparse[i], inverse[i], 1e-5) << i;
 }
@@ -253,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P(Engine, Solvers,
 
 // The condition: north(C) − north(D) = target, written as A2·x + w2 = 0.
 double g_condition_target = 0.0;
-void north_difference(const ConditionEquation& equation, EquationRow& row) {
-  NetworkTables& t = network_tables();
+void north_difference(const EquationContext& context, const ConditionEquation& equation, EquationRow& row) {
+  NetworkTables& t = context.tables;
   table_find_or_fail(t.PUNKT, equation.names[0]);
   const PointRecord c = t.PUNKT.record;
   table_find_or_fail(t.PUNKT, equation.names[1]);
@@ -269,17 +269,17 @@ TEST_F(Solution, ConstrainedSolutionSatisfiesConditions) {
   const std::vector<Obs> obs = network_observations(true);
   load(kFixed, obs);
   g_condition_target = (kPoints[2].north - kPoints[3].north) + 0.02;
-  NetworkTables& t = network_tables();
+  NetworkTables& t = run().tables;
   const int type_id = intern_parameter_name("dN");
   t.BKLASS.record = ConditionTypeRecord{type_id, 1};
   table_insert_id(t.BKLASS, type_id);
   t.conditions.push_back(ConditionEquation{type_id, {ids_[2], ids_[3]}, 99});
-  set_condition_lookup(test_conditions);
+  run().condition_lookup = test_conditions;
   const Reference ref = dense_reference(kFixed, obs, coordinates(), orientations(), &g_condition_target);
 
-  build_a_matrix(false, true);
-  solve_network();
-  const MatrixSet& m = matrix_set();
+  build_a_matrix(run(), false, true);
+  solve_network(run());
+  const MatrixSet& m = run().matrices;
   for (int k = 0; k < m.a2.rows; ++k) {
     double residual = value_at(m.w2, k, 0);
     for (int j = 0; j < m.a2.cols; ++j) residual += value_at(m.a2, k, j) * value_at(m.xdach, j, 0);
@@ -287,7 +287,7 @@ TEST_F(Solution, ConstrainedSolutionSatisfiesConditions) {
   }
   for (std::size_t j = 0; j < ref.first_step.size(); ++j)
     EXPECT_NEAR(value_at(m.xdach, static_cast<int>(j), 0), ref.first_step[j], 1e-6) << j;
-  EXPECT_EQ(engine_state().redundancy, 18 - 9 + 1);
+  EXPECT_EQ(run().engine.redundancy, 18 - 9 + 1);
 }
 
 // A point tied by one distance only: the defect lies along its two coordinates, each with share
@@ -295,7 +295,7 @@ TEST_F(Solution, ConstrainedSolutionSatisfiesConditions) {
 TEST_F(Solution, RankDefectListsExactlyTheAffectedUnknowns) {
   std::vector<Obs> obs = network_observations(true);
   load(kFixed, obs);
-  NetworkTables& t = network_tables();
+  NetworkTables& t = run().tables;
   const int id = intern_point_name("E");
   PointRecord r{};
   r.id = id;
@@ -316,10 +316,10 @@ TEST_F(Solution, RankDefectListsExactlyTheAffectedUnknowns) {
   o.value = std::sqrt(2.0) * 100.0;
   t.MWERT.record = o;
   table_insert_id(t.MWERT, 100);
-  build_a_matrix(false, true);
+  build_a_matrix(run(), false, true);
   int code = 0;
   try {
-    solve_network();
+    solve_network(run());
   } catch (const RunEnd& end) {
     code = end.exit_code;
   }
@@ -347,7 +347,7 @@ TEST_F(Solution, TooFewObservationsStopWithMessage32) {
   load(kFixed, obs);
   int code = 0;
   try {
-    build_a_matrix(false, true);
+    build_a_matrix(run(), false, true);
   } catch (const RunEnd& end) {
     code = end.exit_code;
   }
@@ -363,7 +363,7 @@ namespace {
 // The same network through the program's own direction and distance equations: the adjusted
 // coordinates and residuals agree with the dense reference of the test-local model.
 TEST_F(Solution, TerrestrialEquationsReachTheDenseReference) {
-  set_equation_lookup(nullptr);
+  run().equation_lookup = table_equation;
   const std::vector<Obs> obs = network_observations(true);
   load(kFixed, obs);
   const Reference ref = dense_reference(kFixed, obs, coordinates(), orientations());

@@ -17,17 +17,17 @@ namespace quavi::testing {
 namespace {
 
 TEST(FTest, SmallEstimatesAreTestedWithTheInvertedRatio) {
-  reset_settings(0.05, 0.05);
+  const double alpha = 0.05;  // "FTestAlpha" as the settings start
   double T = 0.0, quantile = 0.0;
   // 0.5² against 1: T = 4 with degrees of freedom swapped to (10000, 20): F = 1.843.
-  EXPECT_FALSE(f_test(0.25, 1.0, 20, 10000, T, quantile));
+  EXPECT_FALSE(f_test(0.25, 1.0, 20, 10000, T, quantile, alpha));
   EXPECT_DOUBLE_EQ(T, 4.0);
   EXPECT_NEAR(quantile, 1.843, 0.01);
   // 1.2² = 1.44 against F(20, 10000; 5 %) = 1.571: passes.
-  EXPECT_TRUE(f_test(1.44, 1.0, 20, 10000, T, quantile));
+  EXPECT_TRUE(f_test(1.44, 1.0, 20, 10000, T, quantile, alpha));
   EXPECT_NEAR(quantile, 1.571, 0.01);
   // Without degrees of freedom the quantile is 10000.
-  EXPECT_TRUE(f_test(9.0, 1.0, 0.5, 10000, T, quantile));
+  EXPECT_TRUE(f_test(9.0, 1.0, 0.5, 10000, T, quantile, alpha));
   EXPECT_EQ(quantile, 10000.0);
 }
 
@@ -56,8 +56,8 @@ TEST(VarianceComponents, WrongPriorsConvergeToTheTrueRatio) {
   EXPECT_NEAR(direction / distance / true_ratio, 1.0, 0.10);
   EXPECT_NEAR(direction / g.sigma_direction, 1.0, 0.10);
   EXPECT_NEAR(distance / g.sigma_distance, 1.0, 0.10);
-  EXPECT_GE(variance_passes(), 2);
-  EXPECT_LE(variance_passes(), kMaxVariancePasses);
+  EXPECT_GE(r.variance_passes, 2);
+  EXPECT_LE(r.variance_passes, kMaxVariancePasses);
   std::filesystem::remove_all(dir);
 }
 
@@ -68,7 +68,7 @@ TEST(VarianceComponents, RightPriorsPassAtOnce) {
   write_network(g, dir + "/net.mka");
   RunResult r = run_adjustment(dir + "/net.mka", {"-a", "-i10", "-V"});
   ASSERT_EQ(r.exit_code, 0) << r.errors;
-  EXPECT_EQ(variance_passes(), 1);
+  EXPECT_EQ(r.variance_passes, 1);
   std::filesystem::remove_all(dir);
 }
 

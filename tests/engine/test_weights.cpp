@@ -25,13 +25,13 @@ class GivenCovariance : public NetworkTest {
     load(kFixed, obs);
     add_observation(static_cast<int>(obs.size()) + 1, obs[0], false);
     const int records = static_cast<int>(obs.size()) + 1;
-    NetworkTables& t = network_tables();
+    NetworkTables& t = run().tables;
     table_find_or_fail(t.MWERT, 4);
     t.MWERT.record.inactive = 1;
     table_put(t.MWERT);
     // qq: sigma² on the diagonal with correlations 0.3 between neighbours (diagonally
     // dominant, so positive definite).
-    ObservationCovariance& cov = observation_covariance();
+    ObservationCovariance& cov = covariance_;
     cov.given = true;
     cov.observation_count = records;
     q_.assign(records, std::vector<double>(records, 0.0));
@@ -55,7 +55,7 @@ class GivenCovariance : public NetworkTest {
     for (int i = 0; i < records; ++i) cov.records.push_back(i);
   }
   void TearDown() override {
-    ObservationCovariance& cov = observation_covariance();
+    ObservationCovariance& cov = covariance_;
     cov.given = false;
     cov.records.clear();
     s_free(cov.qq);
@@ -70,9 +70,9 @@ class GivenCovariance : public NetworkTest {
 
 TEST_F(GivenCovariance, OriginalKeepsTheGivenCofactorsAndPInvertsThem) {
   load_with_covariance();
-  settings().covariance_matrix = 0;
-  build_a_matrix(false, true);
-  const MatrixSet& m = matrix_set();
+  settings_.covariance_matrix = 0;
+  build_a_matrix(run(), false, true);
+  const MatrixSet& m = run().matrices;
   const int n = static_cast<int>(rows_.size());
   ASSERT_EQ(m.qll.rows, n);
   for (int i = 0; i < n; ++i)
@@ -93,15 +93,15 @@ TEST_F(GivenCovariance, OriginalKeepsTheGivenCofactorsAndPInvertsThem) {
 // others keep their pairs.
 TEST_F(GivenCovariance, RowsBelongToTheRecordsTheLoaderNamed) {
   load_with_covariance();
-  ObservationCovariance& cov = observation_covariance();
+  ObservationCovariance& cov = covariance_;
   cov.records = rows_;
-  NetworkTables& t = network_tables();
+  NetworkTables& t = run().tables;
   table_find_or_fail(t.MWERT, 6);  // walk position 5, covariance row 4
   t.MWERT.record.eliminated = 1;
   table_put(t.MWERT);
-  settings().covariance_matrix = 0;
-  build_a_matrix(false, true);
-  const MatrixSet& m = matrix_set();
+  settings_.covariance_matrix = 0;
+  build_a_matrix(run(), false, true);
+  const MatrixSet& m = run().matrices;
   std::vector<int> covariance_row;  // per design row
   for (int k = 0; k < static_cast<int>(rows_.size()); ++k)
     if (rows_[k] != 5) covariance_row.push_back(k);
@@ -114,11 +114,11 @@ TEST_F(GivenCovariance, RowsBelongToTheRecordsTheLoaderNamed) {
 
 TEST_F(GivenCovariance, GroupVariancesScaleTheCorrelations) {
   load_with_covariance();
-  settings().covariance_matrix = 1;
-  build_a_matrix(false, true);
-  const MatrixSet& m = matrix_set();
-  const double scale = engine_state().sigma_scale;
-  NetworkTables& t = network_tables();
+  settings_.covariance_matrix = 1;
+  build_a_matrix(run(), false, true);
+  const MatrixSet& m = run().matrices;
+  const double scale = run().engine.sigma_scale;
+  NetworkTables& t = run().tables;
   std::vector<double> sigma;
   table_for_each(t.MWERT, [&] {
     if (t.MWERT.record.inactive) return;

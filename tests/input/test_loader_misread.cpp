@@ -335,7 +335,7 @@ struct Adjusted {
 Adjusted adjust(const std::string& path, std::vector<std::string> options) {
   options.insert(options.begin(), {"-v", "-a", "-i10"});
   Adjusted a;
-  testing::StageRun run = testing::run_stages(path, options, [&] {
+  testing::StageRun run = testing::run_stages(path, options, [&](quavi::Run& current) {
     NetworkTables& t = network_tables();
     a.unknowns.assign(static_cast<std::size_t>(t.counters.unknowns), std::nan(""));
     auto put = [&](int index, double value) {
@@ -345,7 +345,7 @@ Adjusted adjust(const std::string& path, std::vector<std::string> options) {
                                   put(t.PUNKT.record.unknown[1], t.PUNKT.record.east); });
     table_for_each(t.HOEHEN, [&] { put(t.HOEHEN.record.unknown[0], t.HOEHEN.record.height); });
     table_for_each(t.STDPKTE, [&] { put(t.STDPKTE.record.unknown[0], t.STDPKTE.record.orientation); });
-    a.s0 = engine_state().sigma0_hat;
+    a.s0 = current.engine.sigma0_hat;
   });
   a.exit_code = run.exit_code;
   a.errors = run.error_file;

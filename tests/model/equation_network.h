@@ -140,7 +140,7 @@ class EquationNetwork {
   }
   ~EquationNetwork() { close_network_tables(); }
 
-  EquationContext context() const { return EquationContext{settings().earth_radius}; }
+  EquationContext context() const { return EquationContext{network_tables(), settings().earth_radius}; }
   void clear_row() { row.clear(); }
   double partial(int unknown) const { return row.value(unknown); }
   double& value_of(const UnknownRef& u) {

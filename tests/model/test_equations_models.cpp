@@ -87,9 +87,13 @@ class HandNetwork : public testing::CapturedMessagesTest {
   double a2(int unknown) { return row_.value(unknown); }
   void run(int type, const ObservationRecord& o, double& misclosure, double& sigma) {
     row_.clear();
-    observation_type(type).equation(EquationContext{settings().earth_radius}, o, row_);
+    observation_type(type).equation(context(), o, row_);
     misclosure = row_.misclosure;
     sigma = row_.sigma;
+  }
+
+  EquationContext context(bool* coordinate_flag = nullptr) {
+    return EquationContext{network_tables(), settings().earth_radius, coordinate_flag};
   }
 
   int next_ = 0;
@@ -107,12 +111,16 @@ TEST_F(SigmaModels, HandDerivedValues) {
   for (int k = 0; k < 6; ++k) group(2 + k, 0.0005, 0.001, 0.0, kinds[k]);
   struct Case {
     const char* name;
-    double (*model)(int, double, double);
+    double (*model)(const EquationContext&, int, double, double);
     int group;
     double sigma_i, length, expected;
   } cases[] = {
-      {"constant, group", [](int g, double s, double) { return sigma_constant(g, s); }, 1, 0.0, 0.0, 0.0003},
-      {"constant, individual", [](int g, double s, double) { return sigma_constant(g, s); }, 1, 0.005, 0.0, 0.005},
+      {"constant, group",
+       [](const EquationContext& x, int g, double s, double) { return sigma_constant(x, g, s); }, 1, 0.0, 0.0,
+       0.0003},
+      {"constant, individual",
+       [](const EquationContext& x, int g, double s, double) { return sigma_constant(x, g, s); }, 1, 0.005,
+       0.0, 0.005},
       // a + b·L = 0.0003 + 0.002·500
       {"distance", sigma_distance, 1, 0.0, 500.0, 1.0003},
       {"distance, individual", sigma_distance, 1, 0.007, 500.0, 0.007},
@@ -135,19 +143,19 @@ TEST_F(SigmaModels, HandDerivedValues) {
       {"h other kind", sigma_group_model, 7, 0.0042, 640.0, 0.0042},
   };
   for (const Case& c : cases)
-    EXPECT_NEAR(c.model(c.group, c.sigma_i, c.length), c.expected, 1e-12) << c.name;
+    EXPECT_NEAR(c.model(context(), c.group, c.sigma_i, c.length), c.expected, 1e-12) << c.name;
 }
 
 TEST_F(SigmaModels, LengthModelsRaiseTheCoordinateFlag) {
   group(1, 0.001, 0.002, 0.0, 1);
-  clear_sigma_coordinate_dependence();
-  sigma_constant(1, 0.0);
-  sigma_direction(1, 0.0, 100.0);
-  EXPECT_FALSE(sigmas_depend_on_coordinates());
+  bool raised = false;
+  sigma_constant(context(&raised), 1, 0.0);
+  sigma_direction(context(&raised), 1, 0.0, 100.0);
+  EXPECT_FALSE(raised);
   for (auto model : {sigma_distance, sigma_linear_root, sigma_group_model}) {
-    clear_sigma_coordinate_dependence();
-    model(1, 0.0, 100.0);
-    EXPECT_TRUE(sigmas_depend_on_coordinates());
+    raised = false;
+    model(context(&raised), 1, 0.0, 100.0);
+    EXPECT_TRUE(raised);
   }
 }
 
@@ -309,7 +317,7 @@ class Conditions : public HandNetwork {
   double call(int type, std::initializer_list<int> names) {
     ConditionEquation c{type, names, 7};
     row_.clear();
-    condition_type(type).function(c, row_);
+    condition_type(type).function(context(), c, row_);
     return row_.misclosure;
   }
 };

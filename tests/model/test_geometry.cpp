@@ -373,7 +373,7 @@ TEST(Sphere, RelationAndSurfacePoint) {
 }
 
 TEST(Centroid, OffsetsAddToStoredValues) {
-  CentroidReduction& reduction = centroid_reduction();
+  CentroidReduction reduction;
   reduction.reset();
   EXPECT_EQ(reduction.true_value(0, 2, 1.5), 1.5);
   reduction.offset[1][0] = 1000.0;

@@ -47,18 +47,18 @@ struct RunResult {
 RunResult run_network(const std::string& path, std::vector<std::string> options) {
   RunResult r;
   options.insert(options.begin(), "-v");
-  testing::StageRun run = testing::run_stages(path, options, [&] {
+  testing::StageRun run = testing::run_stages(path, options, [&](quavi::Run& current) {
     bool adjusted = quavi::options().adjust;
-    const DerivedFigures figures = compute_derived_figures();
+    const DerivedFigures figures = compute_derived_figures(current);
     std::FILE* out = std::tmpfile();
-    write_report(out, {.report_form = true, .adjusted = adjusted}, figures);
+    write_report(current, out, {.report_form = true, .adjusted = adjusted}, figures);
     r.report = testing::read_stream(out);
     std::fclose(out);
     out = std::tmpfile();
-    write_report(out, {.report_form = false, .adjusted = adjusted}, figures);
+    write_report(current, out, {.report_form = false, .adjusted = adjusted}, figures);
     r.input_form = testing::read_stream(out);
     std::fclose(out);
-    r.sigma0_hat = engine_state().sigma0_hat;
+    r.sigma0_hat = current.engine.sigma0_hat;
   });
   r.exit_code = run.exit_code;
   if (r.exit_code != 0) ADD_FAILURE() << run.error_file;
@@ -210,14 +210,16 @@ TEST(ReportText, NoGlobalTestWithoutResults) {
   EXPECT_EQ(plain.report.find("; s0 "), std::string::npos);
   EXPECT_EQ(plain.report.find("Globaltest"), std::string::npos);
   std::string robust_only;
-  testing::StageRun run = testing::run_stages(std::string(QUAVI_EXAMPLES) + "/netz2d.mka", {"-v", "-l"}, [&] {
-    std::FILE* out = std::tmpfile();
-    write_report(out,
-                 {.report_form = true, .adjusted = true, .with_variance_components = true, .robust_only = true},
-                 compute_derived_figures());
-    robust_only = testing::read_stream(out);
-    std::fclose(out);
-  });
+  testing::StageRun run = testing::run_stages(
+      std::string(QUAVI_EXAMPLES) + "/netz2d.mka", {"-v", "-l"}, [&](quavi::Run& current) {
+        std::FILE* out = std::tmpfile();
+        write_report(
+            current, out,
+            {.report_form = true, .adjusted = true, .with_variance_components = true, .robust_only = true},
+            compute_derived_figures(current));
+        robust_only = testing::read_stream(out);
+        std::fclose(out);
+      });
   ASSERT_EQ(run.exit_code, 0) << run.error_file;
   EXPECT_NE(robust_only.find("Freiheitsgrade"), std::string::npos);
   EXPECT_EQ(robust_only.find("Globaltest"), std::string::npos);

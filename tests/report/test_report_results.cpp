@@ -222,7 +222,18 @@ TEST(RelativeEllipses, PrintedAxesAgreeWithADenseComputation) {
 
 TEST(RobustOnly, L1WithoutAdjustmentOmitsAccuraciesTestsAndCorrelations) {
   testing::IndependentResults e = testing::read_independent_results(QUAVI_INDEPENDENT, "netz2d");
-  ProgramRun r = run_program(example("netz2d"), {"-l"});
+  // The stages run in the test process, so that the run's own count can be read beside the
+  // report's.
+  const std::string dir = testing::scratch_dir("robust_only");
+  int state_l1_iterations = -1;
+  const testing::StageRun stages = testing::run_stages(
+      example("netz2d"), {"-v", "-o" + dir + "/out.erg", "-l"},
+      [&](quavi::Run& current) { state_l1_iterations = current.robust.l1_iterations; },
+      [](quavi::Run& current) {
+        adjustment_stage(current);
+        report_stage(current);
+      });
+  const ProgramRun r{stages.exit_code, testing::read_file(dir + "/out.erg"), stages.error_file};
   ASSERT_EQ(r.exit_code, 0) << r.errors;
   std::vector<std::string> lines = lines_of(r.report);
   // The L1 line carries the simplex pivots of the estimate; every unknown enters the basis by
@@ -230,7 +241,7 @@ TEST(RobustOnly, L1WithoutAdjustmentOmitsAccuraciesTestsAndCorrelations) {
   int l1_iterations = -1;
   for (const std::string& line : lines)
     if (line.find("Iterationen fuer L1Norm") != std::string::npos) l1_iterations = std::stoi(line.substr(2, 4));
-  EXPECT_EQ(l1_iterations, robust_state().l1_iterations);
+  EXPECT_EQ(l1_iterations, state_l1_iterations);
   EXPECT_GE(l1_iterations, static_cast<int>(e.unknowns.size()));
   EXPECT_NE(r.report.find("\n;Beobachtungen            Wert        v           T\n"), std::string::npos);
   for (const char* absent : {"Red    nv", "Korrelation", "Signifikanz", "+/-", "T-Quantil (5.0%)"})
@@ -324,16 +335,16 @@ TEST(CentroidReduction, ListedValueHasTheReductionAddedBack) {
   try {
     scan_options(static_cast<int>(argv.size()), argv.data(), 0);
     load_input(identity().input_name);
-    centroid_reduction().offset[0][0] = 0.5;
-    centroid_reduction().offset[0][1] = -1.25;
     std::FILE* out = std::tmpfile();
-    write_report(out, {.report_form = false}, compute_derived_figures());
+    quavi::Run current = make_run();
+    current.centroid.offset[0][0] = 0.5;
+    current.centroid.offset[0][1] = -1.25;
+    write_report(current, out, {.report_form = false}, compute_derived_figures(current));
     form = testing::read_stream(out);
     std::fclose(out);
   } catch (const RunEnd& end) {
     ADD_FAILURE() << "exit " << end.exit_code << testing::read_file(dir + "/quavi.err");
   }
-  centroid_reduction().reset();
   reset_input_state();
   release_program_patterns();
   reset_messages();

@@ -67,17 +67,17 @@ void collect_unknowns(Adjusted& a) {
 Adjusted adjust_example(const std::string& path, std::vector<std::string> options) {
   Adjusted a;
   options.insert(options.begin(), "-v");
-  testing::StageRun run = testing::run_stages(path, options, [&] {
+  testing::StageRun run = testing::run_stages(path, options, [&](quavi::Run& current) {
     collect_unknowns(a);
     each_record(network_tables().MWERT, [&](const ObservationRecord& r) {
       if (r.inactive || r.eliminated != 0) return;
       a.residual.push_back(r.residual);
       a.redundancy_number.push_back(r.redundancy);
     });
-    a.sigma0_hat = engine_state().sigma0_hat;
-    a.sigma_scale = engine_state().sigma_scale;
-    a.redundancy = engine_state().redundancy;
-    SPARSE& q = matrix_set().qxx;
+    a.sigma0_hat = current.engine.sigma0_hat;
+    a.sigma_scale = current.engine.sigma_scale;
+    a.redundancy = current.engine.redundancy;
+    SPARSE& q = current.matrices.qxx;
     a.qxx.assign(static_cast<std::size_t>(q.rows), std::vector<double>(static_cast<std::size_t>(q.cols)));
     for (int i = 0; i < q.rows; ++i)
       for (int j = 0; j < q.cols; ++j) a.qxx[i][j] = q.s_get(q, i, j) * q.scale;

@@ -73,16 +73,17 @@ TEST_P(FreeDatumTest, ConditionsMatchTheRankDefect) {
   options.insert(options.end(), c.options.begin(), c.options.end());
   int d = -1, redundancy = 0, n = 0, u = 0;
   double trace = -1.0;
-  testing::StageRun run = testing::run_stages(std::string(c.folder) + "/" + c.file, options, [&] {
-    const SPARSE& a = matrix_set().a;
-    SPARSE S("S.spr");
-    s_define(S, S_SYMSPARSE, a.rows, a.rows, 1.0);
-    trace = s_nullspace(a, S);
-    d = engine_state().datum_conditions;
-    redundancy = engine_state().redundancy;
-    u = a.rows;
-    n = a.cols;
-  });
+  testing::StageRun run =
+      testing::run_stages(std::string(c.folder) + "/" + c.file, options, [&](quavi::Run& current) {
+        const SPARSE& a = current.matrices.a;
+        SPARSE S("S.spr");
+        s_define(S, S_SYMSPARSE, a.rows, a.rows, 1.0);
+        trace = s_nullspace(a, S);
+        d = current.engine.datum_conditions;
+        redundancy = current.engine.redundancy;
+        u = a.rows;
+        n = a.cols;
+      });
   ASSERT_EQ(run.exit_code, 0) << run.error_file;
   EXPECT_NEAR(trace, c.defect, 1e-6);
   EXPECT_EQ(d, c.defect);
@@ -115,14 +116,14 @@ Solution adjust(const std::string& file, const std::vector<std::string>& extra,
   std::vector<std::string> options{"-v", "-a", "-i10", "-I,1e-20"};
   options.insert(options.end(), extra.begin(), extra.end());
   Solution s;
-  testing::StageRun run = testing::run_stages(folder + "/" + file, options, [&] {
+  testing::StageRun run = testing::run_stages(folder + "/" + file, options, [&](quavi::Run& current) {
     NetworkTables& t = network_tables();
     table_for_each(t.MWERT, [&] {
       const ObservationRecord& r = t.MWERT.record;
       if (!r.inactive && r.eliminated == 0) s.residuals.push_back(r.residual);
     });
-    s.sigma0_hat = engine_state().sigma0_hat;
-    s.redundancy = engine_state().redundancy;
+    s.sigma0_hat = current.engine.sigma0_hat;
+    s.redundancy = current.engine.redundancy;
   });
   EXPECT_EQ(run.exit_code, 0) << run.error_file;
   return s;

@@ -83,10 +83,10 @@ Outcome adjust(bool true_values, std::vector<std::string> options) {
   testing::write_file(dir + "/net.mka", generated_network(true_values));
   options.push_back("-o" + dir + "/out.erg,," + dir + "/run.log");
   Outcome o;
-  testing::StageRun run = testing::run_stages(dir + "/net.mka", options, [&] {
-    NetworkTables& t = network_tables();
+  testing::StageRun run = testing::run_stages(dir + "/net.mka", options, [&](Run& current) {
+    NetworkTables& t = current.tables;
     table_for_each(t.PUNKT, [&] { o.points[t.PUNKT.record.id] = {t.PUNKT.record.north, t.PUNKT.record.east}; });
-    o.s0 = engine_state().sigma0_hat;
+    o.s0 = current.engine.sigma0_hat;
   });
   o.exit_code = run.exit_code;
   o.errors = run.error_file;

@@ -1,6 +1,6 @@
 // Runs the program's stages on one input file inside the test process, so that a test can read
-// the network tables, the matrices and the engine state after the stages, before the run
-// releases them. The run gets a scratch folder of its own for its error file and temporary
+// the network tables and the run object (matrices, engine state) after the stages, before the
+// run releases them. The run gets a scratch folder of its own for its error file and temporary
 // tables; the console goes into a captured stream.
 #pragma once
 
@@ -25,10 +25,12 @@ struct StageRun {
 };
 
 // Runs start, `stages` (by default the adjustment stage) and `inspect` on `input` with the
-// command-line `options` after the file name; `inspect` only runs when the stages ended normally.
-inline StageRun run_stages(const std::string& input, const std::vector<std::string>& options,
-                           const std::function<void()>& inspect,
-                           const std::function<void()>& stages = [] { adjustment_stage(); }) {
+// command-line `options` after the file name, both on the run object made after loading;
+// `inspect` only runs when the stages ended normally.
+inline StageRun run_stages(
+    const std::string& input, const std::vector<std::string>& options,
+    const std::function<void(Run&)>& inspect,
+    const std::function<void(Run&)>& stages = [](Run& current) { adjustment_stage(current); }) {
   StageRun run;
   run.dir = scratch_dir("stages");
   const std::string error_name = run.dir + "/quavi.err";
@@ -46,8 +48,9 @@ inline StageRun run_stages(const std::string& input, const std::vector<std::stri
   set_console_stream(console);
   try {
     start_run(static_cast<int>(words.size()), argv.data());
-    stages();
-    inspect();
+    Run current = make_run();
+    stages(current);
+    inspect(current);
     run.exit_code = 0;
   } catch (const RunEnd& end) {
     run.exit_code = end.exit_code;
