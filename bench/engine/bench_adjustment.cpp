@@ -204,12 +204,13 @@ int run_stages(int argc, char** argv) {
   prepare_run(dir);
   int exit_code = 0;
   Stopwatch total, watch;
+  RunInput loaded;
   try {
     if (!scan_options(static_cast<int>(args.size()), args.data(), 0)) fatal(29, "Quavi");
-    load_input(identity().input_name);
+    load_input(identity().input_name, loaded.network, loaded.covariance, options());
     const double load = watch.lap_seconds();
     const double load_peak = peak_megabytes();
-    Run run = make_run();
+    Run run = make_run(loaded);
     const NetworkTables& t = run.tables;
     std::printf("%s: %d unknowns, %ld observations\n", argv[2], t.counters.unknowns,
                 static_cast<long>(t.MWERT.count));
@@ -240,7 +241,7 @@ int run_stages(int argc, char** argv) {
     exit_code = end.exit_code;
   }
   std::printf("  total %.3f s, peak RSS %.1f MB, exit %d\n", total.lap_seconds(), peak_megabytes(), exit_code);
-  reset_input_state();
+  reset_input_state(loaded.network, loaded.covariance, options());
   release_program_patterns();
   reset_messages();
   return exit_code;

@@ -128,12 +128,13 @@ int main(int argc, char** argv) {
   compile_program_patterns();
   int eliminated = 0;
   std::set<int> found;
+  RunInput loaded;
   try {
     scan_options(static_cast<int>(args.size()), args.data(), 0);
     Stopwatch watch;
-    load_input(identity().input_name);
+    load_input(identity().input_name, loaded.network, loaded.covariance, options());
     const double load = watch.lap_seconds();
-    Run run = make_run();
+    Run run = make_run(loaded);
     iterate(run, kPreAdjustment);
     const double pre = watch.lap_seconds();
     eliminated = l1_estimate(run);
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
   std::printf("eliminated lines:");
   for (int line : found) std::printf(" %d%s", line, planted.count(line) ? "*" : "");
   std::printf("\n");
-  reset_input_state();
+  reset_input_state(loaded.network, loaded.covariance, options());
   release_program_patterns();
   return 0;
 }

@@ -71,16 +71,18 @@ int main(int argc, char** argv) {
   long before = peak_kilobytes();
   int exit_code = 0;
   Stopwatch watch;
+  NetworkData data;
+  ObservationCovariance covariance;
   try {
-    load_input(path);
+    load_input(path, data, covariance, options());
   } catch (const RunEnd& end) {
     exit_code = end.exit_code;
   }
   double seconds = watch.lap_seconds();
   std::printf("%s mode: %ld points, %ld observations loaded in %.3f s (exit %d); peak RSS %.1f MB (%.1f MB before)\n",
-              mode, points, static_cast<long>(network_tables().MWERT.count), seconds, exit_code,
+              mode, points, static_cast<long>(data.tables.MWERT.count), seconds, exit_code,
               static_cast<double>(peak_kilobytes()) / 1024.0, static_cast<double>(before) / 1024.0);
-  close_network_tables();
+  reset_input_state(data, covariance, options());
   release_program_patterns();
   std::remove(path.c_str());
   return exit_code;

@@ -74,9 +74,9 @@ void end_of_run(const std::string& prefix) {
           state.io_microseconds * 1e-6);
 }
 
-void load_stage(RunState& state) {
+void load_stage(RunState& state, RunInput& input) {
   Stopwatch io;
-  load_input(identity().input_name);
+  load_input(identity().input_name, input.network, input.covariance, options());
   state.io_microseconds += io.lap();
 }
 
@@ -134,9 +134,10 @@ void ending_without_adjustment(Run& run, bool after_l1_or_snooping) {
 
 }  // namespace
 
-Run make_run() {
-  return Run(options(), identity(), run_state(), network_tables(), settings(), plot_settings(),
-             scene_settings(), directives(), observation_covariance());
+Run make_run(RunInput& input) {
+  NetworkData& data = input.network;
+  return Run(options(), identity(), run_state(), data.tables, data.settings, data.plot, data.scene,
+             data.directives, input.covariance);
 }
 
 void adjustment_stage(Run& run) {
@@ -199,7 +200,7 @@ void report_stage(Run& run) {
     write_result_report(run, {.report_form = false}, figures);
 }
 
-void start_run(int argc, char** argv) {
+void start_run(int argc, char** argv, RunInput& input) {
   set_current_line(-1);
   RunState& state = run_state();
   read_environment(state);
@@ -221,38 +222,39 @@ void start_run(int argc, char** argv) {
   if (options().eps_given) set_eps(options().eps);
   if (options().debug) console("use time counter '%s'\n", time_source);
   start_memory_accounting(true);
-  load_stage(state);
+  load_stage(state, input);
   // A simulation replaces the observations by values from the coordinates, which then need
   // no approximate values.
   const RunOptions& o = options();
+  NetworkTables& tables = input.network.tables;
   if (o.simulate) {
-    simulate(network_tables(), EquationContext{network_tables(), settings().earth_radius});
+    simulate(tables, EquationContext{tables, input.network.settings.earth_radius});
   } else if (o.approximate) {
-    approximate(network_tables(), {o.prefer_traverses, o.no_traverses, o.approx_p});
-    if (o.free_network) copy_approximations_to_datum_references(network_tables());
+    approximate(tables, {o.prefer_traverses, o.no_traverses, o.approx_p});
+    if (o.free_network) copy_approximations_to_datum_references(tables);
   }
 }
 
-void release_run() {
+void release_run(RunInput& input) {
   // Closes the network tables, which also removes the files of disk tables.
-  reset_input_state();
+  reset_input_state(input.network, input.covariance, options());
   release_program_patterns();
 }
 
 namespace {
 
-int run_program(int argc, char** argv) {
-  start_run(argc, argv);
+int run_program(int argc, char** argv, RunInput& input) {
+  start_run(argc, argv, input);
   std::string summary;
   {
-    Run run = make_run();
+    Run run = make_run(input);
     adjustment_stage(run);
     report_stage(run);
     // The final check overwrites the misclosures with l + v, so it comes after the report.
     if (run.options.adjust && run.options.final_check) build_a_matrix(run, true, false);
     summary = summary_prefix(run);
   }
-  release_run();
+  release_run(input);
   end_of_run(summary);
   check_message_files(run_state().error_file_name);
   return 0;
@@ -302,10 +304,12 @@ int run_main(int argc, char** argv) {
   }
   reset_messages();
   reset_run_state();
-  int exit_code = guarded([&] { return run_program(argc, argv); });
+  // The run's input outlives a failed run, so that the release below still closes its tables.
+  RunInput input;
+  int exit_code = guarded([&] { return run_program(argc, argv, input); });
   // Releasing closes the disk tables, which can fail too; the first failure gives the code.
-  const int release_code = guarded([] {
-    release_run();
+  const int release_code = guarded([&] {
+    release_run(input);
     return 0;
   });
   if (exit_code == 0) exit_code = release_code;

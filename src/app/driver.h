@@ -4,6 +4,8 @@
 
 #include "base/options.h"
 #include "engine/run.h"
+#include "input/records.h"
+#include "store/network_data.h"
 
 namespace quavi {
 
@@ -12,18 +14,26 @@ namespace quavi {
 // "--help" prints the usage text to standard output and returns 0 without a run.
 int run_main(int argc, char** argv);
 
+// What the loader fills for one run: the network data and the observation covariance. The
+// caller of the stages owns it and keeps it until release_run().
+struct RunInput {
+  NetworkData network;
+  ObservationCovariance covariance;
+};
+
 // A run in its stages, for run_main and for callers that read the network between them (tests,
 // benchmarks). Any stage may end the run by throwing RunEnd; release_run() follows in any case.
 //
 // The start of a run: the environment, the error file, the time source, the zero threshold,
 // the pattern set, the command line and loading the input file.
-void start_run(int argc, char** argv);
-// The run object over what the scan and the loader filled (options, identity, run state,
-// network tables, settings, directives, observation covariance), with fresh matrices and engine state. It
-// must not outlive release_run().
-Run make_run();
-// Releases the tables and the patterns of the run; harmless when nothing is held.
-void release_run();
+void start_run(int argc, char** argv, RunInput& input);
+// The run object over what the scan and the loader filled (options, identity, run state, and
+// in `input` the network tables, settings, directives, observation covariance), with fresh
+// matrices and engine state. It must not outlive release_run().
+Run make_run(RunInput& input);
+// Releases the tables, the covariance and the patterns of the run; harmless when nothing is
+// held.
+void release_run(RunInput& input);
 
 // The adjustment loop and its ending, on the run's network tables and matrices:
 // the final adjustment (after the "End" iterations with -i), the functions' cofactors and the

@@ -507,15 +507,15 @@ void build_datum(Run& run) {
 
   if (!points.empty()) {
     warning(154);
-    for (const Point2d& p : points) warning(157, point_name(p.id));
+    for (const Point2d& p : points) warning(157, point_name(run.tables, p.id));
   }
   if (!heights.empty()) {
     warning(155);
-    for (const Height& h : heights) warning(157, point_name(h.id));
+    for (const Height& h : heights) warning(157, point_name(run.tables, h.id));
   }
   if (!points3d.empty()) {
     warning(156);
-    for (const Point3d& p : points3d) warning(157, point_name(p.id));
+    for (const Point3d& p : points3d) warning(157, point_name(run.tables, p.id));
   }
 }
 

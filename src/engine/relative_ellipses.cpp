@@ -29,7 +29,7 @@ struct PointVector {
 };
 
 PointVector point_vector(NetworkTables& t, const std::string& name) {
-  const int id = intern_point_name(name.c_str());
+  const int id = intern_point_name(t, name.c_str());
   table_find_or_fail(t.PUNKT, id);
   const PointRecord p = t.PUNKT.record;
   PointVector v{{p.north, p.east, 0.0}, {p.unknown[0], p.unknown[1], -1}};

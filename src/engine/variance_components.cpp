@@ -40,7 +40,7 @@ void clear_statistics(GroupRecord& g) {
 
 // The group record of the global test, created when absent.
 int global_group(NetworkTables& t) {
-  const int name = intern_parameter_name(kGlobalGroupName);
+  const int name = intern_parameter_name(t, kGlobalGroupName);
   if (!table_find(t.KLASS, name)) {
     GroupRecord g{};
     g.name = name;

@@ -1,5 +1,6 @@
 // The output definitions collected while the input file is read, with their defaults and the
 // rules that read their one-line directives and block settings.
+#include "input/loading.h"
 #include "input/directives.h"
 
 #include <string_view>
@@ -43,7 +44,7 @@ int residual_kind(const std::string& selection) {
 
 }  // namespace
 
-void add_template_output(const std::string& text) {
+void add_template_output(Loading& load, const std::string& text) {
   TemplateOutput output;
   for_each_pair(text, [&output](const std::string& key, const std::string& value) {
     std::string word = first_word(value, kDirectiveFileNameLength);
@@ -51,10 +52,10 @@ void add_template_output(const std::string& text) {
     else if (key == "Output" && !word.empty()) output.output_name = word;
     else if (key == "Typ") output.kind = value == "unknown" ? template_unknown : value == "VRML" ? template_VRML : template_other;
   });
-  directives().templates.push_back(std::move(output));
+  load.data.directives.templates.push_back(std::move(output));
 }
 
-void add_residual_list(const std::string& text) {
+void add_residual_list(Loading& load, const std::string& text) {
   ResidualList list;
   for_each_pair(text, [&list](const std::string& key, const std::string& value) {
     if (key == "Output") {
@@ -67,11 +68,11 @@ void add_residual_list(const std::string& text) {
       list.mode = value == "Multi" ? 0 : -1;
     }
   });
-  directives().residual_lists.push_back(std::move(list));
+  load.data.directives.residual_lists.push_back(std::move(list));
 }
 
-void apply_correlation_setting(const std::string& key, const std::string& value) {
-  std::vector<CorrelationList>& lists = directives().correlation_lists;
+void apply_correlation_setting(Loading& load, const std::string& key, const std::string& value) {
+  std::vector<CorrelationList>& lists = load.data.directives.correlation_lists;
   if (lists.empty()) return;
   CorrelationList& list = lists.back();
   if (key == "Output") {
@@ -88,12 +89,12 @@ void apply_correlation_setting(const std::string& key, const std::string& value)
   }
 }
 
-void apply_command_setting(const std::string& key, const std::string& value) {
-  if (key != "Command" || directives().commands.empty()) return;
-  directives().commands.back() = value.substr(0, kCommandLength);
+void apply_command_setting(Loading& load, const std::string& key, const std::string& value) {
+  if (key != "Command" || load.data.directives.commands.empty()) return;
+  load.data.directives.commands.back() = value.substr(0, kCommandLength);
 }
 
-void add_relative_ellipse(const std::string& value) {
+void add_relative_ellipse(Loading& load, const std::string& value) {
   std::string first = first_word(value, std::string_view::npos);
   std::string_view rest = std::string_view(value).substr(first.empty() ? value.size() : value.find(first) + first.size());
   std::string second = first_word(rest, std::string_view::npos);
@@ -104,7 +105,7 @@ void add_relative_ellipse(const std::string& value) {
   RelativeEllipse pair;
   pair.first_name = first.substr(0, kEllipseNameLength);
   pair.second_name = second.substr(0, kEllipseNameLength);
-  directives().relative_ellipses.push_back(std::move(pair));
+  load.data.directives.relative_ellipses.push_back(std::move(pair));
 }
 
 }  // namespace quavi

@@ -9,15 +9,17 @@
 
 namespace quavi {
 
+struct Loading;
+
 // A ".Modell" line: `text` is the line after its keyword; appends one template output.
-void add_template_output(const std::string& text);
+void add_template_output(Loading& load, const std::string& text);
 // A ".Residuen" line: `text` is the line after its keyword; appends one residual list.
-void add_residual_list(const std::string& text);
+void add_residual_list(Loading& load, const std::string& text);
 // A settings line inside ".Korrelation" for the last definition ("Output", "Select").
-void apply_correlation_setting(const std::string& key, const std::string& value);
+void apply_correlation_setting(Loading& load, const std::string& key, const std::string& value);
 // A settings line inside ".Command" ("Command") for the last command.
-void apply_command_setting(const std::string& key, const std::string& value);
+void apply_command_setting(Loading& load, const std::string& key, const std::string& value);
 // The value of a "RelativeKonfidenzellipse" line; warning 138 when it holds no two names.
-void add_relative_ellipse(const std::string& value);
+void add_relative_ellipse(Loading& load, const std::string& value);
 
 }  // namespace quavi

@@ -23,12 +23,9 @@ namespace quavi {
 
 namespace {
 
-DatumSigmas datum_sigmas_object;
-ObservationCovariance covariance_object;
-
-int insert_group(const char* name, int type) {
-  NetworkTables& t = network_tables();
-  int id = intern_parameter_name(name);
+int insert_group(Loading& load, const char* name, int type) {
+  NetworkTables& t = load.tables;
+  int id = intern_parameter_name(load.tables, name);
   if (table_find(t.KLASS, id)) return id;
   GroupRecord& group = t.KLASS.record;
   group = GroupRecord{};
@@ -36,7 +33,7 @@ int insert_group(const char* name, int type) {
   group.type = type;
   group.sigma[0] = group.sigma0[0] = 1.0;
   group.index = t.KLASS.count;
-  group.sigma_model = settings().sight_length_model;
+  group.sigma_model = load.settings.sight_length_model;
   group.outlier_group = -1;
   table_insert_id(t.KLASS, id);
   return id;
@@ -44,25 +41,25 @@ int insert_group(const char* name, int type) {
 
 // One group per observation type, and two per component of every unknown kind for the
 // observed unknowns ("b:P:1" and "b:P:ho" name the same component).
-void create_default_groups() {
+void create_default_groups(Loading& load) {
   for (int index = 1; index < kObservationTypeCount; ++index)
-    if (index != type_b) insert_group(observation_type(index).code, index);
+    if (index != type_b) insert_group(load, observation_type(index).code, index);
   char name[64];
   for (int k = 0; k < kUnknownKindCount; ++k) {
     const UnknownKind& kind = unknown_kind(k);
     for (int c = 0; c < kind.component_count; ++c) {
       std::snprintf(name, sizeof name, "b:%c:%d", kind.key, c + 1);
-      insert_group(name, type_b);
+      insert_group(load, name, type_b);
       std::snprintf(name, sizeof name, "b:%c:%s", kind.key, kind.components[c].name);
-      insert_group(name, type_b);
+      insert_group(load, name, type_b);
     }
   }
 }
 
-void create_condition_types() {
-  NetworkTables& t = network_tables();
+void create_condition_types(Loading& load) {
+  NetworkTables& t = load.tables;
   for (int index = 1; index < kConditionTypeCount; ++index) {
-    int id = intern_parameter_name(condition_type(index).code);
+    int id = intern_parameter_name(load.tables, condition_type(index).code);
     if (table_find(t.BKLASS, id)) continue;
     t.BKLASS.record = ConditionTypeRecord{id, index};
     table_insert_id(t.BKLASS, id);
@@ -71,11 +68,11 @@ void create_condition_types() {
 
 // The defaults of "Fusspunkt" and "Netzmassstab", and the scale-factor parameter the latter
 // names: one value 1.0 that is no unknown.
-void create_scale_parameter() {
-  apply_general_setting(key_Fusspunkt, "(auto)", 0);
-  apply_general_setting(key_Netzmassstab, "(default)", 0);
-  NetworkTables& t = network_tables();
-  int id = settings().scale_parameter;
+void create_scale_parameter(Loading& load) {
+  apply_general_setting(load, key_Fusspunkt, "(auto)", 0);
+  apply_general_setting(load, key_Netzmassstab, "(default)", 0);
+  NetworkTables& t = load.tables;
+  int id = load.settings.scale_parameter;
   if (table_find(t.PARAM, id)) return;
   ParameterRecord& scale = t.PARAM.record;
   scale = ParameterRecord{};
@@ -92,8 +89,8 @@ void define_covariance(SPARSE& m, const char* name, int32_t kind, int32_t size) 
   m.name = name;
 }
 
-void create_covariance(const FirstPass& pass) {
-  ObservationCovariance& c = covariance_object;
+void create_covariance(Loading& load, const FirstPass& pass) {
+  ObservationCovariance& c = load.covariance;
   int32_t size = static_cast<int32_t>(pass.observations);
   c.given = pass.first_char_counts[static_cast<unsigned char>('q')] > 0;
   c.observation_count = size;
@@ -121,8 +118,8 @@ void check_covariance_rows(const ObservationCovariance& c) {
   }
 }
 
-void complete_covariance() {
-  ObservationCovariance& c = covariance_object;
+void complete_covariance(Loading& load) {
+  ObservationCovariance& c = load.covariance;
   if (!c.given) return;
   check_covariance_rows(c);
   int32_t n = c.observation_count;
@@ -144,31 +141,14 @@ void complete_covariance() {
       c.kll.s_set(c.kll, j, i, correlation);
     }
   }
-  if (options().debug) {
+  if (load.options.debug) {
     s_dump(c.qq, false);
     s_dump(c.kll, false);
     s_dump(c.sll, false);
   }
 }
 
-double group_sigma(const char* name) {
-  NetworkTables& t = network_tables();
-  int id = intern_parameter_name(name);
-  if (!table_find(t.KLASS, id)) return 1.0;
-  return t.KLASS.record.sigma[0];
-}
-
-void copy_datum_sigmas() {
-  DatumSigmas& d = datum_sigmas_object;
-  d.north = group_sigma("Ho");
-  d.east = group_sigma("Re");
-  d.height = group_sigma("hoe");
-  d.x = group_sigma("X");
-  d.y = group_sigma("Y");
-  d.z = group_sigma("Z");
-}
-
-void before_first_line(const FirstPass& pass) {
+void before_first_line(Loading& load, const FirstPass& pass) {
   progress_start(pass.lines);
   FirstPassCounts counts;
   auto lines = [&pass](char c) { return pass.first_char_counts[static_cast<unsigned char>(c)]; };
@@ -177,33 +157,34 @@ void before_first_line(const FirstPass& pass) {
   counts.points3d = lines('K');
   counts.observations = lines('M');
   counts.stations = lines('S');
-  open_network_tables(choose_storage_modes(counts, options().memory_limit));
-  if (lines('B') > 0) network_tables().conditions.reserve(kConditionEquationsPlanned);
+  open_network_tables(load.tables, choose_storage_modes(counts, load.options.memory_limit));
+  if (lines('B') > 0) load.tables.conditions.reserve(kConditionEquationsPlanned);
   reset_type_use_counts();
-  create_scale_parameter();
-  create_default_groups();
-  create_condition_types();
-  create_covariance(pass);
-  section_stack().reset(pass.initial_section);
-  reset_reading_context(pass.initial_section);
+  create_scale_parameter(load);
+  create_default_groups(load);
+  create_condition_types(load);
+  create_covariance(load, pass);
+  load.reset(pass.initial_section);
   set_current_line(0);
 }
 
-void after_last_line() {
-  complete_covariance();
+void after_last_line(Loading& load) {
+  complete_covariance(load);
   progress_step();
-  copy_datum_sigmas();
 }
 
 }  // namespace
 
-DatumSigmas& datum_sigmas() { return datum_sigmas_object; }
-ObservationCovariance& observation_covariance() { return covariance_object; }
+void load_input(const std::string& file_name, NetworkData& data, ObservationCovariance& covariance,
+                const RunOptions& options) {
+  Loading load(data, covariance, options);
+  load_input(load, file_name);
+}
 
-void load_input(const std::string& file_name) {
+void load_input(Loading& load, const std::string& file_name) {
   // Settings start from their defaults, with the test probabilities of -V and -T, so that the
   // options hold unless the file sets "FTestAlpha" or "TTestAlpha".
-  reset_input_state();
+  reset_input_state(load.data, load.covariance, load.options);
   std::string label = "\n'" + file_name + "'";
   console("%-25s", label.c_str());
   // A folder opens for reading on some systems and then reads as an empty file.
@@ -218,7 +199,7 @@ void load_input(const std::string& file_name) {
   FirstPass pass = first_pass(file);
   if (pass.lines == 0) fatal(28, file_name.c_str(), "ist leer");
   if (pass.observations == 0) fatal(158);
-  before_first_line(pass);
+  before_first_line(load, pass);
 
   std::string line;
   long number = 0;
@@ -236,27 +217,23 @@ void load_input(const std::string& file_name) {
       }
       if (outside >= 0) fatal(167, outside);
     }
-    read_input_line_content(line);
+    read_input_line_content(load, line);
   }
-  after_last_line();
-  build_outlier_tuples();
+  after_last_line(load);
+  build_outlier_tuples(load);
   // Later stages' messages belong to no input line.
   set_current_line(-1);
 }
 
-void reset_input_state() {
-  close_network_tables();
-  reset_settings(options().ftest_alpha, options().ttest_alpha);
-  reset_directives();
+void reset_input_state(NetworkData& data, ObservationCovariance& covariance, const RunOptions& options) {
+  reset_network_data(data, options.ftest_alpha, options.ttest_alpha);
   reset_type_use_counts();
-  for (SPARSE* m : {&covariance_object.qq, &covariance_object.kll, &covariance_object.sll}) s_free(*m);
-  covariance_object.given = false;
-  covariance_object.observation_count = 0;
-  covariance_object.rows_read = 0;
-  covariance_object.records.clear();
-  covariance_object.row_extents.clear();
-  datum_sigmas_object = DatumSigmas{};
-  section_stack().reset(section_Datumspunkte);
+  for (SPARSE* m : {&covariance.qq, &covariance.kll, &covariance.sll}) s_free(*m);
+  covariance.given = false;
+  covariance.observation_count = 0;
+  covariance.rows_read = 0;
+  covariance.records.clear();
+  covariance.row_extents.clear();
 }
 
 }  // namespace quavi

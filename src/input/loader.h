@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "input/loading.h"
+
 namespace quavi {
 
 inline constexpr int kLineBuffer = 4098;
 // The longest line the loader reads; the program's patterns stay within their work budget for
 // lines well beyond it.
 inline constexpr long kLongestLine = 262144;
-inline constexpr int kSectionStackDepth = 122;
 
 // Reads the next piece of a line, at most kLineBuffer - 1 characters (with its "\n" when it
 // has one); false at the end of the file. `cut` tells that the piece filled the buffer before
@@ -55,38 +56,25 @@ struct FirstPass {
 // it, converted to ISO 8859-1.
 FirstPass first_pass(std::FILE* file);
 
-// The a priori accuracies a of the groups "Ho", "Re", "hoe", "X", "Y", "Z", copied after the
-// last line for the datum rows of the assembly.
-struct DatumSigmas {
-  double north = 1.0, east = 1.0, height = 1.0, x = 1.0, y = 1.0, z = 1.0;
-};
-DatumSigmas& datum_sigmas();
-
-// The section stack of the second pass.
-struct SectionStack {
-  std::vector<int> entries;  // the initial section at the bottom; never empty while reading
-  void reset(int initial_section);
-  // Pushes `section`; warning 122 when the stack is full (nothing is pushed then).
-  void push(int section, const std::string& word);
-  // Removes the top entry unless it is the last; returns the new top.
-  int pop();
-};
-SectionStack& section_stack();
-
 // Index of the section keyword `word` starts with (an alternative of the entry is a prefix of
 // the word; entries in id order, the first wins); -1 when none.
 int find_section_keyword(const std::string& word);
 
 // Handles one line of the second pass (the line counter and progress already advanced).
-void read_input_line_content(const std::string& line);
+void read_input_line_content(Loading& load, const std::string& line);
 
-// Loads the input file `file_name`: fatal 28 when it cannot be opened, 158 when it holds no
-// observations. Called once per run by the driver; the network tables stay open until the
-// driver closes them.
-void load_input(const std::string& file_name);
+// Loads the input file `file_name` into `data` and `covariance`, as `options` ask: fatal 28
+// when it cannot be opened, 158 when it holds no observations. Called once per run by the
+// driver; the network tables stay open until the driver closes them.
+void load_input(const std::string& file_name, NetworkData& data, ObservationCovariance& covariance,
+                const RunOptions& options);
+// The same with the caller's loading state, which keeps the reading context and the section
+// stack as the last line left them.
+void load_input(Loading& load, const std::string& file_name);
 
-// Returns the process to the state before any load: closes the network tables, settings back
-// to their defaults (test probabilities from the run options), no directives, no covariance.
-void reset_input_state();
+// Returns `data` and `covariance` to the state before any load: the network tables closed,
+// settings at their defaults (test probabilities from `options`), no directives, no
+// covariance.
+void reset_input_state(NetworkData& data, ObservationCovariance& covariance, const RunOptions& options);
 
 }  // namespace quavi

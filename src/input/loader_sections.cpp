@@ -6,6 +6,7 @@
 
 #include "base/messages.h"
 #include "base/util.h"
+#include "input/loading.h"
 #include "input/directives.h"
 #include "input/loader.h"
 #include "input/pattern_helpers.h"
@@ -23,8 +24,6 @@ constexpr const char* kSectionKeywords[] = {
     ".del|.delete", ".VRML", ".Residuen", ".Korrelation", ".Command",
     ".notdeletable", ".noprint",
 };
-
-SectionStack stack_object;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -69,68 +68,68 @@ void not_understood(std::string_view line) { warning(168, cited(line).c_str()); 
 
 // Handles a section keyword; returns true when the word is one, or begins with "." as keywords
 // do (warning 58 for those the program does not know).
-bool handle_keyword(const std::string& word) {
-  ReadingContext& context = reading_context();
+bool handle_keyword(Loading& load, const std::string& word) {
+  ReadingContext& context = load.context;
   int keyword = find_section_keyword(word);
   if (keyword < 0) {
     if (word.front() == '.') warning(58, word.c_str());
     return word.front() == '.';
   }
   if (keyword == section_End) {
-    context.section = stack_object.pop();
+    context.section = load.sections.pop();
     context.deletable = true;
     context.noprint = false;
     return true;
   }
   int before = context.section;
   context.section = keyword;
-  if (before != section_Kommentar) stack_object.push(keyword, word);
-  if (keyword == section_Korrelation) directives().correlation_lists.emplace_back();
-  if (keyword == section_Command) directives().commands.emplace_back();
+  if (before != section_Kommentar) load.sections.push(keyword, word);
+  if (keyword == section_Korrelation) load.data.directives.correlation_lists.emplace_back();
+  if (keyword == section_Command) load.data.directives.commands.emplace_back();
   if (keyword == section_notdeletable) context.deletable = false;
   if (keyword == section_noprint) context.noprint = true;
   return true;
 }
 
 // A one-line directive ends its own section, so it needs no ".End".
-void end_one_line_section() { reading_context().section = stack_object.pop(); }
+void end_one_line_section(Loading& load) { load.context.section = load.sections.pop(); }
 
 // `silent` is true for a line that needs no reader: a keyword line or a line without a word.
-void handle_section_line(std::string_view line, const std::string& rest, bool silent) {
-  int section = reading_context().section;
+void handle_section_line(Loading& load, std::string_view line, const std::string& rest, bool silent) {
+  int section = load.context.section;
   switch (section) {
     case section_Kommentar:
       return;
     case section_Plot:
-      if (std::optional<SettingsLine> setting = settings_line(line)) apply_plot_setting(setting->key, setting->value);
+      if (std::optional<SettingsLine> setting = settings_line(line)) apply_plot_setting(load, setting->key, setting->value);
       return;
     case section_Modell:
-      add_template_output(rest);
-      end_one_line_section();
+      add_template_output(load, rest);
+      end_one_line_section(load);
       return;
     case section_Residuen:
-      add_residual_list(rest);
-      end_one_line_section();
+      add_residual_list(load, rest);
+      end_one_line_section(load);
       return;
     case section_VRML:
-      if (std::optional<SettingsLine> setting = settings_line(line)) apply_scene_setting(setting->key, setting->value);
+      if (std::optional<SettingsLine> setting = settings_line(line)) apply_scene_setting(load, setting->key, setting->value);
       return;
     case section_Korrelation:
       if (std::optional<SettingsLine> setting = settings_line(line))
-        apply_correlation_setting(setting->key, setting->value);
+        apply_correlation_setting(load, setting->key, setting->value);
       return;
     case section_Command:
-      if (std::optional<SettingsLine> setting = settings_line(line)) apply_command_setting(setting->key, setting->value);
+      if (std::optional<SettingsLine> setting = settings_line(line)) apply_command_setting(load, setting->key, setting->value);
       return;
     default:
       break;
   }
   std::optional<SettingsLine> setting = settings_line(line);
   if (section == section_Funktionen && setting && setting->key == "RelativeKonfidenzellipse") {
-    add_relative_ellipse(setting->value);
+    add_relative_ellipse(load, setting->value);
     return;
   }
-  if (read_typed_observation(std::string(line)) || silent) return;
+  if (read_typed_observation(load, std::string(line)) || silent) return;
   // A general setting here would be dropped, and the records after it read with the old value
   // (a target height, a scale parameter): the run cannot go on soundly.
   if (setting && find_general_key(setting->key) >= 0) fatal(163, setting->key.c_str());
@@ -155,8 +154,6 @@ int SectionStack::pop() {
   return entries.back();
 }
 
-SectionStack& section_stack() { return stack_object; }
-
 int find_section_keyword(const std::string& word) {
   constexpr int kCount = static_cast<int>(sizeof kSectionKeywords / sizeof kSectionKeywords[0]);
   for (int id = 0; id < kCount; ++id) {
@@ -171,18 +168,18 @@ int find_section_keyword(const std::string& word) {
   return -1;
 }
 
-void read_input_line_content(const std::string& raw_line) {
+void read_input_line_content(Loading& load, const std::string& raw_line) {
   std::string_view line = without_line_end(raw_line);
   std::size_t start = 0;
   while (start < line.size() && is_blank(line[start])) ++start;
   if (start < line.size() && line[start] == ';') return;
 
-  ReadingContext& context = reading_context();
+  ReadingContext& context = load.context;
   if (context.section == section_Ausgleichung || context.section == section_Datumspunkte) {
     if (std::optional<SettingsLine> setting = settings_line(line)) {
       int key = find_general_key(setting->key);
       if (key < 0) not_understood(line);
-      apply_general_setting(key, setting->value, current_line());
+      apply_general_setting(load, key, setting->value, current_line());
       return;
     }
   }
@@ -190,11 +187,11 @@ void read_input_line_content(const std::string& raw_line) {
   std::string word, rest;
   split_record(line, word, rest);
   if (context.section == section_Kommentar || word.empty() || !is_record_word(word)) {
-    bool keyword_line = !word.empty() && handle_keyword(word);
-    handle_section_line(line, rest, word.empty() || keyword_line);
+    bool keyword_line = !word.empty() && handle_keyword(load, word);
+    handle_section_line(load, line, rest, word.empty() || keyword_line);
     return;
   }
-  read_record(word, rest);
+  read_record(load, word, rest);
 }
 
 }  // namespace quavi

@@ -4,24 +4,23 @@
 
 #include <string_view>
 
+#include "input/loading.h"
 #include "input/records_common.h"
 
 namespace quavi {
 
 namespace {
 
-ReadingContext context_object;
-
-using Reader = void (*)(const std::string& word, const std::string& rest);
+using Reader = void (*)(Loading& load, const std::string& word, const std::string& rest);
 
 struct RecordWord {
   std::string_view word;
   Reader read;  // nullptr: recognised and ignored
 };
 
-template <void (*read)(const std::string&)>
-void plain(const std::string&, const std::string& rest) {
-  read(rest);
+template <void (*read)(Loading&, const std::string&)>
+void plain(Loading& load, const std::string&, const std::string& rest) {
+  read(load, rest);
 }
 
 constexpr RecordWord kRecordWords[] = {
@@ -58,18 +57,11 @@ const RecordWord* find_record_word(std::string_view word) {
 
 }  // namespace
 
-ReadingContext& reading_context() { return context_object; }
-
-void reset_reading_context(int initial_section) {
-  context_object = ReadingContext{};
-  context_object.section = initial_section;
-}
-
 bool is_record_word(const std::string& word) { return find_record_word(word) != nullptr; }
 
-void read_record(const std::string& word, const std::string& rest) {
+void read_record(Loading& load, const std::string& word, const std::string& rest) {
   const RecordWord* entry = find_record_word(word);
-  if (entry != nullptr && entry->read != nullptr) entry->read(word, rest);
+  if (entry != nullptr && entry->read != nullptr) entry->read(load, word, rest);
 }
 
 }  // namespace quavi

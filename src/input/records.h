@@ -31,18 +31,17 @@ struct ReadingContext {
   bool noprint = false;      // on inside ".noprint"
 };
 
-ReadingContext& reading_context();
-void reset_reading_context(int initial_section);
+struct Loading;
 
 // True when `word` is one of the record words.
 bool is_record_word(const std::string& word);
 // Reads one record: `word` is its record word, `rest` the text after it up to a ';'.
-void read_record(const std::string& word, const std::string& rest);
+void read_record(Loading& load, const std::string& word, const std::string& rest);
 // Tries `line` as a typed observation line; returns false, reading nothing, when its first
 // word is no observation type code or the line holds no second field.
-bool read_typed_observation(const std::string& line);
+bool read_typed_observation(Loading& load, const std::string& line);
 // After the last line: the tuples of the outlier groups, in observation order.
-void build_outlier_tuples();
+void build_outlier_tuples(Loading& load);
 
 // The observation covariance given by 'q' records (given-covariance mode): the cofactors
 // "qq.mat", the correlations "kll.mat" and the standard deviations "sll.mat", each square of the
@@ -69,6 +68,5 @@ struct ObservationCovariance {
   SPARSE kll{"kll.mat"};
   SPARSE sll{"sll.mat"};
 };
-ObservationCovariance& observation_covariance();
 
 }  // namespace quavi

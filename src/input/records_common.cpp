@@ -1,5 +1,6 @@
 // Shared pieces of the record readers: field scanning, names, unknown flags and indices, the
 // datum flag, and the observation fields that come from the reading context.
+#include "input/loading.h"
 #include "input/records_common.h"
 
 #include <algorithm>
@@ -26,13 +27,13 @@ bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0;
 
 // A name longer than the name tables hold would be cut and could then equal another name, so
 // it ends the run (fatal 169). The message cites at most 80 characters of a very long name.
-int checked_name(const std::string& name, int (*intern)(const char*)) {
+int checked_name(NetworkTables& tables, const std::string& name, int (*intern)(NetworkTables&, const char*)) {
   if (name.size() > static_cast<std::size_t>(kMaxNameLength)) {
     constexpr std::size_t kCited = 80;
     const std::string cited = name.size() > kCited ? name.substr(0, kCited - 3) + "..." : name;
     fatal(169, cited.c_str(), kMaxNameLength);
   }
-  return intern(name.c_str());
+  return intern(tables, name.c_str());
 }
 
 }  // namespace
@@ -101,11 +102,11 @@ void warn_unread_text(const FieldScanner& in) {
   if (!text.empty()) warning(162, text.c_str());
 }
 
-int point_name_id(const std::string& name) { return checked_name(name, intern_point_name); }
-int parameter_name_id(const std::string& name) { return checked_name(name, intern_parameter_name); }
+int point_name_id(Loading& load, const std::string& name) { return checked_name(load.tables, name, intern_point_name); }
+int parameter_name_id(Loading& load, const std::string& name) { return checked_name(load.tables, name, intern_parameter_name); }
 
-int existing_parameter(Table& table, const std::string& name) {
-  int id = parameter_name_id(name);
+int existing_parameter(Loading& load, Table& table, const std::string& name) {
+  int id = parameter_name_id(load, name);
   if (!table_find(table, id)) fatal(9, name.c_str());
   return id;
 }
@@ -125,15 +126,15 @@ bool UnknownFlags::marks(int component) const {
 
 namespace {
 
-bool free_datum_point(bool point_record) {
-  return options().free_network && point_record && reading_context().section == section_Datumspunkte;
+bool free_datum_point(Loading& load, bool point_record) {
+  return load.options.free_network && point_record && load.context.section == section_Datumspunkte;
 }
 
 }  // namespace
 
-int assign_unknowns(const UnknownFlags& flags, int n, int* unknown, int* kind_counter, bool point_record) {
-  NetworkCounters& counters = network_tables().counters;
-  bool every = free_datum_point(point_record);
+int assign_unknowns(Loading& load, const UnknownFlags& flags, int n, int* unknown, int* kind_counter, bool point_record) {
+  NetworkCounters& counters = load.tables.counters;
+  bool every = free_datum_point(load, point_record);
   int made = 0;
   for (int component = 0; component < n; ++component) {
     unknown[component] = -1;
@@ -145,19 +146,19 @@ int assign_unknowns(const UnknownFlags& flags, int n, int* unknown, int* kind_co
   return made;
 }
 
-Flag datum_flag(const UnknownFlags& flags, int made) {
-  bool in_datum_section = reading_context().section == section_Datumspunkte;
-  if (options().free_network && options().partial_trace && in_datum_section) {
+Flag datum_flag(Loading& load, const UnknownFlags& flags, int made) {
+  bool in_datum_section = load.context.section == section_Datumspunkte;
+  if (load.options.free_network && load.options.partial_trace && in_datum_section) {
     // With -f every datum point became unknown; partial trace minimisation takes as datum
     // points those whose flags said "given".
-    if (free_datum_point(true)) return flags.fixed() ? 1 : 0;
+    if (free_datum_point(load, true)) return flags.fixed() ? 1 : 0;
     return made == 0 ? 1 : 0;
   }
   return in_datum_section ? 1 : 0;
 }
 
-ObservationRecord new_observation(int group) {
-  const ReadingContext& context = reading_context();
+ObservationRecord new_observation(Loading& load, int group) {
+  const ReadingContext& context = load.context;
   ObservationRecord o{};
   for (int& name : o.names) name = -1;
   o.deleted = context.section == section_del ? 1 : 0;
@@ -172,13 +173,13 @@ ObservationRecord new_observation(int group) {
   o.eliminated = 0;
   o.redundancy = -1.0;
   o.normalized_residual = -1.0;
-  o.attribute = settings().target_height;
+  o.attribute = load.settings.target_height;
   o.tuple = -1;
   return o;
 }
 
-void store_observation(ObservationRecord& observation, int type) {
-  NetworkTables& t = network_tables();
+void store_observation(Loading& load, ObservationRecord& observation, int type) {
+  NetworkTables& t = load.tables;
   if (!observation.inactive) {
     table_find_or_fail(t.KLASS, observation.group);
     ++t.KLASS.record.count;
@@ -186,7 +187,7 @@ void store_observation(ObservationRecord& observation, int type) {
     ++type_use_count(type);
     ++t.counters.active_observations;
     // The covariance row of this observation is the next one.
-    observation_covariance().records.push_back(static_cast<int>(t.MWERT.count));
+    load.covariance.records.push_back(static_cast<int>(t.MWERT.count));
   } else {
     ++t.counters.inactive_records;
     if (observation.deleted) ++t.counters.deleted_observations;
@@ -196,16 +197,16 @@ void store_observation(ObservationRecord& observation, int type) {
   table_insert_id(t.MWERT, t.MWERT.count);
 }
 
-void set_parameter_kind(int id, int kind) {
-  NetworkTables& t = network_tables();
-  if (!table_find(t.PARAM, id)) fatal(9, parameter_name(id));
+void set_parameter_kind(Loading& load, int id, int kind) {
+  NetworkTables& t = load.tables;
+  if (!table_find(t.PARAM, id)) fatal(9, parameter_name(load.tables, id));
   t.PARAM.record.kind = kind;
   table_put(t.PARAM);
 }
 
-int network_scale_parameter() {
-  int id = settings().scale_parameter;
-  if (id != -1) set_parameter_kind(id, param_scale_factor);
+int network_scale_parameter(Loading& load) {
+  int id = load.settings.scale_parameter;
+  if (id != -1) set_parameter_kind(load, id, param_scale_factor);
   return id;
 }
 

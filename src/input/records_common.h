@@ -10,6 +10,8 @@
 
 namespace quavi {
 
+struct Loading;
+
 // Longest name of either name space; the name tables hold 32 characters.
 inline constexpr int kMaxNameLength = 32;
 // Longest point code text (the code tables hold 64 characters).
@@ -49,12 +51,12 @@ void warn_unread_text(const FieldScanner& in);
 
 // A name of the point or the parameter name space, refused when longer than 32 characters
 // (two names that differ only after the 32nd character would otherwise print alike or merge).
-int point_name_id(const std::string& name);
-int parameter_name_id(const std::string& name);
+int point_name_id(Loading& load, const std::string& name);
+int parameter_name_id(Loading& load, const std::string& name);
 
 // The id of an existing record of `table` named `name` (parameter name space); otherwise the
 // run ends with message 9 "Parameter %s unbekannt" naming it. The record is in the buffer.
-int existing_parameter(Table& table, const std::string& name);
+int existing_parameter(Loading& load, Table& table, const std::string& name);
 
 // The unknown flags field: a digit string ("1" per unknown component, in component order) or
 // a negative bit mask ("-5": first and third component).
@@ -70,24 +72,24 @@ struct UnknownFlags {
 // in ".Datumspunkte") the next unknown indices, in component order; the others get -1.
 // Grows the global count and `kind_counter` (pass nullptr for unknowns counted globally only).
 // Returns the number of unknowns made.
-int assign_unknowns(const UnknownFlags& flags, int n, int* unknown, int* kind_counter, bool point_record);
+int assign_unknowns(Loading& load, const UnknownFlags& flags, int n, int* unknown, int* kind_counter, bool point_record);
 
 // Datum flag of a point record read with these flags, `made` unknowns assigned.
-Flag datum_flag(const UnknownFlags& flags, int made);
+Flag datum_flag(Loading& load, const UnknownFlags& flags, int made);
 
 // An observation record with the fields of the reading context and the settings filled:
 // no names, active unless in ".Funktionen"/".del", the current system and input line.
-ObservationRecord new_observation(int group);
+ObservationRecord new_observation(Loading& load, int group);
 // Counts the observation (group count and type use when active), sets its tuple to none and
 // inserts it into MWERT under the next observation number.
-void store_observation(ObservationRecord& observation, int type);
+void store_observation(Loading& load, ObservationRecord& observation, int type);
 
 // The scale factor parameter named by the current "Netzmassstab" setting, given kind 11;
 // -1 when the setting names none.
-int network_scale_parameter();
+int network_scale_parameter(Loading& load);
 
 // Parameter kind of PARAM record `id` := `kind` (written back); the record must exist.
-void set_parameter_kind(int id, int kind);
+void set_parameter_kind(Loading& load, int id, int kind);
 
 // True for types whose values are angles entered in the "EinheitWinkel" unit, and for types
 // whose values are lengths in the "EinheitStrecke" unit.
@@ -96,24 +98,24 @@ bool is_distance_type(int type);
 
 
 // The readers, one per record word; `rest` is the record's text after its word.
-void read_point(const std::string& rest);          // P
-void read_height(const std::string& rest);         // H
-void read_point3d(const std::string& rest);        // K
-void read_setup(const std::string& rest);          // S
-void read_ellipsoid(const std::string& rest);      // e
-void read_system(const std::string& rest);         // y
-void read_station_observation(const std::string& rest);  // M
-void read_group_accuracy(const std::string& rest);       // s
-void read_outlier_group(const std::string& rest);        // g
-void read_covariance_row(const std::string& rest);       // q
-void read_parameter(const std::string& rest);            // p
-void read_distance_meter_set(const std::string& rest);   // a
-void read_axis_error_set(const std::string& rest);       // c
-void read_cyclic_error_set(const std::string& rest);     // z
-void read_transformation(const std::string& word, const std::string& rest);  // T TA TH
-void read_camera(const std::string& rest);               // C
-void read_photo(const std::string& rest);                // I
-void read_measurement_line(const std::string& rest);     // L
-void read_condition(const std::string& rest);            // B
+void read_point(Loading& load, const std::string& rest);          // P
+void read_height(Loading& load, const std::string& rest);         // H
+void read_point3d(Loading& load, const std::string& rest);        // K
+void read_setup(Loading& load, const std::string& rest);          // S
+void read_ellipsoid(Loading& load, const std::string& rest);      // e
+void read_system(Loading& load, const std::string& rest);         // y
+void read_station_observation(Loading& load, const std::string& rest);  // M
+void read_group_accuracy(Loading& load, const std::string& rest);       // s
+void read_outlier_group(Loading& load, const std::string& rest);        // g
+void read_covariance_row(Loading& load, const std::string& rest);       // q
+void read_parameter(Loading& load, const std::string& rest);            // p
+void read_distance_meter_set(Loading& load, const std::string& rest);   // a
+void read_axis_error_set(Loading& load, const std::string& rest);       // c
+void read_cyclic_error_set(Loading& load, const std::string& rest);     // z
+void read_transformation(Loading& load, const std::string& word, const std::string& rest);  // T TA TH
+void read_camera(Loading& load, const std::string& rest);               // C
+void read_photo(Loading& load, const std::string& rest);                // I
+void read_measurement_line(Loading& load, const std::string& rest);     // L
+void read_condition(Loading& load, const std::string& rest);            // B
 
 }  // namespace quavi

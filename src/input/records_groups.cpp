@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "input/loading.h"
 #include "input/records.h"
 #include "input/records_common.h"
 #include "input/settings.h"
@@ -26,29 +27,29 @@ int group_type(const std::string& group_text) {
   return type;
 }
 
-GroupRecord new_group(int name, int type) {
+GroupRecord new_group(Loading& load, int name, int type) {
   GroupRecord g{};
   g.name = name;
   g.type = type;
   g.count = 0;
-  g.index = network_tables().KLASS.count;
-  g.sigma_model = settings().sight_length_model;
+  g.index = load.tables.KLASS.count;
+  g.sigma_model = load.settings.sight_length_model;
   g.outlier_group = -1;
   return g;
 }
 
 // The accuracy components in the units of the group type's values.
-void convert_accuracy(const std::string& group_text, int type, double* abc) {
+void convert_accuracy(Loading& load, const std::string& group_text, int type, double* abc) {
   double factor = 1.0;
   if (type == type_b) factor = observed_unknown_factor(parse_observed_unknown(group_text));
   else if (is_distance_type(type)) factor = kDistanceUnitFactor;
   for (int i = 0; i < 3; ++i)
-    abc[i] = is_angle_type(type) ? angle_in_gon(abc[i], settings().angle_unit) : abc[i] * factor;
+    abc[i] = is_angle_type(type) ? angle_in_gon(abc[i], load.settings.angle_unit) : abc[i] * factor;
 }
 
 }  // namespace
 
-void read_group_accuracy(const std::string& rest) {
+void read_group_accuracy(Loading& load, const std::string& rest) {
   FieldScanner in(rest);
   std::string group_text;
   double abc[3] = {0.0, 0.0, 0.0};
@@ -57,12 +58,12 @@ void read_group_accuracy(const std::string& rest) {
   if (fields < 2) fields_expected(3);
   check_values(abc, 3, ValueClass::sigma);
   warn_unread_text(in);
-  NetworkTables& t = network_tables();
-  int name = parameter_name_id(group_text);
+  NetworkTables& t = load.tables;
+  int name = parameter_name_id(load, group_text);
   const bool exists = table_find(t.KLASS, name);
-  GroupRecord g = exists ? t.KLASS.record : new_group(name, group_type(group_text));
+  GroupRecord g = exists ? t.KLASS.record : new_group(load, name, group_type(group_text));
   if (observation_type(g.type).kind == observation_type(type_h).kind) {
-    int model = settings().sight_length_model;
+    int model = load.settings.sight_length_model;
     // The "Standardabweichung" model takes a alone, the other models scale b with the
     // sight length; either way the part that carries the accuracy must not be zero.
     if (model != model_sigma ? abc[1] == 0.0 : abc[0] == 0.0) fatal(121);
@@ -70,21 +71,21 @@ void read_group_accuracy(const std::string& rest) {
   } else if (abc[0] == 0.0) {
     fatal(121);
   }
-  convert_accuracy(group_text, g.type, abc);
+  convert_accuracy(load, group_text, g.type, abc);
   for (int i = 0; i < 3; ++i) g.sigma[i] = g.sigma0[i] = abc[i];
   t.KLASS.record = g;
   if (exists) table_put(t.KLASS);
   else table_insert_id(t.KLASS, name);
 }
 
-void read_outlier_group(const std::string& rest) {
+void read_outlier_group(Loading& load, const std::string& rest) {
   FieldScanner in(rest);
-  NetworkTables& t = network_tables();
+  NetworkTables& t = load.tables;
   OutlierGroup outliers;
   const int index = static_cast<int>(t.outlier_groups.size());
   std::string name;
   while (in.word(name)) {
-    int group = parameter_name_id(name);
+    int group = parameter_name_id(load, name);
     if (!table_find(t.KLASS, group) || t.KLASS.record.outlier_group != -1) fields_expected(1);
     t.KLASS.record.outlier_group = index;
     table_put(t.KLASS);
@@ -96,13 +97,13 @@ void read_outlier_group(const std::string& rest) {
   t.outlier_groups.push_back(std::move(outliers));
 }
 
-void read_condition(const std::string& rest) {
+void read_condition(Loading& load, const std::string& rest) {
   FieldScanner in(rest);
-  NetworkTables& t = network_tables();
+  NetworkTables& t = load.tables;
   std::string code;
   // Without its type the equation has no function; it is refused instead of counted empty.
   if (!in.word(code)) fields_expected(1);
-  int id = parameter_name_id(code);
+  int id = parameter_name_id(load, code);
   if (!table_find(t.BKLASS, id)) fatal(9, code.c_str());
   const char* kinds = condition_type(t.BKLASS.record.type).name_kinds;
   const int wanted = static_cast<int>(std::strlen(kinds));
@@ -111,7 +112,7 @@ void read_condition(const std::string& rest) {
   for (int i = 0; i < wanted; ++i) {
     // A condition function reads every name its kinds promise; a short line is refused.
     if (!in.word(word)) fields_expected(1 + wanted);
-    condition.names.push_back(kinds[i] == name_parameter ? parameter_name_id(word) : point_name_id(word));
+    condition.names.push_back(kinds[i] == name_parameter ? parameter_name_id(load, word) : point_name_id(load, word));
   }
   warn_unread_text(in);
   if (static_cast<int>(t.conditions.size()) >= kConditionEquationsPlanned)

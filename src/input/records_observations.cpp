@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "input/loading.h"
 #include "input/records.h"
 #include "input/records_common.h"
 #include "input/settings.h"
@@ -21,9 +22,9 @@ namespace {
 bool kind_of(int type, int reference) { return observation_type(type).kind == observation_type(reference).kind; }
 
 // Angles of 'M' lines into gon and into their ranges (warnings 74 to 79 when a value moves).
-void convert_station_value(int type, double& value, double& sigma) {
+void convert_station_value(Loading& load, int type, double& value, double& sigma) {
   if (is_angle_type(type)) {
-    int unit = settings().angle_unit;
+    int unit = load.settings.angle_unit;
     value = angle_in_gon(value, unit);
     sigma = angle_in_gon(sigma, unit);
   } else if (is_distance_type(type)) {
@@ -55,10 +56,10 @@ int parameter_kind_for(int type, int position) {
 // Sets the kind of the parameter in PARAM's buffer. A line's direction angles and an
 // ellipse's rotation are entered in gon and held in radians; they are converted when the
 // parameter first gets its kind, so a parameter named by many observations is converted once.
-void give_parameter_kind(int type, int position) {
+void give_parameter_kind(Loading& load, int type, int position) {
   int kind = parameter_kind_for(type, position);
   if (kind < 0) return;
-  ParameterRecord& p = network_tables().PARAM.record;
+  ParameterRecord& p = load.tables.PARAM.record;
   if (p.kind != kind) {
     if (kind == param_line) {
       for (int i = 0; i < 2; ++i) p.value0[i] = p.value[i] = p.value[i] / kRhoInverse;
@@ -67,26 +68,26 @@ void give_parameter_kind(int type, int position) {
     }
   }
   p.kind = kind;
-  table_put(network_tables().PARAM);
+  table_put(load.tables.PARAM);
 }
 
 // The corner list of an area: the count, then that many point names, kept as an IDX list.
-void read_area(FieldScanner& in, ObservationRecord& o) {
+void read_area(Loading& load, FieldScanner& in, ObservationRecord& o) {
   std::string word;
   long corners = in.word(word) ? std::strtol(word.c_str(), nullptr, 10) : 0;
   if (corners < 3) fatal(59);
-  NetworkTables& t = network_tables();
+  NetworkTables& t = load.tables;
   int head = -1;
-  for (long i = 0; i < corners && in.word(word); ++i) list_append(t.IDX, point_name_id(word), head);
+  for (long i = 0; i < corners && in.word(word); ++i) list_append(t.IDX, point_name_id(load, word), head);
   o.names[0] = head;
 }
 
 // Names by the type's name kinds; stops early when the line has no more fields. Returns the
 // observed unknown of a "b" line (kind -1 otherwise).
-ObservedUnknown read_names(FieldScanner& in, const std::string& first, int type, ObservationRecord& o) {
+ObservedUnknown read_names(Loading& load, FieldScanner& in, const std::string& first, int type, ObservationRecord& o) {
   const ObservationType& ot = observation_type(type);
-  const ReadingContext& context = reading_context();
-  NetworkTables& t = network_tables();
+  const ReadingContext& context = load.context;
+  NetworkTables& t = load.tables;
   // Types without name kinds ("trp") name points only.
   const int kinds = static_cast<int>(std::strlen(ot.name_kinds));
   auto kind_at = [&](int i) { return i < kinds ? ot.name_kinds[i] : static_cast<char>(name_point); };
@@ -97,52 +98,52 @@ ObservedUnknown read_names(FieldScanner& in, const std::string& first, int type,
     if (kind == name_current_setup) { o.names[i] = context.setup; continue; }
     if (kind == name_current_line) {
       o.names[i] = context.measurement_line;
-      if (i + 1 < ot.name_count && kind_at(i + 1) == name_foot_point) o.names[++i] = settings().foot_point;
+      if (i + 1 < ot.name_count && kind_at(i + 1) == name_foot_point) o.names[++i] = load.settings.foot_point;
       continue;
     }
     std::string word;
     if (!in.word(word)) break;
     switch (kind) {
       case name_parameter:
-        o.names[i] = existing_parameter(t.PARAM, word);
-        give_parameter_kind(type, i);
+        o.names[i] = existing_parameter(load, t.PARAM, word);
+        give_parameter_kind(load, type, i);
         break;
-      case name_axis_errors: o.names[i] = existing_parameter(t.ACHSFEHLER, word); break;
+      case name_axis_errors: o.names[i] = existing_parameter(load, t.ACHSFEHLER, word); break;
       case name_observed_unknown: {
         observed = parse_observed_unknown(first);
         bool points = unknown_kind(observed.kind).name_space == NameSpace::point;
         o.names[0] = observed.kind;
         o.names[1] = observed.component;
-        o.names[2] = points ? point_name_id(word) : parameter_name_id(word);
+        o.names[2] = points ? point_name_id(load, word) : parameter_name_id(load, word);
         break;
       }
-      default: o.names[i] = point_name_id(word); break;
+      default: o.names[i] = point_name_id(load, word); break;
     }
   }
   return observed;
 }
 
-std::string point_text(int id) { return point_name(id); }
+std::string point_text(Loading& load, int id) { return point_name(load.tables, id); }
 
 // Names that make a measurement-line observation meaningless: warned, the observation stays.
-void check_measurement_line(int type, const ObservationRecord& o) {
-  NetworkTables& t = network_tables();
+void check_measurement_line(Loading& load, int type, const ObservationRecord& o) {
+  NetworkTables& t = load.tables;
   if (o.names[0] < 0 || !table_find(t.MESSLINIE, o.names[0])) return;
   const MeasurementLineRecord line = t.MESSLINIE.record;
-  std::string line_name = parameter_name(line.name);
+  std::string line_name = parameter_name(load.tables, line.name);
   switch (type) {
     case type_Abszisse:
-      if (o.names[1] == line.start) warning(140, point_text(o.names[1]).c_str(), line_name.c_str());
+      if (o.names[1] == line.start) warning(140, point_text(load, o.names[1]).c_str(), line_name.c_str());
       break;
     case type_Ordinate:
-      if (o.names[2] == o.names[1]) warning(141, point_text(o.names[2]).c_str(), line_name.c_str());
+      if (o.names[2] == o.names[1]) warning(141, point_text(load, o.names[2]).c_str(), line_name.c_str());
       break;
     case type_Fluchtung:
       if (o.names[1] == line.start || o.names[1] == line.end)
-        warning(142, point_text(o.names[1]).c_str(), line_name.c_str());
+        warning(142, point_text(load, o.names[1]).c_str(), line_name.c_str());
       break;
     case type_Strebe: case type_StrebePythagoras:
-      if (o.names[1] == o.names[2]) warning(143, point_text(o.names[1]).c_str(), line_name.c_str());
+      if (o.names[1] == o.names[2]) warning(143, point_text(load, o.names[1]).c_str(), line_name.c_str());
       break;
     default: break;
   }
@@ -155,7 +156,7 @@ bool uses_line_scale(int type) {
 
 }  // namespace
 
-void read_station_observation(const std::string& rest) {
+void read_station_observation(Loading& load, const std::string& rest) {
   FieldScanner in(rest);
   std::string target, group_text;
   double value = 0.0, sigma = 0.0;
@@ -168,50 +169,50 @@ void read_station_observation(const std::string& rest) {
 
   std::size_t dot = group_text.find('.');
   std::string group_name = group_text.substr(0, dot);
-  NetworkTables& t = network_tables();
-  int group = existing_parameter(t.KLASS, group_name);
+  NetworkTables& t = load.tables;
+  int group = existing_parameter(load, t.KLASS, group_name);
   int type = t.KLASS.record.type;
   // An 'M' line names a set-up and a target; a group of another type would give the
   // observation a set-up number where its equation expects a point.
   if (!observation_type(type).station_based) fatal(8, group_name.c_str());
   check_observation_values(type, ObservedUnknown{-1, -1}, value, sigma);
 
-  ObservationRecord o = new_observation(group);
-  o.names[0] = reading_context().setup;
-  o.names[1] = point_name_id(target);
-  convert_station_value(type, value, sigma);
+  ObservationRecord o = new_observation(load, group);
+  o.names[0] = load.context.setup;
+  o.names[1] = point_name_id(load, target);
+  convert_station_value(load, type, value, sigma);
   o.value = value;
   o.sigma = sigma;
-  if (is_distance_type(type)) o.scale = network_scale_parameter();
+  if (is_distance_type(type)) o.scale = network_scale_parameter(load);
   bool set_type = kind_of(type, type_S) || kind_of(type, type_D) || kind_of(type, type_V) || kind_of(type, type_h);
   if (dot != std::string::npos && set_type) {
-    o.parameter_set = existing_parameter(t.PAPPROX, group_text.substr(dot + 1));
+    o.parameter_set = existing_parameter(load, t.PAPPROX, group_text.substr(dot + 1));
     t.PAPPROX.record.use = 2;
     table_put(t.PAPPROX);
   }
-  store_observation(o, type);
+  store_observation(load, o, type);
 }
 
-bool read_typed_observation(const std::string& line) {
+bool read_typed_observation(Loading& load, const std::string& line) {
   FieldScanner in(line);
   std::string first;
   if (!in.word(first) || in.at_end()) return false;
   int type = find_free_type(type_code_token(first));
   if (type < 0) return false;
-  NetworkTables& t = network_tables();
-  int group = existing_parameter(t.KLASS, first);
-  ObservationRecord o = new_observation(group);
+  NetworkTables& t = load.tables;
+  int group = existing_parameter(load, t.KLASS, first);
+  ObservationRecord o = new_observation(load, group);
   std::size_t dot = first.find('.');
   if (dot != std::string::npos) {
-    o.parameter_set = existing_parameter(t.PARAM, first.substr(dot + 1));
+    o.parameter_set = existing_parameter(load, t.PARAM, first.substr(dot + 1));
     t.PARAM.record.kind = param_default;
     table_put(t.PARAM);
   }
-  if (uses_line_scale(type)) o.scale = network_scale_parameter();
+  if (uses_line_scale(type)) o.scale = network_scale_parameter(load);
 
   ObservedUnknown observed{-1, -1};
-  if (type == type_F) read_area(in, o);
-  else observed = read_names(in, first, type, o);
+  if (type == type_F) read_area(load, in, o);
+  else observed = read_names(load, in, first, type, o);
 
   double value = 0.0, sigma = 0.0;
   if (!in.number(value)) fatal(10);
@@ -225,23 +226,23 @@ bool read_typed_observation(const std::string& line) {
   } else if (is_angle_type(type)) {
     // Angles are held in gon; a typed angle ("dT", "Hexz", "Vexz") is entered in the same unit
     // as the angles of 'M' lines and the accuracies of its group.
-    const int unit = settings().angle_unit;
+    const int unit = load.settings.angle_unit;
     value = angle_in_gon(value, unit);
     sigma = angle_in_gon(sigma, unit);
   }
   o.value = value;
   o.sigma = sigma;
-  if (type == type_pr) o.attribute = settings().carrier_wavelength;
-  check_measurement_line(type, o);
-  store_observation(o, type);
+  if (type == type_pr) o.attribute = load.settings.carrier_wavelength;
+  check_measurement_line(load, type, o);
+  store_observation(load, o, type);
   return true;
 }
 
 // Row k holds (k,k), (k,k+1), ... Its values are kept even when the observations they belong
 // to come later in the file; after the last line each row is checked against the active
 // observations (message 173). Columns beyond the first-pass count have no place at all.
-void read_covariance_row(const std::string& rest) {
-  ObservationCovariance& covariance = observation_covariance();
+void read_covariance_row(Loading& load, const std::string& rest) {
+  ObservationCovariance& covariance = load.covariance;
   const long row = covariance.rows_read++;
   FieldScanner in(rest);
   double value = 0.0;

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "input/loading.h"
 #include "input/records.h"
 #include "store/network_tables.h"
 
@@ -38,8 +39,8 @@ struct Slots {
 
 }  // namespace
 
-void build_outlier_tuples() {
-  NetworkTables& t = network_tables();
+void build_outlier_tuples(Loading& load) {
+  NetworkTables& t = load.tables;
   if (t.outlier_groups.empty()) return;
   std::unordered_map<int, int> outlier_group_of;  // KLASS id -> outlier group
   table_for_each(t.KLASS, [&] {

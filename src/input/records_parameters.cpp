@@ -2,6 +2,7 @@
 // axis-error sets 'c', cyclic-error sets 'z', transformations 'T'/'TA'/'TH', cameras 'C',
 // photos 'I' and measurement lines 'L'.
 #include "base/messages.h"
+#include "input/loading.h"
 #include "input/records.h"
 #include "input/records_common.h"
 #include "input/settings.h"
@@ -55,18 +56,18 @@ void refuse_duplicate(Table& table, int id, const char* what, const std::string&
 
 }  // namespace
 
-void read_parameter(const std::string& rest) {
+void read_parameter(Loading& load, const std::string& rest) {
   FieldScanner in(rest);
-  NetworkTables& t = network_tables();
+  NetworkTables& t = load.tables;
   ParameterRecord r{};
   ValueFields f = read_values(in, r.value, 5, 4);
-  r.name = parameter_name_id(f.name);
+  r.name = parameter_name_id(load, f.name);
   warn_unread_text(in);
   r.count = f.count;
   copy_values(r.value, r.value0, 5);
   UnknownFlags flags(f.flags);
   r.fixed = flags.fixed() ? 1 : 0;
-  assign_unknowns(flags, f.count, r.unknown, &t.counters.parameter_unknowns, false);
+  assign_unknowns(load, flags, f.count, r.unknown, &t.counters.parameter_unknowns, false);
   for (int i = f.count; i < 5; ++i) r.unknown[i] = -1;
   r.kind = param_default;
   refuse_duplicate(t.PARAM, r.name, "Parameter", f.name);
@@ -74,16 +75,16 @@ void read_parameter(const std::string& rest) {
   table_insert_id(t.PARAM, r.name);
 }
 
-void read_distance_meter_set(const std::string& rest) {
+void read_distance_meter_set(Loading& load, const std::string& rest) {
   FieldScanner in(rest);
-  NetworkTables& t = network_tables();
+  NetworkTables& t = load.tables;
   DistanceMeterRecord r{};
   double values[3] = {1.0, 0.0, 0.0};
   ValueFields f = read_values(in, values, 3, 4);
-  r.name = parameter_name_id(f.name);
+  r.name = parameter_name_id(load, f.name);
   r.cyclic = -1;
   std::string cyclic;
-  if (f.count == 3 && in.word(cyclic)) r.cyclic = existing_parameter(t.ZYKLAP, cyclic);
+  if (f.count == 3 && in.word(cyclic)) r.cyclic = existing_parameter(load, t.ZYKLAP, cyclic);
   else warn_unread_text(in);
   if (values[0] == 0.0) fatal(120, f.name.c_str());
   copy_values(values, r.value, 3);
@@ -91,7 +92,7 @@ void read_distance_meter_set(const std::string& rest) {
   r.count = f.count;
   UnknownFlags flags(f.flags);
   r.fixed = flags.fixed() ? 1 : 0;
-  assign_unknowns(flags, f.count, r.unknown, &t.counters.distance_meter_unknowns, false);
+  assign_unknowns(load, flags, f.count, r.unknown, &t.counters.distance_meter_unknowns, false);
   for (int i = f.count; i < 5; ++i) r.unknown[i] = -1;
   r.use = 0;
   refuse_duplicate(t.PAPPROX, r.name, "EDM-Parameter", f.name);
@@ -99,18 +100,18 @@ void read_distance_meter_set(const std::string& rest) {
   table_insert_id(t.PAPPROX, r.name);
 }
 
-void read_axis_error_set(const std::string& rest) {
+void read_axis_error_set(Loading& load, const std::string& rest) {
   FieldScanner in(rest);
-  NetworkTables& t = network_tables();
+  NetworkTables& t = load.tables;
   AxisErrorRecord r{};
   ValueFields f = read_values(in, r.value, 5, 4);
-  r.name = parameter_name_id(f.name);
+  r.name = parameter_name_id(load, f.name);
   warn_unread_text(in);
   copy_values(r.value, r.value0, 5);
   r.count = f.count;
   UnknownFlags flags(f.flags);
   r.fixed = flags.fixed() ? 1 : 0;
-  assign_unknowns(flags, f.count, r.unknown, &t.counters.axis_cyclic_unknowns, false);
+  assign_unknowns(load, flags, f.count, r.unknown, &t.counters.axis_cyclic_unknowns, false);
   for (int i = f.count; i < 5; ++i) r.unknown[i] = -1;
   r.use = 0;
   refuse_duplicate(t.ACHSFEHLER, r.name, "Achsfehler-Parameter", f.name);
@@ -118,21 +119,21 @@ void read_axis_error_set(const std::string& rest) {
   table_insert_id(t.ACHSFEHLER, r.name);
 }
 
-void read_cyclic_error_set(const std::string& rest) {
+void read_cyclic_error_set(Loading& load, const std::string& rest) {
   FieldScanner in(rest);
-  NetworkTables& t = network_tables();
+  NetworkTables& t = load.tables;
   CyclicErrorRecord r{};
   ValueFields f = read_values(in, r.value, 7, 4);
-  r.name = parameter_name_id(f.name);
+  r.name = parameter_name_id(load, f.name);
   copy_values(r.value, r.value0, 10);
   r.count = f.count;
   r.next = -1;
-  r.reduce = settings().reduce_to_rest ? 1 : 0;
-  r.nominal = settings().refer_to_nominal ? 1 : 0;
+  r.reduce = load.settings.reduce_to_rest ? 1 : 0;
+  r.nominal = load.settings.refer_to_nominal ? 1 : 0;
   r.use = 1;
   UnknownFlags flags(f.flags);
   r.fixed = flags.fixed() ? 1 : 0;
-  assign_unknowns(flags, f.count, r.unknown, &t.counters.axis_cyclic_unknowns, false);
+  assign_unknowns(load, flags, f.count, r.unknown, &t.counters.axis_cyclic_unknowns, false);
   for (int i = f.count; i < 10; ++i) r.unknown[i] = -1;
   refuse_duplicate(t.ZYKLAP, r.name, "Parameter zyklischer Fehler", f.name);
   t.ZYKLAP.record = r;
@@ -140,7 +141,7 @@ void read_cyclic_error_set(const std::string& rest) {
   // The chained set may be this one itself, so it is looked up after the insertion.
   std::string next;
   if (f.count == 7 && in.word(next)) {
-    int id = existing_parameter(t.ZYKLAP, next);
+    int id = existing_parameter(load, t.ZYKLAP, next);
     table_find_or_fail(t.ZYKLAP, r.name);
     t.ZYKLAP.record.next = id;
     table_put(t.ZYKLAP);
@@ -149,13 +150,13 @@ void read_cyclic_error_set(const std::string& rest) {
   }
 }
 
-void read_transformation(const std::string& word, const std::string& rest) {
+void read_transformation(Loading& load, const std::string& word, const std::string& rest) {
   // Kinds: "T" similarity, "TA" affine, "TH" eight plain values.
   const int kind = word == "T" ? 0 : word == "TA" ? 1 : 2;
   constexpr int kCounts[3] = {7, 12, 8};
   const int count = kCounts[kind];
   FieldScanner in(rest);
-  NetworkTables& t = network_tables();
+  NetworkTables& t = load.tables;
   TransformationRecord r{};
   std::string name, flags_text;
   int fields = in.word(name) ? 1 : 0;
@@ -171,10 +172,10 @@ void read_transformation(const std::string& word, const std::string& rest) {
       if (components.components[i].unit == UnitClass::angle) r.value[i] /= kRhoInverse;
   }
   copy_values(r.value, r.value0, 12);
-  r.name = point_name_id(name);
+  r.name = point_name_id(load, name);
   r.kind = kind;
   UnknownFlags flags(flags_text);
-  assign_unknowns(flags, count, r.unknown, &t.counters.transformation_unknowns, false);
+  assign_unknowns(load, flags, count, r.unknown, &t.counters.transformation_unknowns, false);
   for (int i = count; i < 12; ++i) r.unknown[i] = -1;
   warn_text_after_values(rest, count);
   refuse_duplicate(t.TRANS, r.name, "Transformation", name);
@@ -182,9 +183,9 @@ void read_transformation(const std::string& word, const std::string& rest) {
   table_insert_id(t.TRANS, r.name);
 }
 
-void read_camera(const std::string& rest) {
+void read_camera(Loading& load, const std::string& rest) {
   FieldScanner in(rest);
-  NetworkTables& t = network_tables();
+  NetworkTables& t = load.tables;
   CameraRecord r{};
   std::string name, flags_text;
   int fields = in.word(name) ? 1 : 0;
@@ -193,22 +194,22 @@ void read_camera(const std::string& rest) {
   if (fields < 14) fields_expected(14);
   check_values(r.value, 12, ValueClass::parameter);
   copy_values(r.value, r.value0, 12);
-  r.name = parameter_name_id(name);
+  r.name = parameter_name_id(load, name);
   warn_unread_text(in);
   UnknownFlags flags(flags_text);
-  assign_unknowns(flags, 12, r.unknown, &t.counters.camera_unknowns, false);
+  assign_unknowns(load, flags, 12, r.unknown, &t.counters.camera_unknowns, false);
   refuse_duplicate(t.CAM, r.name, "Kamera", name);
   t.CAM.record = r;
   table_insert_id(t.CAM, r.name);
 }
 
-void read_photo(const std::string& rest) {
+void read_photo(Loading& load, const std::string& rest) {
   FieldScanner in(rest);
   std::string name, camera, rotation;
   if (!(in.word(name) && in.word(camera) && in.word(rotation))) fields_expected(3);
   warn_unread_text(in);
-  NetworkTables& t = network_tables();
-  PhotoRecord r{point_name_id(name), parameter_name_id(camera), parameter_name_id(rotation)};
+  NetworkTables& t = load.tables;
+  PhotoRecord r{point_name_id(load, name), parameter_name_id(load, camera), parameter_name_id(load, rotation)};
   table_find_or_fail(t.PARAM, r.rotation);
   ParameterRecord& p = t.PARAM.record;
   // The angles are entered in gon; a rotation shared by several photos is converted once.
@@ -223,10 +224,10 @@ void read_photo(const std::string& rest) {
   int number = t.FOTO.count;
   t.FOTO.record = r;
   table_insert_id(t.FOTO, number);
-  reading_context().photo = number;
+  load.context.photo = number;
 }
 
-void read_measurement_line(const std::string& rest) {
+void read_measurement_line(Loading& load, const std::string& rest) {
   FieldScanner in(rest);
   std::string name, start, end, scale;
   if (!(in.word(name) && in.word(start) && in.word(end) && in.word(scale))) fields_expected(3);
@@ -234,16 +235,16 @@ void read_measurement_line(const std::string& rest) {
   in.number(length);
   check_value(length, ValueClass::length);
   warn_unread_text(in);
-  NetworkTables& t = network_tables();
-  MeasurementLineRecord r{parameter_name_id(name), point_name_id(start), point_name_id(end),
-                          parameter_name_id(scale), length};
+  NetworkTables& t = load.tables;
+  MeasurementLineRecord r{parameter_name_id(load, name), point_name_id(load, start), point_name_id(load, end),
+                          parameter_name_id(load, scale), length};
   table_find_or_fail(t.PARAM, r.scale);
   t.PARAM.record.kind = param_scale_factor;
   table_put(t.PARAM);
   int number = t.MESSLINIE.count;
   t.MESSLINIE.record = r;
   table_insert_id(t.MESSLINIE, number);
-  reading_context().measurement_line = number;
+  load.context.measurement_line = number;
 }
 
 }  // namespace quavi

@@ -1,5 +1,6 @@
 // The settings keys of the input file: one table of general keys (type, destination, word
 // list), the plot keys and the 3D-scene scale, and the rules that read a value by its type.
+#include "input/loading.h"
 #include "input/settings.h"
 
 #include <climits>
@@ -161,8 +162,8 @@ std::string read_token(const GeneralKeyEntry& key, std::string_view value, const
 // message 164 (161 for a decimal comma). Returns true when the destination received a new
 // value: a text key without a quoted text keeps its text (warning 165 unless the value is
 // empty, which the program's own report writes for a key without text).
-bool apply_by_type(const GeneralKeyEntry& key, const std::string& value) {
-  Settings& s = settings();
+bool apply_by_type(Loading& load, const GeneralKeyEntry& key, const std::string& value) {
+  Settings& s = load.settings;
   switch (key.type) {
     case ValueType::number:
       s.*key.number = read_number(key, value);
@@ -189,25 +190,25 @@ bool apply_by_type(const GeneralKeyEntry& key, const std::string& value) {
       return true;
     }
     case ValueType::point_name:
-      s.*key.index = intern_point_name(read_token(key, value, " (Name erwartet)").c_str());
+      s.*key.index = intern_point_name(load.tables, read_token(key, value, " (Name erwartet)").c_str());
       return true;
     case ValueType::parameter_name:
-      s.*key.index = intern_parameter_name(read_token(key, value, " (Name erwartet)").c_str());
+      s.*key.index = intern_parameter_name(load.tables, read_token(key, value, " (Name erwartet)").c_str());
       return true;
   }
   return false;
 }
 
 // "Selection": the blank-separated pieces of the value, each a point name.
-void read_selection(const std::string& value) {
-  std::vector<int>& selection = plot_settings().selection;
+void read_selection(Loading& load, const std::string& value) {
+  std::vector<int>& selection = load.data.plot.selection;
   selection.clear();
   std::size_t position = 0;
   constexpr const char* kSeparators = " \t\n\r";
   while ((position = value.find_first_not_of(kSeparators, position)) != std::string::npos) {
     std::size_t end = value.find_first_of(kSeparators, position);
     std::string piece = value.substr(position, end == std::string::npos ? std::string::npos : end - position);
-    selection.push_back(intern_point_name(piece.c_str()));
+    selection.push_back(intern_point_name(load.tables, piece.c_str()));
     position = end;
   }
 }
@@ -220,29 +221,29 @@ int find_general_key(const std::string& key) {
   return -1;
 }
 
-void apply_general_setting(int key, const std::string& value, long line) {
+void apply_general_setting(Loading& load, int key, const std::string& value, long line) {
   if (key < 0 || key >= kGeneralKeyCount) return;
-  bool stored = apply_by_type(kGeneralKeys[key], value);
+  bool stored = apply_by_type(load, kGeneralKeys[key], value);
   // The test keys are given in percent and held as probabilities.
-  if (stored && key == key_FTestAlpha) settings().ftest_alpha *= 0.01;
-  if (stored && key == key_TTestAlpha) settings().ttest_alpha *= 0.01;
+  if (stored && key == key_FTestAlpha) load.settings.ftest_alpha *= 0.01;
+  if (stored && key == key_TTestAlpha) load.settings.ttest_alpha *= 0.01;
   // A remark line without a quoted text has nothing new to say, so it appends nothing rather
   // than repeating the previous remark.
   if (stored && key == key_Bemerkung) {
-    Remark remark{settings().remark.substr(0, kRemarkLength), line};
-    network_tables().remarks.push_back(std::move(remark));
+    Remark remark{load.settings.remark.substr(0, kRemarkLength), line};
+    load.tables.remarks.push_back(std::move(remark));
   }
 }
 
-void apply_plot_setting(const std::string& key, const std::string& value) {
-  PlotSettings& p = plot_settings();
+void apply_plot_setting(Loading& load, const std::string& key, const std::string& value) {
+  PlotSettings& p = load.data.plot;
   auto set_int = [&value](int& destination) {
     if (std::optional<long> number = find_integer(value)) destination = clamped_int(*number);
   };
   auto set_float = [&value](float& destination) {
     if (std::optional<double> number = find_number(value)) destination = static_cast<float>(*number);
   };
-  if (key == "Selection") read_selection(value);
+  if (key == "Selection") read_selection(load, value);
   else if (key == "SelectionWithBorder") p.selection_with_border = is_true(value);
   else if (key == "TextSize") set_int(p.text_size);
   else if (key == "TextColor") set_int(p.text_color);
@@ -255,14 +256,14 @@ void apply_plot_setting(const std::string& key, const std::string& value) {
   // "PaperSize" and unknown keys: accepted without effect.
 }
 
-void apply_scene_setting(const std::string& key, const std::string& value) {
+void apply_scene_setting(Loading& load, const std::string& key, const std::string& value) {
   if (key != "Scale") return;
   double read[3];
   int count = std::sscanf(value.c_str(), "%lf %lf %lf", &read[0], &read[1], &read[2]);
   // "%lf" also reads "inf", "nan" and overflowing exponents; a scale that is no finite number
   // would only spoil the scene, so such an axis keeps its scale.
   for (int axis = 0; axis < count; ++axis)
-    if (std::isfinite(read[axis])) scene_settings().scale[axis] = read[axis];
+    if (std::isfinite(read[axis])) load.data.scene.scale[axis] = read[axis];
 }
 
 }  // namespace quavi

@@ -112,7 +112,7 @@ void write_settings(const ReportWriter& w) {
   const char* inner = rows.block_prefix;
   w.put("%s.Plot\n", prefix);
   w.put("%s%s = ", inner, "Selection");
-  for (int id : p.selection) w.put("%s ", point_name_text(id));
+  for (int id : p.selection) w.put("%s ", point_name_text(w.run->tables, id));
   w.put("\n");
   w.put("%s%s = %s\n", inner, "SelectionWithBorder", true_false(p.selection_with_border));
   w.put("%s%s = %d\n", inner, "TextSize", p.text_size);
@@ -136,7 +136,7 @@ void write_groups(const ReportWriter& w) {
   table_for_each(t.KLASS, [&] {
     const GroupRecord& g = t.KLASS.record;
     // The group of the global variance test is made by the estimation, never read.
-    const char* name = parameter_name_text(g.name);
+    const char* name = parameter_name_text(w.run->tables, g.name);
     if (g.count == 0 || std::strcmp(name, kGlobalGroupName) == 0) return;
     // Accuracies of observed angle unknowns are held in radians and read in gon.
     double factor = g.type == type_b ? observed_unknown_group_factor(name) : 1.0;
@@ -295,13 +295,13 @@ void write_conditions(ReportWriter& w) {
   w.put("%s", rows.conditions_header);
   for (const ConditionEquation& c : t.conditions) {
     w.put("%s", rows.condition_lead);
-    w.put("%8s ", parameter_name_text(c.type));
+    w.put("%8s ", parameter_name_text(w.run->tables, c.type));
     int kind_index = table_find(t.BKLASS, c.type) ? t.BKLASS.record.type : 0;
     const char* kinds = condition_type(kind_index).name_kinds;
     std::size_t kinds_length = kinds ? std::strlen(kinds) : 0;
     for (std::size_t k = 0; k < c.names.size(); ++k) {
       bool parameter = k < kinds_length && kinds[k] == '1';
-      w.put("%s ", parameter ? parameter_name_text(c.names[k]) : point_name_text(c.names[k]));
+      w.put("%s ", parameter ? parameter_name_text(w.run->tables, c.names[k]) : point_name_text(w.run->tables, c.names[k]));
     }
     w.put("\n");
   }

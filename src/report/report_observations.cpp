@@ -107,9 +107,9 @@ void write_photo(ReportWriter& w, int photo) {
   if (!table_find(t.FOTO, photo)) return;
   PhotoRecord p = t.FOTO.record;
   w.put("%s", w.rows->observations->photo_word);
-  w.put("%s ", point_name_text(p.name));
-  w.put("%s ", parameter_name_text(p.camera));
-  w.put("%s ", parameter_name_text(p.rotation));
+  w.put("%s ", point_name_text(w.run->tables, p.name));
+  w.put("%s ", parameter_name_text(w.run->tables, p.camera));
+  w.put("%s ", parameter_name_text(w.run->tables, p.rotation));
   w.put("\n");
 }
 
@@ -174,7 +174,7 @@ std::string free_names(const ReportWriter& w, const ObservationType& type, const
   if (count < 0) {
     for (int id = o.names[0]; id != -1 && table_find(t.IDX, id);) {
       ListRecord element = t.IDX.record;
-      names += text("%s ", point_name_text(element.value));
+      names += text("%s ", point_name_text(w.run->tables, element.value));
       id = element.next;
     }
     return names;
@@ -182,13 +182,13 @@ std::string free_names(const ReportWriter& w, const ObservationType& type, const
   for (int k = 0; k < count && k < 6; ++k) {
     char kind = k < static_cast<int>(std::strlen(kinds)) ? kinds[k] : '0';
     if (kind == name_point)
-      names += text("%s ", point_name_text(o.names[k]));
+      names += text("%s ", point_name_text(w.run->tables, o.names[k]));
     else if (kind == name_parameter)
-      names += text("%s ", parameter_name_text(o.names[k]));
+      names += text("%s ", parameter_name_text(w.run->tables, o.names[k]));
     else if (kind == name_observed_unknown && o.names[0] >= 0 && o.names[0] < kUnknownKindCount) {
       // The key and component stand in the group name ("b:S:ori"); the line names the object.
       bool points = unknown_kind(o.names[0]).name_space == NameSpace::point;
-      names += text("%s ", points ? point_name_text(o.names[2]) : parameter_name_text(o.names[2]));
+      names += text("%s ", points ? point_name_text(w.run->tables, o.names[2]) : parameter_name_text(w.run->tables, o.names[2]));
     }
   }
   return names;
@@ -215,12 +215,12 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
   const ObservationType& type = observation_type(group.type);
   const ObservationRecord o = in_display_units(held, group.type);
   // Name look-ups share one buffer, so the group's name is copied before the next one.
-  const std::string group_text = parameter_name_text(group.name);
+  const std::string group_text = parameter_name_text(w.run->tables, group.name);
   const char* group_name = group_text.c_str();
   const ObservationRows& rows = *w.rows->observations;
 
   if (o.system != s.system) {
-    const char* name = o.system == -1 ? "global" : point_name_text(o.system);
+    const char* name = o.system == -1 ? "global" : point_name_text(w.run->tables, o.system);
     w.put(rows.system_line, name);
     s.system = o.system;
   }
@@ -230,7 +230,7 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
     if (o.eliminated != 0) remark_state.outliers_followed[static_cast<std::size_t>(s.last_remark)] = true;
   }
   if (has_attribute(type, kScaleKey) && o.scale != s.scale) {
-    w.put(rows.scale_line, "Netzmassstab", parameter_name_text(o.scale));
+    w.put(rows.scale_line, "Netzmassstab", parameter_name_text(w.run->tables, o.scale));
     s.scale = o.scale;
   }
   if (type.station_based && o.names[0] != s.setup) {
@@ -325,12 +325,12 @@ void report_remark(const ReportWriter& w, const std::string& remark) {
 void setup_values(const ReportWriter& w, const StationRecord& st) {
   w.put("%11.5lf ", st.orientation);
   w.put("%9.5lf ", st.instrument_height);
-  if (st.axis_errors != -1) w.put("%s ", parameter_name_text(st.axis_errors));
+  if (st.axis_errors != -1) w.put("%s ", parameter_name_text(w.run->tables, st.axis_errors));
 }
 
 void report_setup(const ReportWriter& w, const StationRecord& st, bool functions) {
   w.put(";Standpunkt ");
-  w.put("%14s ", point_name_text(st.point));
+  w.put("%14s ", point_name_text(w.run->tables, st.point));
   setup_values(w, st);
   if (w.results && !functions) {
     for (int k = 0; k < 2; ++k) {
@@ -357,13 +357,13 @@ void report_target_height(const ReportWriter& w, double height) {
 
 // Start point, end point and scale of a measurement line, in both forms.
 void line_points(const ReportWriter& w, const MeasurementLineRecord& m) {
-  w.put("%14s ", point_name_text(m.start));
-  w.put("%14s ", point_name_text(m.end));
-  w.put("%14s ", parameter_name_text(m.scale));
+  w.put("%14s ", point_name_text(w.run->tables, m.start));
+  w.put("%14s ", point_name_text(w.run->tables, m.end));
+  w.put("%14s ", parameter_name_text(w.run->tables, m.scale));
 }
 
 void report_measurement_line(const ReportWriter& w, const MeasurementLineRecord& m) {
-  w.put("%-15s %-14s%10.4lf ", ";Messungslinie", parameter_name_text(m.name), m.length);
+  w.put("%-15s %-14s%10.4lf ", ";Messungslinie", parameter_name_text(w.run->tables, m.name), m.length);
   line_points(w, m);
   w.put("\n");
 }
@@ -372,7 +372,7 @@ void report_delete_block(const ReportWriter&, bool&, const ObservationRecord&, b
 
 void report_station_record(const ReportWriter& w, const ObservationRecord& o, bool same_target,
                            const char* group_name) {
-  w.put("%14s ", same_target ? "" : point_name_text(o.names[1]));
+  w.put("%14s ", same_target ? "" : point_name_text(w.run->tables, o.names[1]));
   w.put("%7s ", group_name);
   w.put("%c ", o.parameter_set != -1 ? '+' : ' ');
 }
@@ -410,7 +410,7 @@ void input_remark(const ReportWriter& w, const std::string& remark) {
 
 void input_setup(const ReportWriter& w, const StationRecord& st, bool) {
   w.put("S ");
-  w.put("%14s ", point_name_text(st.point));
+  w.put("%14s ", point_name_text(w.run->tables, st.point));
   // The instrument height's flag is kept when it is an unknown, so that reading the file
   // again gives the same unknowns.
   w.put("%1s ", fix_mask(st.unknown[1] != -1 ? 2 : 1, st.unknown).c_str());
@@ -422,7 +422,7 @@ void input_target_height(const ReportWriter& w, double height) { w.put("t = %.6l
 
 void input_measurement_line(const ReportWriter& w, const MeasurementLineRecord& m) {
   w.put("L ");
-  w.put("%14s ", parameter_name_text(m.name));
+  w.put("%14s ", parameter_name_text(w.run->tables, m.name));
   line_points(w, m);
   w.put("%.6lf", m.length);
   w.put("\n");
@@ -437,9 +437,9 @@ void input_delete_block(const ReportWriter& w, bool& open, const ObservationReco
 
 void input_station_record(const ReportWriter& w, const ObservationRecord& o, bool, const char* group_name) {
   w.put("M ");
-  w.put("%14s ", point_name_text(o.names[1]));
+  w.put("%14s ", point_name_text(w.run->tables, o.names[1]));
   w.put("%s", group_name);
-  if (o.parameter_set != -1) w.put(".%s", parameter_name_text(o.parameter_set));
+  if (o.parameter_set != -1) w.put(".%s", parameter_name_text(w.run->tables, o.parameter_set));
 }
 
 void input_free_record(const ReportWriter& w, const ObservationType& type, const std::string& names,

@@ -132,7 +132,7 @@ void dump_transformation(const ReportWriter& w, const TransformationRecord& r, i
       if (r.unknown[i] != -1 && r.unknown[j] != -1)
         k.s_set(k, i, j, unknown_correlation(w.accuracy, r.unknown[i], r.unknown[j]));
   }
-  std::string prefix = text("t%s", point_name_text(r.name));
+  std::string prefix = text("t%s", point_name_text(w.run->tables, r.name));
   s_dump_xerg(prefix.c_str(), x, s, k);
 }
 
@@ -208,7 +208,7 @@ void report_block(const ReportWriter& w, const BlockFormat& f, const Block& b) {
   auto part = [&](int k) { return k < f.split ? 0 : 1; };
   auto shown = [&](int k, double v) { return f.scale_ppm ? (v - 1.0) * f.value_factor[part(k)] : v * f.value_factor[part(k)]; };
   if (f.header) w.put("%s\n", f.header);
-  std::string name = text(f.name_label, parameter_name_text(b.name));
+  std::string name = text(f.name_label, parameter_name_text(w.run->tables, b.name));
   if (f.label_newline) w.put("\n");
   w.put(f.label_format, name.c_str());
   for (int k = 0; k < b.n; ++k) w.put(f.value_format[part(k)], shown(k, b.value[k]), "");
@@ -251,9 +251,9 @@ void report_parameter(const ReportWriter& w, const ParameterRecord& p) {
   int kind = parameter_kind(p);
   report_block(w, kParameterFormats[kind], Block{"p", p.name, p.count, p.unknown, p.value, p.value0});
   if (kind == param_plane)
-    write_plane_normal_form(w, parameter_name_text(p.name), find_form(w.figures->planes, p.name));
+    write_plane_normal_form(w, parameter_name_text(w.run->tables, p.name), find_form(w.figures->planes, p.name));
   if (w.results && kind == param_camerarot)
-    write_rotation_forms(w, parameter_name_text(p.name), find_form(w.figures->camera_rotations, p.name));
+    write_rotation_forms(w, parameter_name_text(w.run->tables, p.name), find_form(w.figures->camera_rotations, p.name));
 }
 
 void report_cyclic(const ReportWriter& w, const CyclicErrorRecord& z) {
@@ -303,7 +303,7 @@ void report_transformation(const ReportWriter& w, const TransformationRecord& r)
   const char* unit = metric ? "m/m" : "ppm";
   w.put(";\n;%14s %-15s %-15s %2s %-15s %s\n", "Transformation", "Parameter", "Std.awb.", "", "Zuschlag", "Korrelation");
   w.put(";%14s [m,gon,%3s]     [mm,mgon,ppm]      [m,gon,%3s]     [Prozent]\n", "", unit, unit);
-  w.put("%14s ", point_name_text(r.name));
+  w.put("%14s ", point_name_text(w.run->tables, r.name));
   for (int k = 0; k < n; ++k) {
     ParameterClass c = transformation_class(r.kind, k);
     double value = r.value[k], value0 = r.value0[k];
@@ -352,7 +352,7 @@ void report_transformation(const ReportWriter& w, const TransformationRecord& r)
   w.put("\n");
   if (w.results && w.run->options.debug) dump_transformation(w, r, n);
   if (!w.robust_only && r.kind == 0)
-    write_rotation_forms(w, point_name_text(r.name), find_form(w.figures->transformation_rotations, r.name));
+    write_rotation_forms(w, point_name_text(w.run->tables, r.name), find_form(w.figures->transformation_rotations, r.name));
 }
 
 void report_camera_header(const ReportWriter& w) {
@@ -363,7 +363,7 @@ void report_camera_header(const ReportWriter& w) {
 }
 
 void report_camera(const ReportWriter& w, const CameraRecord& c) {
-  w.put("%18s ", parameter_name_text(c.name));
+  w.put("%18s ", parameter_name_text(w.run->tables, c.name));
   camera_values(w, c);
   if (!w.results) return;
   w.put("%18s ", "+/- [pixel*10-3]");
@@ -397,7 +397,7 @@ void report_camera(const ReportWriter& w, const CameraRecord& c) {
 void input_block(const ReportWriter& w, const BlockFormat& f, const Block& b) {
   auto part = [&](int k) { return k < f.split ? 0 : 1; };
   w.put("%s ", b.letter);
-  w.put("%14s ", parameter_name_text(b.name));
+  w.put("%14s ", parameter_name_text(w.run->tables, b.name));
   w.put("%6s ", fix_mask(b.n, b.unknown).c_str());
   for (int k = 0; k < b.n; ++k) {
     // The input form must give back the value itself: a scale as m, not as ppm.
@@ -412,7 +412,7 @@ void input_block(const ReportWriter& w, const BlockFormat& f, const Block& b) {
 void input_parameter(const ReportWriter& w, const ParameterRecord& p) {
   // The loader creates the default network scale itself; writing it into the input form
   // would define it twice when the file is read again.
-  if (std::strcmp(parameter_name_text(p.name), "(default)") == 0) return;
+  if (std::strcmp(parameter_name_text(w.run->tables, p.name), "(default)") == 0) return;
   input_block(w, kParameterFormats[parameter_kind(p)], Block{"p", p.name, p.count, p.unknown, p.value, p.value0});
 }
 
@@ -438,7 +438,7 @@ void input_axis_error(const ReportWriter& w, const AxisErrorRecord& a) {
 void input_transformation(const ReportWriter& w, const TransformationRecord& r) {
   int n = transformation_count(r.kind);
   w.put("%s ", r.kind == 0 ? "T" : (r.kind == 1 ? "TA" : "TH"));
-  w.put("%14s ", point_name_text(r.name));
+  w.put("%14s ", point_name_text(w.run->tables, r.name));
   w.put("%s ", fix_mask(n, r.unknown).c_str());
   for (int k = 0; k < n; ++k) transformation_value(w, transformation_class(r.kind, k), k, r.value[k], true);
   w.put("\n");
@@ -448,7 +448,7 @@ void input_camera_header(const ReportWriter&) {}
 
 void input_camera(const ReportWriter& w, const CameraRecord& c) {
   w.put("C ");
-  w.put("%18s ", parameter_name_text(c.name));
+  w.put("%18s ", parameter_name_text(w.run->tables, c.name));
   w.put("%6s ", fix_mask(12, c.unknown).c_str());
   camera_values(w, c);
 }
@@ -490,7 +490,7 @@ void write_parameters(ReportWriter& w) {
   write_rows(w, t.ZYKLAP, rows.cyclic_header, rows.cyclic);
   write_rows(w, t.PAPPROX, rows.distance_meter_header, [&](const ReportWriter& out, const DistanceMeterRecord& d) {
     rows.distance_meter(out, d);
-    if (d.cyclic != -1) out.put("%14s \n", parameter_name_text(d.cyclic));
+    if (d.cyclic != -1) out.put("%14s \n", parameter_name_text(w.run->tables, d.cyclic));
   });
   write_rows(w, t.ACHSFEHLER, rows.axis_error_header, rows.axis_error);
 }

@@ -28,7 +28,9 @@ struct PointRows {
 
 namespace {
 
-std::string code_text(int code) { return code == -1 ? "" : text("\"%s\" ", point_code_text(code).c_str()); }
+std::string code_text(NetworkTables& tables, int code) {
+  return code == -1 ? "" : text("\"%s\" ", point_code_text(tables, code).c_str());
+}
 
 std::string sd_field(const ReportWriter& w, int index, const char* format) {
   return index == -1 ? "" : text(format, unknown_sigma(w.accuracy, index) * 1000.0);
@@ -109,7 +111,7 @@ void point_list_3d(ReportWriter& w, Table& table, KeyedTable<Point3dRecord>& buf
 // Report form: name, datum mark, coordinates and, with results, the accuracy columns.
 
 void report_plane_point(ReportWriter& w, const PointRecord& p) {
-  w.put("%12s ", point_name_text(p.id));
+  w.put("%12s ", point_name_text(w.run->tables, p.id));
   w.put("%1s ", p.datum ? "*" : " ");
   w.put("%12.4lf %12.4lf ", p.north, p.east);
   if (w.results) {
@@ -123,11 +125,11 @@ void report_plane_point(ReportWriter& w, const PointRecord& p) {
           change_field(p.unknown[0], p.north, p.north0, "%6.1lf").c_str(),
           change_field(p.unknown[1], p.east, p.east0, "%6.1lf").c_str());
   }
-  w.put("%s\n", code_text(p.code).c_str());
+  w.put("%s\n", code_text(w.run->tables, p.code).c_str());
 }
 
 void report_height(ReportWriter& w, const HeightRecord& h) {
-  w.put("%12s ", point_name_text(h.id));
+  w.put("%12s ", point_name_text(w.run->tables, h.id));
   w.put("%1s ", h.datum ? "*" : " ");
   w.put("%12.6lf %12.4lf ", h.height, h.height2);
   if (w.results && h.unknown[0] != -1) {
@@ -138,11 +140,11 @@ void report_height(ReportWriter& w, const HeightRecord& h) {
           change_field(h.unknown[0], h.height, h.height0, "%6.1lf").c_str(),
           change_field(h.unknown[1], h.height2, h.height2_0, "%6.1lf").c_str());
   }
-  w.put("%s\n", code_text(h.code).c_str());
+  w.put("%s\n", code_text(w.run->tables, h.code).c_str());
 }
 
 void report_point3d(ReportWriter& w, const Point3dRecord& p) {
-  w.put("%12s ", point_name_text(p.id));
+  w.put("%12s ", point_name_text(w.run->tables, p.id));
   w.put("%1s ", p.datum ? "*" : " ");
   w.put("%12.4lf %12.4lf %12.4lf ", p.x, p.y, p.z);
   if (w.results) {
@@ -161,7 +163,7 @@ void report_point3d(ReportWriter& w, const Point3dRecord& p) {
         w.put(" %6s", "");
     }
   }
-  w.put("%s\n", code_text(p.code).c_str());
+  w.put("%s\n", code_text(w.run->tables, p.code).c_str());
 }
 
 void report_point3d_list_end(const ReportWriter& w, const std::vector<Point3dRecord>& listed) {
@@ -176,7 +178,7 @@ void ellipsoid_projection(const ReportWriter& w, const EllipsoidRecord& e) {
 }
 
 void report_ellipsoid(ReportWriter& w, const EllipsoidRecord& e) {
-  w.put("%14s ", point_name_text(e.name));
+  w.put("%14s ", point_name_text(w.run->tables, e.name));
   w.put("%16.6lf ", e.ellipsoid.a);
   w.put("%16.6lf ", e.ellipsoid.b);
   if (w.results) {
@@ -200,33 +202,33 @@ template <typename Record>
 void input_point_lead(ReportWriter& w, const char* word, const Record& p, int n, int width) {
   w.datum_block(p.datum != 0);
   w.put("%s ", word);
-  w.put("%12s ", point_name_text(p.id));
+  w.put("%12s ", point_name_text(w.run->tables, p.id));
   w.put("%*s ", width, fix_mask(n, p.unknown).c_str());
 }
 
 void input_plane_point(ReportWriter& w, const PointRecord& p) {
   input_point_lead(w, "P", p, 2, 2);
   w.put("%12.6lf %12.6lf ", p.north, p.east);
-  w.put("%s\n", code_text(p.code).c_str());
+  w.put("%s\n", code_text(w.run->tables, p.code).c_str());
 }
 
 void input_height(ReportWriter& w, const HeightRecord& h) {
   input_point_lead(w, "H", h, 1, 2);
   w.put("%12.6lf %3.1lf ", h.height, h.height2);
-  w.put("%s\n", code_text(h.code).c_str());
+  w.put("%s\n", code_text(w.run->tables, h.code).c_str());
 }
 
 void input_point3d(ReportWriter& w, const Point3dRecord& p) {
   input_point_lead(w, "K", p, 3, 3);
   w.put("%12.4lf %12.4lf %12.4lf ", p.x, p.y, p.z);
-  w.put("%s\n", code_text(p.code).c_str());
+  w.put("%s\n", code_text(w.run->tables, p.code).c_str());
 }
 
 void input_point3d_list_end(const ReportWriter&, const std::vector<Point3dRecord>&) {}
 
 void input_ellipsoid(ReportWriter& w, const EllipsoidRecord& e) {
   w.put("e ");
-  w.put("%14s ", point_name_text(e.name));
+  w.put("%14s ", point_name_text(w.run->tables, e.name));
   w.put("%2s ", fix_mask(2, e.unknown).c_str());
   w.put("%16.6lf ", e.ellipsoid.a);
   w.put("%16.6lf ", e.ellipsoid.b);
@@ -278,8 +280,8 @@ void write_systems(ReportWriter& w) {
   std::vector<SystemRecord> systems;
   table_for_each(t.SYSTEM, [&] { systems.push_back(t.SYSTEM.record); });
   for (const SystemRecord& s : systems) {
-    w.put(system_line, point_name_text(s.name));
-    if (s.point_table >= 0) point_list_3d(w, system_point_table(s.point_table), t.PKTXY);
+    w.put(system_line, point_name_text(w.run->tables, s.name));
+    if (s.point_table >= 0) point_list_3d(w, system_point_table(t, s.point_table), t.PKTXY);
   }
   w.put(system_line, "global");
 }

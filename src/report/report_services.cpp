@@ -10,13 +10,12 @@
 
 namespace quavi {
 
-const char* point_name_text(int id) { return id < 0 ? "" : point_name(id); }
+const char* point_name_text(NetworkTables& tables, int id) { return id < 0 ? "" : point_name(tables, id); }
 
-const char* parameter_name_text(int id) { return id < 0 ? "" : parameter_name(id); }
+const char* parameter_name_text(NetworkTables& tables, int id) { return id < 0 ? "" : parameter_name(tables, id); }
 
-std::string point_code_text(int id) {
+std::string point_code_text(NetworkTables& t, int id) {
   if (id < 0) return "";
-  NetworkTables& t = network_tables();
   if (!table_find(t.PCODE, id)) return "";
   std::string text = t.PCODE.record.text;
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);

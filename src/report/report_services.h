@@ -7,15 +7,16 @@
 #include <string>
 
 #include "engine/unknown_accuracy.h"
+#include "store/network_tables.h"
 
 namespace quavi {
 
 // The NAMEN text of a point id; "" for an id that is not found.
-const char* point_name_text(int id);
+const char* point_name_text(NetworkTables& tables, int id);
 // The NAMEP text of a parameter, camera, photo or group id; "" when not found.
-const char* parameter_name_text(int id);
+const char* parameter_name_text(NetworkTables& tables, int id);
 // The PCODE text without its enclosing double quotes; "" for -1.
-std::string point_code_text(int id);
+std::string point_code_text(NetworkTables& tables, int id);
 // n characters, '1' for an index that is not -1 (estimated) and '0' for -1 (fixed); "" for
 // n < 1.
 std::string fix_mask(int n, const int* indices);

@@ -22,7 +22,7 @@ namespace quavi {
 namespace {
 
 void write_group_row(const ReportWriter& w, const GroupRecord& g) {
-  const char* name = parameter_name_text(g.name);
+  const char* name = parameter_name_text(w.run->tables, g.name);
   const double factor = std::strcmp(name, kGlobalGroupName) == 0 ? 1.0 : 1000.0;
   w.put(";%-13s %5d %5d %8.3lf %10.4lf %10.4lf %10.4lf %8.3lf %8.3lf %4s %10.4lf %10.4lf %10.4lf\n", name, g.count,
         g.eliminated, g.redundancy_sum, prior_sigma(g) * factor, g.sigma_estimate * factor,

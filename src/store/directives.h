@@ -62,7 +62,4 @@ struct Directives {
   std::vector<RelativeEllipse> relative_ellipses;
 };
 
-Directives& directives();
-void reset_directives();
-
 }  // namespace quavi

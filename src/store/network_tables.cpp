@@ -8,11 +8,6 @@ namespace quavi {
 
 namespace {
 
-NetworkTables& tables_object() {
-  static NetworkTables tables;
-  return tables;
-}
-
 // Every table in creation order; closing goes the same way after the system point tables.
 template <class Visit>
 void each_table(NetworkTables& t, Visit&& visit) {
@@ -79,19 +74,15 @@ StorageModes choose_storage_modes(const FirstPassCounts& counts, long limit) {
   return modes;
 }
 
-NetworkTables& network_tables() { return tables_object(); }
-
-void open_network_tables(const StorageModes& modes) {
-  close_network_tables();
-  NetworkTables& t = tables_object();
+void open_network_tables(NetworkTables& t, const StorageModes& modes) {
+  close_network_tables(t);
   reset_contents(t);
   each_table(t, [&](Table& table, const char* name) {
     table_create(table, table.buffer_size, name, 0, mode_of(t, table, modes));
   });
 }
 
-void close_network_tables() {
-  NetworkTables& t = tables_object();
+void close_network_tables(NetworkTables& t) {
   for (auto& points : t.system_points)
     if (points) table_close(*points);
   t.system_points.clear();
@@ -99,8 +90,7 @@ void close_network_tables() {
   reset_contents(t);
 }
 
-int create_system_point_table() {
-  NetworkTables& t = tables_object();
+int create_system_point_table(NetworkTables& t) {
   auto points = std::make_unique<Table>(t.PKTXY.buffer);
   points->buffer_size = t.PKTXY.buffer_size;
   table_create(*points, static_cast<int>(sizeof(Point3dRecord)), "SPKTXY", 0, kMemoryMode);
@@ -108,29 +98,25 @@ int create_system_point_table() {
   return static_cast<int>(t.system_points.size()) - 1;
 }
 
-Table& system_point_table(int handle) {
-  NetworkTables& t = tables_object();
+Table& system_point_table(NetworkTables& t, int handle) {
   if (handle < 0 || handle >= static_cast<int>(t.system_points.size()))
     fatal(17, handle, "SPKTXY");
   return *t.system_points[static_cast<std::size_t>(handle)];
 }
 
-int intern_point_name(const char* name) {
-  NetworkTables& t = tables_object();
+int intern_point_name(NetworkTables& t, const char* name) {
   return intern_name(t.NAMENX, t.NAMEN, name);
 }
 
-int intern_parameter_name(const char* name) {
-  NetworkTables& t = tables_object();
+int intern_parameter_name(NetworkTables& t, const char* name) {
   return intern_name(t.NAMEXP, t.NAMEP, name);
 }
 
-int intern_point_code(const char* code) {
-  NetworkTables& t = tables_object();
+int intern_point_code(NetworkTables& t, const char* code) {
   return intern_name(t.PCODEX, t.PCODE, code);
 }
 
-const char* point_name(int id) { return name_text(tables_object().NAMEN, id); }
-const char* parameter_name(int id) { return name_text(tables_object().NAMEP, id); }
+const char* point_name(NetworkTables& t, int id) { return name_text(t.NAMEN, id); }
+const char* parameter_name(NetworkTables& t, int id) { return name_text(t.NAMEP, id); }
 
 }  // namespace quavi

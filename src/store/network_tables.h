@@ -1,4 +1,4 @@
-// The network tables: every table that holds a network's data, the process-wide counters and
+// The network tables: every table that holds a network's data, the network's counters and
 // the lists the loader fills, in one object that lives for one run. The loader opens it
 // (choosing the storage mode of the big tables from its first pass), every stage reads and
 // updates the tables in place, and the driver closes it at the end of the run, which removes
@@ -41,7 +41,7 @@ struct FirstPassCounts {
 };
 StorageModes choose_storage_modes(const FirstPassCounts& counts, long limit);
 
-// Process-wide counters, reset when the tables are opened.
+// The network's counters, reset when the tables are opened.
 struct NetworkCounters {
   int unknowns = 0;  // also the next unknown index
   int point_unknowns = 0;
@@ -116,28 +116,25 @@ struct NetworkTables {
   std::vector<Remark> remarks;
 };
 
-// The network tables of the current run.
-NetworkTables& network_tables();
-
 // Creates every table in the loader's order with the given storage modes and resets the
 // counters and lists. Tables still open from an earlier run are closed first.
-void open_network_tables(const StorageModes& modes = StorageModes{});
+void open_network_tables(NetworkTables& tables, const StorageModes& modes = StorageModes{});
 // Closes every table (the system point tables first), removes the disk files and empties the
 // counters and lists. Safe to call when nothing is open.
-void close_network_tables();
+void close_network_tables(NetworkTables& tables);
 
 // A new, empty point table for a local system ("SPKTXY", in memory, record buffer of PKTXY);
 // returns its handle for SystemRecord::point_table.
-int create_system_point_table();
+int create_system_point_table(NetworkTables& tables);
 // The point table of a handle from create_system_point_table; fatal 17 on a bad handle.
-Table& system_point_table(int handle);
+Table& system_point_table(NetworkTables& tables, int handle);
 
-// Name ids in the two name spaces and the point codes (Intern name).
-int intern_point_name(const char* name);
-int intern_parameter_name(const char* name);
-int intern_point_code(const char* code);
+// Name ids in the two name spaces and the point codes of `tables` (Intern name).
+int intern_point_name(NetworkTables& tables, const char* name);
+int intern_parameter_name(NetworkTables& tables, const char* name);
+int intern_point_code(NetworkTables& tables, const char* code);
 // The text of a name id ("" when unknown); the id tables' buffers hold it afterwards.
-const char* point_name(int id);
-const char* parameter_name(int id);
+const char* point_name(NetworkTables& tables, int id);
+const char* parameter_name(NetworkTables& tables, int id);
 
 }  // namespace quavi

@@ -61,10 +61,7 @@ struct SceneSettings {
   double scale[3] = {1.0, 1.0, 1.0};  // ".VRML" "Scale"
 };
 
-Settings& settings();
-PlotSettings& plot_settings();
-SceneSettings& scene_settings();
-// Back to the defaults; the test probabilities come from options -V and -T.
-void reset_settings(double ftest_alpha, double ttest_alpha);
+// The defaults, with the test probabilities of options -V and -T.
+Settings default_settings(double ftest_alpha, double ttest_alpha);
 
 }  // namespace quavi

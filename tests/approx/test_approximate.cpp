@@ -14,9 +14,11 @@
 #include "store/network_tables.h"
 #include "support/files.h"
 #include "support/in_process_run.h"
+#include "support/test_network.h"
 
 namespace quavi {
 namespace {
+using namespace quavi::testing;
 
 struct Found {
   int exit_code = -1;
@@ -36,8 +38,8 @@ Found run_network(const std::string& input, std::vector<std::string> options, bo
       dir + "/net.mka", options,
       [&](Run& current) {
         NetworkTables& t = current.tables;
-        table_for_each(t.PUNKT, [&] { found.points[point_name(t.PUNKT.record.id)] = {t.PUNKT.record.north, t.PUNKT.record.east}; });
-        table_for_each(t.HOEHEN, [&] { found.heights[point_name(t.HOEHEN.record.id)] = t.HOEHEN.record.height; });
+        table_for_each(t.PUNKT, [&] { found.points[point_name(t, t.PUNKT.record.id)] = {t.PUNKT.record.north, t.PUNKT.record.east}; });
+        table_for_each(t.HOEHEN, [&] { found.heights[point_name(t, t.HOEHEN.record.id)] = t.HOEHEN.record.height; });
       },
       [adjust](Run& current) {
         if (adjust) adjustment_stage(current);

@@ -151,14 +151,14 @@ class NetworkTest : public ::testing::Test {
     set_error_stream(errors_);
     set_console_stream(errors_);
     options_.eps = machine_epsilon();
-    open_network_tables();
-    run_ = std::make_unique<quavi::Run>(options_, identity_, run_state_, network_tables(), settings_, plot_,
+    open_network_tables(tables_);
+    run_ = std::make_unique<quavi::Run>(options_, identity_, run_state_, tables_, settings_, plot_,
                                         scene_, directives_, covariance_);
     run_->equation_lookup = test_equations;
   }
   void TearDown() override {
     run_.reset();
-    close_network_tables();
+    close_network_tables(tables_);
     set_error_stream(nullptr);
     set_console_stream(nullptr);
     std::fclose(errors_);
@@ -176,7 +176,7 @@ class NetworkTest : public ::testing::Test {
     ix_.assign(2 * kPointCount, -1);
     io_.assign(kPointCount, -1);
     for (int p = 0; p < kPointCount; ++p) {
-      const int id = intern_point_name(kPoints[p].name);
+      const int id = intern_point_name(t, kPoints[p].name);
       ids_[p] = id;
       PointRecord r{};
       r.id = id;
@@ -209,7 +209,7 @@ class NetworkTest : public ::testing::Test {
   int add_group(const char* name, int type, double sigma) {
     NetworkTables& t = run().tables;
     GroupRecord g{};
-    g.name = intern_parameter_name(name);
+    g.name = intern_parameter_name(t, name);
     g.type = type;
     g.sigma[0] = g.sigma0[0] = sigma;
     g.outlier_group = -1;
@@ -260,6 +260,7 @@ class NetworkTest : public ::testing::Test {
   RunOptions options_;
   RunIdentity identity_;
   RunState run_state_;
+  NetworkTables tables_;  // the test's own, opened and closed around each test
   Settings settings_;
   PlotSettings plot_;
   SceneSettings scene_;

@@ -10,6 +10,7 @@
 
 #include "engine/relative_ellipses.h"
 #include "input/directives.h"
+#include "input/loading.h"
 #include "support/files.h"
 #include "test_snooping_network.h"
 
@@ -83,15 +84,17 @@ TEST(RelativeEllipses, AxisAnglesFoldIntoTheHalfCircle) {
 TEST(RelativeEllipses, APairWithoutTwoNamesGivesWarning138) {
   std::FILE* errors = std::tmpfile();
   set_error_stream(errors);
-  reset_directives();
-  add_relative_ellipse("6");
-  add_relative_ellipse("");
-  add_relative_ellipse("6 11");
-  EXPECT_EQ(directives().relative_ellipses.size(), 1u);
+  NetworkData data;
+  ObservationCovariance covariance;
+  RunOptions options;
+  Loading load(data, covariance, options);
+  add_relative_ellipse(load, "6");
+  add_relative_ellipse(load, "");
+  add_relative_ellipse(load, "6 11");
+  EXPECT_EQ(data.directives.relative_ellipses.size(), 1u);
   const std::string text = read_stream(errors);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
   EXPECT_NE(text.find("W0138"), std::string::npos) << text;
-  reset_directives();
   set_error_stream(nullptr);
   std::fclose(errors);
 }

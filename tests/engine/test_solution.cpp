@@ -270,7 +270,7 @@ TEST_F(Solution, ConstrainedSolutionSatisfiesConditions) {
   load(kFixed, obs);
   g_condition_target = (kPoints[2].north - kPoints[3].north) + 0.02;
   NetworkTables& t = run().tables;
-  const int type_id = intern_parameter_name("dN");
+  const int type_id = intern_parameter_name(t, "dN");
   t.BKLASS.record = ConditionTypeRecord{type_id, 1};
   table_insert_id(t.BKLASS, type_id);
   t.conditions.push_back(ConditionEquation{type_id, {ids_[2], ids_[3]}, 99});
@@ -296,7 +296,7 @@ TEST_F(Solution, RankDefectListsExactlyTheAffectedUnknowns) {
   std::vector<Obs> obs = network_observations(true);
   load(kFixed, obs);
   NetworkTables& t = run().tables;
-  const int id = intern_point_name("E");
+  const int id = intern_point_name(t, "E");
   PointRecord r{};
   r.id = id;
   r.north = 100.0;

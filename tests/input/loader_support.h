@@ -12,6 +12,7 @@
 #include "input/loader.h"
 #include "store/network_tables.h"
 #include "support/files.h"
+#include "support/test_network.h"
 
 namespace quavi::testing {
 

@@ -20,6 +20,7 @@
 #include "model/observation_types.h"
 #include "store/network_tables.h"
 #include "support/files.h"
+#include "support/test_network.h"
 
 namespace quavi::testing {
 

@@ -17,9 +17,11 @@
 #include "input/settings.h"
 #include "loader_support.h"
 #include "model/observation_types.h"
+#include "support/test_network.h"
 
 namespace quavi {
 namespace {
+using namespace quavi::testing;
 
 using testing::LoadOutcome;
 using testing::reset_for_load;
@@ -376,9 +378,9 @@ TEST_P(LoaderFixture, StoresGroupAccuracies) {
   EXPECT_EQ(kreis.index, 192);
   EXPECT_EQ(network_tables().KLASS.count, 193);
   // The datum rows take "Ho" from 's Ho 0.004'; the other five keep their default 1.0.
-  EXPECT_NEAR(datum_sigmas().north, 0.004, 1e-12);
-  EXPECT_EQ(datum_sigmas().east, 1.0);
-  EXPECT_EQ(datum_sigmas().z, 1.0);
+  EXPECT_NEAR(group_sigma_or_one("Ho"), 0.004, 1e-12);
+  EXPECT_EQ(group_sigma_or_one("Re"), 1.0);
+  EXPECT_EQ(group_sigma_or_one("Z"), 1.0);
 }
 
 TEST_P(LoaderFixture, KeepsTheLastSettings) {

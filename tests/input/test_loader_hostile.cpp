@@ -12,9 +12,11 @@
 #include "input/loader.h"
 #include "input/records.h"
 #include "loader_support.h"
+#include "support/test_network.h"
 
 namespace quavi {
 namespace {
+using namespace quavi::testing;
 
 using testing::LoadOutcome;
 using testing::load_path;

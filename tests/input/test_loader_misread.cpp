@@ -16,9 +16,11 @@
 #include "store/network_tables.h"
 #include "support/files.h"
 #include "support/in_process_run.h"
+#include "support/test_network.h"
 
 namespace quavi {
 namespace {
+using namespace quavi::testing;
 
 using testing::LoadOutcome;
 using testing::load_path;
@@ -336,7 +338,7 @@ Adjusted adjust(const std::string& path, std::vector<std::string> options) {
   options.insert(options.begin(), {"-v", "-a", "-i10"});
   Adjusted a;
   testing::StageRun run = testing::run_stages(path, options, [&](quavi::Run& current) {
-    NetworkTables& t = network_tables();
+    NetworkTables& t = current.tables;
     a.unknowns.assign(static_cast<std::size_t>(t.counters.unknowns), std::nan(""));
     auto put = [&](int index, double value) {
       if (index >= 0) a.unknowns[static_cast<std::size_t>(index)] = value;

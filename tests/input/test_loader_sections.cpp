@@ -12,9 +12,11 @@
 #include "input/records.h"
 #include "input/settings.h"
 #include "loader_support.h"
+#include "support/test_network.h"
 
 namespace quavi {
 namespace {
+using namespace quavi::testing;
 
 using testing::LoadOutcome;
 using testing::load_text;
@@ -254,6 +256,7 @@ TEST(LoaderKeywords, FirstEntryWithAPrefixAlternativeWins) {
 
 namespace quavi {
 namespace {
+using namespace quavi::testing;
 
 // Options -V and -T set the test probabilities before the file is read; the file's keys win.
 TEST(LoaderSettings, TestProbabilitiesFromOptionsUnlessTheFileSetsThem) {

@@ -11,9 +11,11 @@
 #include "input/settings.h"
 #include "loader_support.h"
 #include "model/observation_types.h"
+#include "support/test_network.h"
 
 namespace quavi {
 namespace {
+using namespace quavi::testing;
 
 using testing::LoadOutcome;
 using testing::load_text;
@@ -69,8 +71,8 @@ TEST_F(LoaderWhole, TablesHoldTheFileInInputOrder) {
   NetworkTables& t = network_tables();
   table_find_or_fail(t.KLASS, intern_parameter_name("H"));
   EXPECT_NEAR(t.KLASS.record.sigma[0], 1.0, 1e-12);
-  EXPECT_NEAR(datum_sigmas().north, 0.005, 1e-12);
-  EXPECT_NEAR(datum_sigmas().east, 1.0, 1e-12);
+  EXPECT_NEAR(group_sigma_or_one("Ho"), 0.005, 1e-12);
+  EXPECT_NEAR(group_sigma_or_one("Re"), 1.0, 1e-12);
   EXPECT_EQ(settings().project, "\"Ganz\"");
   EXPECT_NEAR(settings().ftest_alpha, 0.025, 1e-12);
   // The defaults created before the first line.
@@ -123,6 +125,7 @@ TEST_F(LoaderWhole, GivenCovarianceIsCompleted) {
 
 namespace quavi {
 namespace {
+using namespace quavi::testing;
 
 // A typed angle between two lines is entered in the angle unit like the angles of 'M' lines:
 // 90 deg = 100 gon, 30.5 altgrad = 30 deg 50 min = 34.259259 gon; its sigma likewise. A file in
@@ -155,6 +158,7 @@ TEST(LoaderTypedAngles, AngleBetweenLinesFollowsTheAngleUnit) {
 
 namespace quavi {
 namespace {
+using namespace quavi::testing;
 
 // A 'q' record may stand before the observations its row reaches: row 0 = (4, 1) pairs the
 // two observations read after it, kll(0,1) = 1 / (2 * 1); a deleted observation between them

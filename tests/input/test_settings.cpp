@@ -11,9 +11,11 @@
 #include "input/pattern_helpers.h"
 #include "input/settings.h"
 #include "store/network_tables.h"
+#include "support/test_network.h"
 
 namespace quavi {
 namespace {
+using namespace quavi::testing;
 
 class SettingsTest : public ::testing::Test {
  protected:

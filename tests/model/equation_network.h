@@ -13,6 +13,7 @@
 #include "input/settings.h"
 #include "model/equation_row.h"
 #include "store/network_tables.h"
+#include "support/test_network.h"
 
 namespace quavi::testing {
 

@@ -14,9 +14,11 @@
 #include "model/units.h"
 #include "store/network_tables.h"
 #include "support/captured_messages.h"
+#include "support/test_network.h"
 
 namespace quavi {
 namespace {
+using namespace quavi::testing;
 
 // A hand-made network: points with chosen coordinates, unknowns numbered in creation order.
 class HandNetwork : public testing::CapturedMessagesTest {

@@ -332,11 +332,12 @@ TEST(CentroidReduction, ListedValueHasTheReductionAddedBack) {
   reset_options(eps());
   compile_program_patterns();
   std::string form;
+  RunInput loaded;
   try {
     scan_options(static_cast<int>(argv.size()), argv.data(), 0);
-    load_input(identity().input_name);
+    load_input(identity().input_name, loaded.network, loaded.covariance, options());
     std::FILE* out = std::tmpfile();
-    quavi::Run current = make_run();
+    quavi::Run current = make_run(loaded);
     current.centroid.offset[0][0] = 0.5;
     current.centroid.offset[0][1] = -1.25;
     write_report(current, out, {.report_form = false}, compute_derived_figures(current));
@@ -345,7 +346,7 @@ TEST(CentroidReduction, ListedValueHasTheReductionAddedBack) {
   } catch (const RunEnd& end) {
     ADD_FAILURE() << "exit " << end.exit_code << testing::read_file(dir + "/quavi.err");
   }
-  reset_input_state();
+  reset_input_state(loaded.network, loaded.covariance, options());
   release_program_patterns();
   reset_messages();
   EXPECT_NE(form.find("100.5030"), std::string::npos) << form;

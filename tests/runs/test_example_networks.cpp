@@ -43,8 +43,7 @@ void each_record(KeyedTable<Record>& table, Each&& each) {
   table_for_each(table, [&] { each(table.record); });
 }
 
-void collect_unknowns(Adjusted& a) {
-  NetworkTables& t = network_tables();
+void collect_unknowns(NetworkTables& t, Adjusted& a) {
   a.unknowns.assign(static_cast<std::size_t>(t.counters.unknowns), std::nan(""));
   auto put = [&](int index, double value) {
     if (index >= 0) a.unknowns[static_cast<std::size_t>(index)] = value;
@@ -68,8 +67,8 @@ Adjusted adjust_example(const std::string& path, std::vector<std::string> option
   Adjusted a;
   options.insert(options.begin(), "-v");
   testing::StageRun run = testing::run_stages(path, options, [&](quavi::Run& current) {
-    collect_unknowns(a);
-    each_record(network_tables().MWERT, [&](const ObservationRecord& r) {
+    collect_unknowns(current.tables, a);
+    each_record(current.tables.MWERT, [&](const ObservationRecord& r) {
       if (r.inactive || r.eliminated != 0) return;
       a.residual.push_back(r.residual);
       a.redundancy_number.push_back(r.redundancy);

@@ -117,7 +117,7 @@ Solution adjust(const std::string& file, const std::vector<std::string>& extra,
   options.insert(options.end(), extra.begin(), extra.end());
   Solution s;
   testing::StageRun run = testing::run_stages(folder + "/" + file, options, [&](quavi::Run& current) {
-    NetworkTables& t = network_tables();
+    NetworkTables& t = current.tables;
     table_for_each(t.MWERT, [&] {
       const ObservationRecord& r = t.MWERT.record;
       if (!r.inactive && r.eliminated == 0) s.residuals.push_back(r.residual);

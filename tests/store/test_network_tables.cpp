@@ -8,9 +8,11 @@
 #include <string>
 
 #include "store_fixture.h"
+#include "support/test_network.h"
 
 namespace quavi {
 namespace {
+using namespace quavi::testing;
 
 using testing::ends_run_with;
 

@@ -46,16 +46,17 @@ inline StageRun run_stages(
   reset_messages();
   reset_run_state();
   set_console_stream(console);
+  RunInput loaded;
   try {
-    start_run(static_cast<int>(words.size()), argv.data());
-    Run current = make_run();
+    start_run(static_cast<int>(words.size()), argv.data(), loaded);
+    Run current = make_run(loaded);
     stages(current);
     inspect(current);
     run.exit_code = 0;
   } catch (const RunEnd& end) {
     run.exit_code = end.exit_code;
   }
-  release_run();
+  release_run(loaded);
   reset_messages();  // closes the error file
   set_console_stream(nullptr);
   run.console = read_stream(console);
