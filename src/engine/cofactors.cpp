@@ -28,6 +28,34 @@ NormalFactor& Cofactors::factor() {
 void Cofactors::use_factor() {
   sparse_ = true;
   columns_.clear();
+  u_.clear();
+  m_.clear();
+  rank_ = 0;
+}
+
+void Cofactors::set_correction(std::vector<double> U, std::vector<double> M, int rank) {
+  u_ = std::move(U);
+  m_ = std::move(M);
+  rank_ = rank;
+}
+
+std::vector<double> Cofactors::times_u(const std::vector<std::pair<int, double>>& f) const {
+  const int u = factor_->size();
+  std::vector<double> fu(static_cast<std::size_t>(rank_), 0.0);
+  for (int a = 0; a < rank_; ++a)
+    for (const auto& [index, value] : f)
+      if (index >= 0 && index < u)
+        fu[static_cast<std::size_t>(a)] += value * u_[static_cast<std::size_t>(a) * u + index];
+  return fu;
+}
+
+double Cofactors::correction(const std::vector<double>& fu, const std::vector<double>& gu) const {
+  double sum = 0.0;
+  for (int a = 0; a < rank_; ++a)
+    for (int b = 0; b < rank_; ++b)
+      sum += fu[static_cast<std::size_t>(a)] * m_[static_cast<std::size_t>(a) * rank_ + b] *
+             gu[static_cast<std::size_t>(b)];
+  return sum;
 }
 
 int Cofactors::size() const {
@@ -49,12 +77,17 @@ const std::vector<double>& Cofactors::column(int j) const {
   return columns_.back().second;
 }
 
+double Cofactors::base_at(int i, int j) const {
+  if (const std::optional<double> q = factor_->cofactor(i, j)) return *q;
+  return column(j)[static_cast<std::size_t>(i)];
+}
+
 double Cofactors::at(int i, int j) const {
   if (sparse_) {
     const int u = factor_->size();
     if (i < 0 || j < 0 || i >= u || j >= u) return 0.0;
-    if (const std::optional<double> q = factor_->cofactor(i, j)) return *q;
-    return column(j)[static_cast<std::size_t>(i)];
+    if (rank_ == 0) return base_at(i, j);
+    return base_at(i, j) - correction(times_u({{i, 1.0}}), times_u({{j, 1.0}}));
   }
   if (dense_ == nullptr) return 0.0;
   const SPARSE& q = *dense_;
@@ -83,14 +116,17 @@ double Cofactors::quadratic_form(const std::vector<std::pair<int, double>>& f) c
         sum += (p == q ? 1.0 : 2.0) * f[p].second * f[q].second * *c;
       }
     }
-    if (on_pattern) return sum;
-    std::vector<double> dense(static_cast<std::size_t>(u), 0.0), z;
-    for (const auto& [index, value] : f)
-      if (index >= 0 && index < u) dense[static_cast<std::size_t>(index)] += value;
-    times(dense, z);
-    sum = 0.0;
-    for (int i = 0; i < u; ++i) sum += dense[static_cast<std::size_t>(i)] * z[static_cast<std::size_t>(i)];
-    return sum;
+    if (!on_pattern) {
+      std::vector<double> dense(static_cast<std::size_t>(u), 0.0), z(static_cast<std::size_t>(u), 0.0);
+      for (const auto& [index, value] : f)
+        if (index >= 0 && index < u) dense[static_cast<std::size_t>(index)] += value;
+      factor_->solve(dense.data(), z.data());
+      sum = 0.0;
+      for (int i = 0; i < u; ++i) sum += dense[static_cast<std::size_t>(i)] * z[static_cast<std::size_t>(i)];
+    }
+    if (rank_ == 0) return sum;
+    const std::vector<double> fu = times_u(f);
+    return sum - correction(fu, fu);
   }
   for (std::size_t p = 0; p < f.size(); ++p)
     for (std::size_t q = 0; q < f.size(); ++q) sum += f[p].second * f[q].second * at(f[p].first, f[q].first);
@@ -102,6 +138,17 @@ void Cofactors::times(const std::vector<double>& f, std::vector<double>& z) cons
   z.assign(static_cast<std::size_t>(u), 0.0);
   if (sparse_) {
     factor_->solve(f.data(), z.data());
+    if (rank_ == 0) return;
+    std::vector<std::pair<int, double>> entries;
+    for (int i = 0; i < u; ++i)
+      if (f[static_cast<std::size_t>(i)] != 0.0) entries.emplace_back(i, f[static_cast<std::size_t>(i)]);
+    const std::vector<double> fu = times_u(entries);
+    for (int a = 0; a < rank_; ++a) {
+      double mfu = 0.0;
+      for (int b = 0; b < rank_; ++b)
+        mfu += m_[static_cast<std::size_t>(a) * rank_ + b] * fu[static_cast<std::size_t>(b)];
+      for (int i = 0; i < u; ++i) z[static_cast<std::size_t>(i)] -= u_[static_cast<std::size_t>(a) * u + i] * mfu;
+    }
     return;
   }
   for (int i = 0; i < u; ++i)

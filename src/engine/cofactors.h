@@ -41,6 +41,10 @@ class Cofactors {
   // Read the factor's selected inverse (select_inverse() must have succeeded).
   void use_factor();
   bool sparse() const { return sparse_; }
+  // On the sparse path, Qxx = N^-1 − U·M·U' with U (size() × rank, column by column) and M
+  // (rank × rank, symmetric, row by row): the correction that conditions A2·x + w2 = 0 bring
+  // (U = N^-1·A2', M = (A2·N^-1·A2')^-1). use_factor() drops it.
+  void set_correction(std::vector<double> U, std::vector<double> M, int rank);
 
   // Qxx(i,j), either order; 0 for an index -1 or outside Qxx.
   double at(int i, int j) const;
@@ -56,10 +60,16 @@ class Cofactors {
 
  private:
   const std::vector<double>& column(int j) const;
+  double base_at(int i, int j) const;
+  // f'·U for a row given by its nonzeros, or for a vector of size() values.
+  std::vector<double> times_u(const std::vector<std::pair<int, double>>& f) const;
+  double correction(const std::vector<double>& fu, const std::vector<double>& gu) const;
 
   const SPARSE* dense_ = nullptr;
   std::unique_ptr<NormalFactor> factor_;
   bool sparse_ = false;
+  std::vector<double> u_, m_;
+  int rank_ = 0;
   mutable std::deque<std::pair<int, std::vector<double>>> columns_;
 };
 

@@ -6,6 +6,7 @@
 // (engine/cofactors.h): x̂ by solves and Qxx from the selected inverse of the factor.
 #include "engine/solution.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -122,10 +123,21 @@ void refine(const SPARSE& N, const NormalFactor& factor, const std::vector<doubl
   }
 }
 
+// A dense vector of row i of a sparse matrix (values with its scale).
+std::vector<double> dense_row_of(const SPARSE& m, int32_t i, int u) {
+  std::vector<double> row(static_cast<std::size_t>(u), 0.0);
+  SparseIterator it;
+  for (int32_t j = s_first(m, i, it, 0); j != -1; j = s_next(it))
+    if (j < u) row[static_cast<std::size_t>(j)] = *it.value * m.scale;
+  return row;
+}
+
 // x̂ = N^-1·n by the sparse factor of N (kept in the run's cofactors, refactored on the same
-// pattern); unless in fast mode its selected inverse becomes the run's Qxx. N is released
-// afterwards. False when N is singular.
-bool solve_by_factor(Run& run, SPARSE& N, const SPARSE& kn, SPARSE& x) {
+// pattern); unless in fast mode its selected inverse becomes the run's Qxx. With conditions
+// A2·x + w2 = 0 (c rows) W = N^-1·A2' costs c solves, Q22 = (A2·W)^-1, and then
+// x̂ = x0 − W·Q22·(A2·x0 + w2) with x0 = N^-1·n, Qxx = N^-1 − W·Q22·W'. N is released
+// afterwards. False when N is singular; fatal 2 when A2·N^-1·A2' is.
+bool solve_by_factor(Run& run, SPARSE& N, const SPARSE& kn, const SPARSE* A2, const SPARSE* w2, SPARSE& x) {
   NormalFactor& factor = run.cofactors.factor();
   const int u = N.rows;
   if (factor.factor(N) != FactorStatus::ok) {
@@ -136,6 +148,46 @@ bool solve_by_factor(Run& run, SPARSE& N, const SPARSE& kn, SPARSE& x) {
   for (int i = 0; i < u; ++i) b[static_cast<std::size_t>(i)] = value_of(kn, i, 0);
   factor.solve(b.data(), solution.data());
   refine(N, factor, b, solution);
+  const int c = A2 != nullptr ? A2->rows : 0;
+  std::vector<double> W, q22;
+  if (c > 0) {
+    console("%-25s", "\nQ22 = (A2*Q00*A2')^");
+    std::vector<std::vector<double>> a2(static_cast<std::size_t>(c));
+    W.assign(static_cast<std::size_t>(u) * c, 0.0);
+    std::vector<double> column(static_cast<std::size_t>(u));
+    for (int k = 0; k < c; ++k) {
+      a2[static_cast<std::size_t>(k)] = dense_row_of(*A2, k, u);
+      factor.solve(a2[static_cast<std::size_t>(k)].data(), column.data());
+      refine(N, factor, a2[static_cast<std::size_t>(k)], column);
+      std::copy(column.begin(), column.end(), W.begin() + static_cast<std::ptrdiff_t>(k) * u);
+    }
+    auto dot = [&](const std::vector<double>& row, const double* v) {
+      double sum = 0.0;
+      for (int i = 0; i < u; ++i) sum += row[static_cast<std::size_t>(i)] * v[i];
+      return sum;
+    };
+    SPARSE s22("q22.mat");
+    s_define(s22, S_SYMMETRIC, c, c, 1.0);
+    for (int k = 0; k < c; ++k)
+      for (int l = k; l < c; ++l)
+        s22.s_set(s22, k, l,
+                  0.5 * (dot(a2[static_cast<std::size_t>(k)], W.data() + static_cast<std::ptrdiff_t>(l) * u) +
+                         dot(a2[static_cast<std::size_t>(l)], W.data() + static_cast<std::ptrdiff_t>(k) * u)));
+    if (!s_inv(s22)) fatal(2);
+    q22.assign(static_cast<std::size_t>(c) * c, 0.0);
+    for (int k = 0; k < c; ++k)
+      for (int l = 0; l < c; ++l)
+        q22[static_cast<std::size_t>(k) * c + l] = value_of(s22, std::min(k, l), std::max(k, l));
+    // x̂ = x0 − W·Q22·(A2·x0 + w2)
+    std::vector<double> misclosure(static_cast<std::size_t>(c));
+    for (int k = 0; k < c; ++k)
+      misclosure[static_cast<std::size_t>(k)] = dot(a2[static_cast<std::size_t>(k)], solution.data()) + value_of(*w2, k, 0);
+    for (int k = 0; k < c; ++k) {
+      double m = 0.0;
+      for (int l = 0; l < c; ++l) m += q22[static_cast<std::size_t>(k) * c + l] * misclosure[static_cast<std::size_t>(l)];
+      for (int i = 0; i < u; ++i) solution[static_cast<std::size_t>(i)] -= W[static_cast<std::size_t>(k) * u + i] * m;
+    }
+  }
   s_free(N);
   s_define(x, S_FULL, u, 1, 1.0);
   for (int i = 0; i < u; ++i) x.s_set(x, i, 0, solution[static_cast<std::size_t>(i)]);
@@ -143,6 +195,7 @@ bool solve_by_factor(Run& run, SPARSE& N, const SPARSE& kn, SPARSE& x) {
     console("%-25s", "\nQxx = (L*L')^ (selektiv)");
     if (!factor.select_inverse()) return false;
     run.cofactors.use_factor();
+    if (c > 0) run.cofactors.set_correction(std::move(W), std::move(q22), c);
   }
   return true;
 }
@@ -181,7 +234,7 @@ double solve(Run& run, const SPARSE& A, const SPARSE& P, const SPARSE& l, const 
   const bool sparse_solver = solver != NormalSolver::inverse;
   // The factor replaces the inversion where the sparse path covers the solution; -D dumps the
   // dense Qxx whole.
-  const bool by_factor = !sparse_solver && !free && !constrained && !debug &&
+  const bool by_factor = !sparse_solver && !free && !debug &&
                          resolve_cofactor_path(run) == CofactorPath::sparse;
 
   SPARSE kn("kn.mat"), NN("NN.mat");
@@ -202,7 +255,7 @@ double solve(Run& run, const SPARSE& A, const SPARSE& P, const SPARSE& l, const 
   bool solved;
   if (by_factor) {
     console("%-25s", "\nx~ = (L*L')^ * n");
-    solved = solve_by_factor(run, N, kn, x);
+    solved = solve_by_factor(run, N, kn, constrained ? A2 : nullptr, constrained ? w2 : nullptr, x);
   } else if (constrained) {
     solved = invert_normal_matrix(N);
   } else {
@@ -221,7 +274,7 @@ double solve(Run& run, const SPARSE& A, const SPARSE& P, const SPARSE& l, const 
     s_dump(bbtn, false);
     if (!sparse_solver) s_dump_as(N, "n_plus.mat");
   }
-  if (constrained) {
+  if (constrained && !by_factor) {
     solve_constrained(*A2, *w2, N, kn, x);
   } else if (free && !sparse_solver) {
     console("%-25s", "\nQxx = (N + B*B')^ *N* (N + B*B')^");

@@ -229,7 +229,7 @@ const PathCase kCases[] = {
     {"nivellement", example("nivellement.mka"), false, {"-a", "-i10"}, true},
     {"netz3d", example("netz3d.mka"), false, {"-a", "-i10"}, true},
     {"netz2d_frei", example("netz2d_frei.mka"), false, {"-a", "-i10", "-f"}, false},
-    {"bedingung", example("bedingung.mka"), false, {"-a", "-i10"}, false},
+    {"bedingung", example("bedingung.mka"), false, {"-a", "-i10"}, true},
     {"korreliert", data("korreliert.mka"), false, {"-a", "-i10"}, true},
     {"netz3d_frei", data("netz3d_frei.mka"), false, {"-a", "-i10", "-f"}, false},
     {"plane_grid_12", plane_grid(12), true, {"-a", "-i10"}, true},
@@ -240,8 +240,8 @@ const PathCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Networks, CofactorPathTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
-// The generated networks take the sparse path when it is asked for (the examples with a free
-// datum or conditions fall back to the sweep until the factor covers them).
+// A fixed network takes the sparse path when it is asked for, and a small one the sweep when
+// the run chooses (free networks still take the sweep either way).
 TEST(CofactorPath, AFixedNetworkUsesTheFactorWhenAsked) {
   const std::string dir = testing::scratch_dir("cofactor_used");
   testing::write_file(dir + "/net.mka", plane_grid(6));
