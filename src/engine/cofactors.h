@@ -24,8 +24,10 @@ namespace quavi {
 enum class CofactorPath { automatic, dense, sparse };
 
 // Below this many unknowns the dense sweep is the faster tool (it also serves -D, which dumps
-// Qxx whole, and the solutions the sparse path does not cover).
-inline constexpr int kSparseCofactorUnknowns = 400;
+// Qxx whole, and the solutions the sparse path does not cover). Measured on generated 2D
+// networks (final solution): 176 unknowns sweep 1 ms, factor 3 ms; 296 unknowns 6 ms and 3 ms;
+// 746 unknowns 92 ms and 7 ms.
+inline constexpr int kSparseCofactorUnknowns = 250;
 
 class Cofactors {
  public:
