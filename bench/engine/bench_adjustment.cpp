@@ -4,10 +4,11 @@
 // centimetres. Three commands, one job per process so that the peak memory printed is that job's:
 //
 //   bench_adjustment write <points> <file>            writes the network as an input file
-//   bench_adjustment stages <file> [--no-final] <options...>
+//   bench_adjustment stages <file> [--no-final] [--dense|--sparse] <options...>
 //                                                     runs the driver's stages in-process with
 //                                                     the program's options (e.g. -a,ldl -i3)
 //                                                     and prints the time of every stage
+//                                                     (--dense/--sparse: the cofactor path)
 //   bench_adjustment sweep <u>                        times the in-place inversion of a dense
 //                                                     packed u x u normal matrix
 //
@@ -191,10 +192,15 @@ int run_stages(int argc, char** argv) {
   std::string dir = "/tmp";
   if (const char* tmp = std::getenv("TMP")) dir = tmp;
   bool final_solution = true;
+  CofactorPath path = CofactorPath::automatic;
   std::vector<std::string> words{"quavi", argv[2]};
   for (int k = 3; k < argc; ++k) {
     if (std::strcmp(argv[k], "--no-final") == 0)
       final_solution = false;
+    else if (std::strcmp(argv[k], "--dense") == 0)
+      path = CofactorPath::dense;
+    else if (std::strcmp(argv[k], "--sparse") == 0)
+      path = CofactorPath::sparse;
     else
       words.push_back(argv[k]);
   }
@@ -211,6 +217,7 @@ int run_stages(int argc, char** argv) {
     const double load = watch.lap_seconds();
     const double load_peak = peak_megabytes();
     Run run = make_run(loaded);
+    run.cofactor_path = path;
     const NetworkTables& t = run.tables;
     std::printf("%s: %d unknowns, %ld observations\n", argv[2], t.counters.unknowns,
                 static_cast<long>(t.MWERT.count));

@@ -302,6 +302,23 @@ void apply_corrections(Run& run) {
   correct_components(t.ZYKLAP, &CyclicErrorRecord::unknown, &CyclicErrorRecord::value, x, f);
 }
 
+namespace {
+
+// The diagonal of Qff = F·Qxx·F' from the sparse factor (ft: rows = functions): the report
+// reads only the functions' own variances, each from the entries on the pattern or one solve.
+void function_cofactors(const SPARSE& ft, const Cofactors& cofactors, SPARSE& qff) {
+  s_define(qff, S_DIAGONAL, ft.rows, ft.rows, 1.0);
+  std::vector<std::pair<int, double>> row;
+  for (int32_t k = 0; k < ft.rows; ++k) {
+    row.clear();
+    SparseIterator it;
+    for (int32_t j = s_first(ft, k, it, 0); j != -1; j = s_next(it)) row.emplace_back(j, *it.value * ft.scale);
+    qff.s_set(qff, k, k, cofactors.quadratic_form(row));
+  }
+}
+
+}  // namespace
+
 void build_functions(Run& run, bool after_adjustment) {
   NetworkTables& t = run.tables;
   MatrixSet& m = run.matrices;
@@ -343,12 +360,16 @@ void build_functions(Run& run, bool after_adjustment) {
     for (int i = 0; i < u; ++i) m.qxx.s_set(m.qxx, i, i, 1.0);
     state.s0_squared = 1.0;
     state.redundancy = 10000;
+    run.cofactors.use_dense(&m.qxx);
     if (run.options.debug) s_dump(m.qxx, false);
   }
   console("%-25s", "\nQff = F * Qxx * F'");
   SPARSE ft("ft.mat");
   s_transpose(m.a, ft);
-  s_h_p_ht(ft, &m.qxx, nullptr, m.qff, nullptr, S_SYMMETRIC, true);
+  if (run.cofactors.sparse())
+    function_cofactors(ft, run.cofactors, m.qff);
+  else
+    s_h_p_ht(ft, &m.qxx, nullptr, m.qff, nullptr, S_SYMMETRIC, true);
   if (run.options.debug) {
     s_dump(ft, false);
     s_dump(m.qff, false);

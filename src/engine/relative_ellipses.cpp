@@ -1,8 +1,10 @@
 // Relative confidence ellipses. The difference d = p2 − p1 of two points has the cofactors
 // Qdd = F·Qpp·F' with F = [−I  I] and Qpp the 6 × 6 block of Qxx of the two points' unknowns
-// (Niemeier, Ausgleichungsrechnung, ch. 11.3); Σ = Qdd·s0² is decomposed by SVD, which for a
-// symmetric positive semi-definite matrix gives its eigenvalues and eigenvectors. The third
-// axis is the cross product of the first two so that the axes form a right-handed system.
+// (Niemeier, Ausgleichungsrechnung, ch. 11.3), read from the run's cofactors (for two distant
+// points off the pattern of the sparse factor by column solves); Σ = Qdd·s0² is decomposed by
+// SVD, which for a symmetric positive semi-definite matrix gives its eigenvalues and
+// eigenvectors. The third axis is the cross product of the first two so that the axes form a
+// right-handed system.
 #include "engine/relative_ellipses.h"
 
 #include <cmath>
@@ -40,18 +42,12 @@ PointVector point_vector(NetworkTables& t, const std::string& name) {
   return v;
 }
 
-double qxx_at(const SPARSE& qxx, int i, int j) {
-  if (i < 0 || j < 0 || i >= qxx.rows || j >= qxx.rows) return 0.0;
-  return qxx.s_get(qxx, std::min(i, j), std::max(i, j)) * qxx.scale;
-}
-
 // Σ (3 × 3, full) of the difference of the two points.
 DenseMatrix difference_covariance(const Run& run, const int (&index)[6]) {
-  const MatrixSet& m = run.matrices;
   SPARSE qpp("t_qpp.mat"), f("t_f.mat"), qdd("t_qff.mat");
   s_define(qpp, S_SYMMETRIC, 6, 6, 1.0);
   for (int i = 0; i < 6; ++i)
-    for (int j = i; j < 6; ++j) qpp.s_set(qpp, i, j, qxx_at(m.qxx, index[i], index[j]));
+    for (int j = i; j < 6; ++j) qpp.s_set(qpp, i, j, run.cofactors.at(index[i], index[j]));
   s_define(f, S_GENERAL, 3, 6, 1.0);
   for (int k = 0; k < 3; ++k) {
     f.s_set(f, k, k, -1.0);

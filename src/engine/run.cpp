@@ -19,6 +19,8 @@ Run::Run(RunOptions& options, const RunIdentity& identity, RunState& state, Netw
       plot(plot),
       scene(scene),
       directives(directives),
-      covariance(covariance) {}
+      covariance(covariance) {
+  cofactors.use_dense(&matrices.qxx);
+}
 
 }  // namespace quavi

@@ -13,6 +13,7 @@
 #include "base/options.h"
 #include "base/run_state.h"
 #include "engine/assembly.h"
+#include "engine/cofactors.h"
 #include "engine/matrix_set.h"
 #include "engine/robust.h"
 #include "engine/snooping.h"
@@ -49,6 +50,11 @@ struct Run {
   ObservationCovariance& covariance;
 
   MatrixSet matrices;
+  // Qxx of the last solution as every stage reads it: `matrices.qxx` on the dense path, the
+  // sparse factor's selected inverse on the other; `cofactor_path` records which path the
+  // final solutions take (chosen once per adjustment by the network's size).
+  Cofactors cofactors;
+  CofactorPath cofactor_path = CofactorPath::automatic;
   EngineState engine;
   RobustState robust;
   OutlierState outliers;
@@ -64,7 +70,7 @@ struct Run {
   ConditionLookup condition_lookup = table_condition;
 
   // The accuracy of the unknowns after the last solve: its Qxx and variance factor.
-  UnknownAccuracy accuracy() const { return UnknownAccuracy{&matrices.qxx, engine.s0_squared}; }
+  UnknownAccuracy accuracy() const { return UnknownAccuracy{&cofactors, engine.s0_squared}; }
 };
 
 }  // namespace quavi

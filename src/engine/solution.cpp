@@ -2,16 +2,21 @@
 // normal equations N = A'PA, n = A'Pl; free networks by N⁺ = (N + BB')^-1 and
 // Qxx = N⁺·N·N⁺; constraints A2·x + w2 = 0 by the bordered inverse written out with
 // Q00 = N^-1, Q22 = (A2·Q00·A2')^-1, Q12 = Q00·A2'·Q22 (Koch, Parameter Estimation and
-// Hypothesis Testing in Linear Models, ch. 3.4).
+// Hypothesis Testing in Linear Models, ch. 3.4). On the sparse path N is factored instead
+// (engine/cofactors.h): x̂ by solves and Qxx from the selected inverse of the factor.
 #include "engine/solution.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "base/iteration.h"
 #include "base/messages.h"
 #include "base/options.h"
 #include "base/timer.h"
 #include "engine/assembly.h"
+#include "engine/cofactors.h"
 #include "engine/datum.h"
 #include "engine/run.h"
 #include "matrix/normal_solver.h"
@@ -42,9 +47,22 @@ void solve_constrained(const SPARSE& A2, const SPARSE& w2, SPARSE& N, const SPAR
   s_sub(y, z, x, S_FULL);
 }
 
-// v = A·x̂ − l, v'P, s0² = v'Pv / r and the diagonal of A·Qxx·A'.
-double residuals(const SPARSE& A, const SPARSE& P, const SPARSE& l, const SPARSE& Qxx, const SPARSE& x,
-                 SPARSE& v, SPARSE& qlldach, SPARSE& vtp, int r, bool debug) {
+// diag(A·Qxx·A') from the cofactors of the pairs of unknowns within each observation's row
+// (a: rows = observations), which lie on the pattern of the factor.
+void adjusted_cofactors(const SPARSE& a, const Cofactors& cofactors, SPARSE& qlldach) {
+  s_define(qlldach, S_DIAGONAL, a.rows, a.rows, 1.0);
+  std::vector<std::pair<int, double>> row;
+  for (int32_t k = 0; k < a.rows; ++k) {
+    row.clear();
+    SparseIterator it;
+    for (int32_t j = s_first(a, k, it, 0); j != -1; j = s_next(it)) row.emplace_back(j, *it.value * a.scale);
+    qlldach.s_set(qlldach, k, k, cofactors.quadratic_form(row));
+  }
+}
+
+// v = A·x̂ − l, v'P, s0² = v'Pv / r and the diagonal of A·Qxx·A' (from `sparse` when given).
+double residuals(const SPARSE& A, const SPARSE& P, const SPARSE& l, const SPARSE& Qxx, const Cofactors* sparse,
+                 const SPARSE& x, SPARSE& v, SPARSE& qlldach, SPARSE& vtp, int r, bool debug) {
   SPARSE a("a.mat"), ax("ax.mat"), s0("s0.mat");
   console("%-25s", "\nv = A * x~ - l");
   s_transpose(A, a);
@@ -56,7 +74,10 @@ double residuals(const SPARSE& A, const SPARSE& P, const SPARSE& l, const SPARSE
   const double s0_squared = r == 0 ? 0.0 : std::fabs(value_of(s0, 0, 0) / r);
   s0.s_set(s0, 0, 0, s0_squared / s0.scale);
   console("%-25s", "\nQl^l^ = A *Qxx* A'");
-  s_h_p_ht(a, &Qxx, nullptr, qlldach, nullptr, S_DIAGONAL, true);
+  if (sparse != nullptr)
+    adjusted_cofactors(a, *sparse, qlldach);
+  else
+    s_h_p_ht(a, &Qxx, nullptr, qlldach, nullptr, S_DIAGONAL, true);
   if (debug) {
     s_dump(a, false);
     s_dump(ax, false);
@@ -79,7 +100,115 @@ double fast_variance_factor(const SPARSE& P, const SPARSE& l, const SPARSE& x, c
   return r == 0 ? 0.0 : std::fabs((value_of(ltpl, 0, 0) - value_of(xn, 0, 0)) / r);
 }
 
+// Steps of iterative refinement of x against the symmetric sparse N: a long chain (a levelling
+// line of thousands of points) has a condition number near the square of its length, and the
+// plain solve then falls short of the digits the report prints.
+void refine(const SPARSE& N, const NormalFactor& factor, const std::vector<double>& b, std::vector<double>& x) {
+  constexpr int kRefinementSteps = 2;
+  const std::size_t u = x.size();
+  std::vector<double> r(u), dx(u);
+  for (int step = 0; step < kRefinementSteps; ++step) {
+    r = b;
+    for (int32_t i = 0; i < N.rows; ++i) {
+      const SparseEntry* e = sparse_entries(N, i);
+      for (int32_t q = 0; q < N.row_table[i].count; ++q) {
+        const int32_t j = e[q].column;
+        const double value = e[q].value * N.scale;
+        r[static_cast<std::size_t>(i)] -= value * x[static_cast<std::size_t>(j)];
+        if (j != i) r[static_cast<std::size_t>(j)] -= value * x[static_cast<std::size_t>(i)];
+      }
+    }
+    factor.solve(r.data(), dx.data());
+    for (std::size_t i = 0; i < u; ++i) x[i] += dx[i];
+  }
+}
+
+// A dense vector of row i of a sparse matrix (values with its scale).
+std::vector<double> dense_row_of(const SPARSE& m, int32_t i, int u) {
+  std::vector<double> row(static_cast<std::size_t>(u), 0.0);
+  SparseIterator it;
+  for (int32_t j = s_first(m, i, it, 0); j != -1; j = s_next(it))
+    if (j < u) row[static_cast<std::size_t>(j)] = *it.value * m.scale;
+  return row;
+}
+
+// x̂ = N^-1·n by the sparse factor of N (kept in the run's cofactors, refactored on the same
+// pattern); unless in fast mode its selected inverse becomes the run's Qxx. With conditions
+// A2·x + w2 = 0 (c rows) W = N^-1·A2' costs c solves, Q22 = (A2·W)^-1, and then
+// x̂ = x0 − W·Q22·(A2·x0 + w2) with x0 = N^-1·n, Qxx = N^-1 − W·Q22·W'. N is released
+// afterwards. False when N is singular; fatal 2 when A2·N^-1·A2' is.
+bool solve_by_factor(Run& run, SPARSE& N, const SPARSE& kn, const SPARSE* A2, const SPARSE* w2, SPARSE& x) {
+  NormalFactor& factor = run.cofactors.factor();
+  const int u = N.rows;
+  if (factor.factor(N) != FactorStatus::ok) {
+    s_free(N);
+    return false;
+  }
+  std::vector<double> b(static_cast<std::size_t>(u)), solution(static_cast<std::size_t>(u));
+  for (int i = 0; i < u; ++i) b[static_cast<std::size_t>(i)] = value_of(kn, i, 0);
+  factor.solve(b.data(), solution.data());
+  refine(N, factor, b, solution);
+  const int c = A2 != nullptr ? A2->rows : 0;
+  std::vector<double> W, q22;
+  if (c > 0) {
+    console("%-25s", "\nQ22 = (A2*Q00*A2')^");
+    std::vector<std::vector<double>> a2(static_cast<std::size_t>(c));
+    W.assign(static_cast<std::size_t>(u) * c, 0.0);
+    std::vector<double> column(static_cast<std::size_t>(u));
+    for (int k = 0; k < c; ++k) {
+      a2[static_cast<std::size_t>(k)] = dense_row_of(*A2, k, u);
+      factor.solve(a2[static_cast<std::size_t>(k)].data(), column.data());
+      refine(N, factor, a2[static_cast<std::size_t>(k)], column);
+      std::copy(column.begin(), column.end(), W.begin() + static_cast<std::ptrdiff_t>(k) * u);
+    }
+    auto dot = [&](const std::vector<double>& row, const double* v) {
+      double sum = 0.0;
+      for (int i = 0; i < u; ++i) sum += row[static_cast<std::size_t>(i)] * v[i];
+      return sum;
+    };
+    SPARSE s22("q22.mat");
+    s_define(s22, S_SYMMETRIC, c, c, 1.0);
+    for (int k = 0; k < c; ++k)
+      for (int l = k; l < c; ++l)
+        s22.s_set(s22, k, l,
+                  0.5 * (dot(a2[static_cast<std::size_t>(k)], W.data() + static_cast<std::ptrdiff_t>(l) * u) +
+                         dot(a2[static_cast<std::size_t>(l)], W.data() + static_cast<std::ptrdiff_t>(k) * u)));
+    if (!s_inv(s22)) fatal(2);
+    q22.assign(static_cast<std::size_t>(c) * c, 0.0);
+    for (int k = 0; k < c; ++k)
+      for (int l = 0; l < c; ++l)
+        q22[static_cast<std::size_t>(k) * c + l] = value_of(s22, std::min(k, l), std::max(k, l));
+    // x̂ = x0 − W·Q22·(A2·x0 + w2)
+    std::vector<double> misclosure(static_cast<std::size_t>(c));
+    for (int k = 0; k < c; ++k)
+      misclosure[static_cast<std::size_t>(k)] = dot(a2[static_cast<std::size_t>(k)], solution.data()) + value_of(*w2, k, 0);
+    for (int k = 0; k < c; ++k) {
+      double m = 0.0;
+      for (int l = 0; l < c; ++l) m += q22[static_cast<std::size_t>(k) * c + l] * misclosure[static_cast<std::size_t>(l)];
+      for (int i = 0; i < u; ++i) solution[static_cast<std::size_t>(i)] -= W[static_cast<std::size_t>(k) * u + i] * m;
+    }
+  }
+  s_free(N);
+  s_define(x, S_FULL, u, 1, 1.0);
+  for (int i = 0; i < u; ++i) x.s_set(x, i, 0, solution[static_cast<std::size_t>(i)]);
+  if (!run.engine.fast_mode) {
+    console("%-25s", "\nQxx = (L*L')^ (selektiv)");
+    if (!factor.select_inverse()) return false;
+    run.cofactors.use_factor();
+    if (c > 0) run.cofactors.set_correction(std::move(W), std::move(q22), c);
+  }
+  return true;
+}
+
 }  // namespace
+
+CofactorPath resolve_cofactor_path(Run& run) {
+  if (run.cofactor_path == CofactorPath::automatic)
+    run.cofactor_path = run.tables.counters.unknowns < kSparseCofactorUnknowns || run.options.debug
+                            ? CofactorPath::dense
+                            : CofactorPath::sparse;
+  return run.cofactor_path;
+}
 
 double solve(Run& run, const SPARSE& A, const SPARSE& P, const SPARSE& l, const SPARSE* B, const SPARSE* A2,
              const SPARSE* w2, SPARSE& N, SPARSE& x, SPARSE& v, SPARSE& qlldach, SPARSE& vtp) {
@@ -103,11 +232,15 @@ double solve(Run& run, const SPARSE& A, const SPARSE& P, const SPARSE& l, const 
                                   ? choose_normal_solver(run.options.solve_ldl, run.options.solve_cg)
                                   : NormalSolver::inverse;
   const bool sparse_solver = solver != NormalSolver::inverse;
+  // The factor replaces the inversion where the sparse path covers the solution; -D dumps the
+  // dense Qxx whole.
+  const bool by_factor = !sparse_solver && !free && !debug &&
+                         resolve_cofactor_path(run) == CofactorPath::sparse;
 
   SPARSE kn("kn.mat"), NN("NN.mat");
   console("%-25s", "\nN = A' * P * A");
   console("%-25s", "\nn = A' * P * l");
-  s_h_p_ht(A, &P, &l, N, &kn, normal_matrix_kind(solver, !sparse_solver), true);
+  s_h_p_ht(A, &P, &l, N, &kn, by_factor ? S_SYMSPARSE : normal_matrix_kind(solver, !sparse_solver), true);
   if (debug) {
     s_dump(kn, false);
     s_dump_as(N, "n.mat");
@@ -120,13 +253,17 @@ double solve(Run& run, const SPARSE& A, const SPARSE& P, const SPARSE& l, const 
   console("%-25s", constrained ? "\nQ00 = N^" : (free ? "\nN+ = (N + B*B')^" : "\nQxx = N^"));
 
   bool solved;
-  if (constrained) {
+  if (by_factor) {
+    console("%-25s", "\nx~ = (L*L')^ * n");
+    solved = solve_by_factor(run, N, kn, constrained ? A2 : nullptr, constrained ? w2 : nullptr, x);
+  } else if (constrained) {
     solved = invert_normal_matrix(N);
   } else {
     console("%-25s", free ? "\nx~ = N+ * n" : "\nx~ = Qxx * n");
     solved = solve_normal_equations(solver, N, kn, x, debug);
   }
   if (!solved) report_rank_defect(A, debug);
+  if (!by_factor && !state.fast_mode) run.cofactors.use_dense(&N);
 
   if (free && debug) {
     console("%-25s", "\n0 = B * B' * n (bei Gesamtspurminimierung)");
@@ -137,7 +274,7 @@ double solve(Run& run, const SPARSE& A, const SPARSE& P, const SPARSE& l, const 
     s_dump(bbtn, false);
     if (!sparse_solver) s_dump_as(N, "n_plus.mat");
   }
-  if (constrained) {
+  if (constrained && !by_factor) {
     solve_constrained(*A2, *w2, N, kn, x);
   } else if (free && !sparse_solver) {
     console("%-25s", "\nQxx = (N + B*B')^ *N* (N + B*B')^");
@@ -152,7 +289,7 @@ double solve(Run& run, const SPARSE& A, const SPARSE& P, const SPARSE& l, const 
 
   double s0_squared;
   if (!state.fast_mode)
-    s0_squared = residuals(A, P, l, N, x, v, qlldach, vtp, r, debug);
+    s0_squared = residuals(A, P, l, N, by_factor ? &run.cofactors : nullptr, x, v, qlldach, vtp, r, debug);
   else
     s0_squared = fast_variance_factor(P, l, x, kn, r, debug);
   state.s0_squared = s0_squared;

@@ -2,23 +2,14 @@
 #include "engine/unknown_accuracy.h"
 
 #include <cmath>
-#include <utility>
 
 #include "base/eps.h"
 
 namespace quavi {
 
-double unknown_cofactor(const UnknownAccuracy& a, int i, int j) {
-  const SPARSE& q = *a.qxx;
-  if (i < 0 || j < 0 || q.s_get == nullptr || i >= q.rows || j >= q.cols || i >= q.cols || j >= q.rows) return 0.0;
-  if (q.kind == S_SYMMETRIC || q.kind == S_SYMSPARSE) {
-    if (i > j) std::swap(i, j);
-  }
-  if (q.kind == S_DIAGONAL && i != j) return 0.0;
-  return q.s_get(q, i, j) * q.scale;
-}
+double unknown_cofactor(const UnknownAccuracy& a, int i, int j) { return a.cofactors->at(i, j); }
 
-bool cofactors_complete(const UnknownAccuracy& a) { return a.qxx->kind == S_SYMMETRIC; }
+bool cofactors_complete(const UnknownAccuracy& a) { return a.cofactors->complete(); }
 
 double unknown_sigma(const UnknownAccuracy& a, int index) {
   if (index < 0) return 0.0;

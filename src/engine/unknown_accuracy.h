@@ -1,14 +1,14 @@
 // The accuracy of single unknowns after a solve: cofactors, standard deviations and
-// correlations read from a run's Qxx and the variance factor of its last solve. Before a solve
-// Qxx is empty and every figure is 0.
+// correlations read from a run's Qxx (dense or from the sparse factor) and the variance factor
+// of its last solve. Before a solve Qxx is empty and every figure is 0.
 #pragma once
 
-#include "matrix/sparse.h"
+#include "engine/cofactors.h"
 
 namespace quavi {
 
 struct UnknownAccuracy {
-  const SPARSE* qxx = nullptr;  // never null when the functions below read it
+  const Cofactors* cofactors = nullptr;  // never null when the functions below read it
   double s0_squared = 0.0;
 };
 
@@ -21,8 +21,8 @@ double unknown_sigma(const UnknownAccuracy& a, int index);
 double unknown_correlation(const UnknownAccuracy& a, int i, int j);
 // The correlation in percent truncated towards zero.
 int unknown_correlation_percent(const UnknownAccuracy& a, int i, int j);
-// Whether Qxx is held complete (symmetric packed), which correlations between arbitrary
-// unknowns need.
+// Whether every entry of Qxx can be read (not the diagonal default), which correlations
+// between arbitrary unknowns need.
 bool cofactors_complete(const UnknownAccuracy& a);
 
 }  // namespace quavi
