@@ -33,7 +33,7 @@
 #include "base/iteration.h"
 #include "base/messages.h"
 #include "base/options.h"
-#include "base/run_state.h"
+#include "base/temp_files.h"
 #include "base/timer.h"
 #include "base/util.h"
 #include "engine/assembly.h"
@@ -133,16 +133,13 @@ double peak_megabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-double inversion_seconds() { return run_state().inversion_microseconds * 1e-6; }
-
 void prepare_run(const std::string& dir) {
   reset_messages();
-  reset_run_state();
   choose_time_source();
-  run_state().temp_dir = dir;
+  reset_inversion_clock();
+  set_temp_base_directory(dir);
   set_error_stream(std::fopen((dir + "/bench_adjustment.err").c_str(), "w"));
   set_eps(machine_epsilon());
-  reset_options(eps());
   set_quiet(true);
   compile_program_patterns();
 }
@@ -211,9 +208,11 @@ int run_stages(int argc, char** argv) {
   int exit_code = 0;
   Stopwatch total, watch;
   RunInput loaded;
+  loaded.options.eps = eps();
   try {
-    if (!scan_options(static_cast<int>(args.size()), args.data(), 0)) fatal(29, "Quavi");
-    load_input(identity().input_name, loaded.network, loaded.covariance, options());
+    if (!scan_options(static_cast<int>(args.size()), args.data(), 0, loaded.options, loaded.identity)) fatal(29, "Quavi");
+    set_table_settings({.cache_size = loaded.options.cache_size, .trace = loaded.options.debug});
+    load_input(loaded.identity.input_name, loaded.network, loaded.covariance, loaded.options);
     const double load = watch.lap_seconds();
     const double load_peak = peak_megabytes();
     Run run = make_run(loaded);
@@ -248,7 +247,7 @@ int run_stages(int argc, char** argv) {
     exit_code = end.exit_code;
   }
   std::printf("  total %.3f s, peak RSS %.1f MB, exit %d\n", total.lap_seconds(), peak_megabytes(), exit_code);
-  reset_input_state(loaded.network, loaded.covariance, options());
+  reset_input_state(loaded.network, loaded.covariance, loaded.options);
   release_program_patterns();
   reset_messages();
   return exit_code;

@@ -20,7 +20,7 @@
 #include "base/eps.h"
 #include "base/messages.h"
 #include "base/options.h"
-#include "base/run_state.h"
+#include "base/temp_files.h"
 #include "base/timer.h"
 #include "base/util.h"
 #include "engine/assembly.h"
@@ -121,18 +121,17 @@ int main(int argc, char** argv) {
   for (std::string& w : words) args.push_back(w.data());
 
   reset_messages();
-  reset_run_state();
-  run_state().temp_dir = dir;
+  set_temp_base_directory(dir);
   set_eps(machine_epsilon());
-  reset_options(eps());
   compile_program_patterns();
   int eliminated = 0;
   std::set<int> found;
   RunInput loaded;
+  loaded.options.eps = eps();
   try {
-    scan_options(static_cast<int>(args.size()), args.data(), 0);
+    scan_options(static_cast<int>(args.size()), args.data(), 0, loaded.options, loaded.identity);
     Stopwatch watch;
-    load_input(identity().input_name, loaded.network, loaded.covariance, options());
+    load_input(loaded.identity.input_name, loaded.network, loaded.covariance, loaded.options);
     const double load = watch.lap_seconds();
     Run run = make_run(loaded);
     iterate(run, kPreAdjustment);
@@ -157,7 +156,7 @@ int main(int argc, char** argv) {
   std::printf("eliminated lines:");
   for (int line : found) std::printf(" %d%s", line, planted.count(line) ? "*" : "");
   std::printf("\n");
-  reset_input_state(loaded.network, loaded.covariance, options());
+  reset_input_state(loaded.network, loaded.covariance, loaded.options);
   release_program_patterns();
   return 0;
 }

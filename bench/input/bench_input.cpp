@@ -11,7 +11,7 @@
 #include "base/eps.h"
 #include "base/messages.h"
 #include "base/options.h"
-#include "base/run_state.h"
+#include "base/temp_files.h"
 #include "base/timer.h"
 #include "base/util.h"
 #include "input/loader.h"
@@ -61,20 +61,20 @@ int main(int argc, char** argv) {
   write_network(path, points, observations);
 
   reset_messages();
-  reset_run_state();
-  run_state().temp_dir = dir;
+  set_temp_base_directory(dir);
   set_eps(machine_epsilon());
-  reset_options(eps());
+  RunOptions options;
+  options.eps = eps();
   set_quiet(true);
   compile_program_patterns();
-  if (std::strcmp(mode, "memory") == 0) options().memory_limit = 2000000000;
+  if (std::strcmp(mode, "memory") == 0) options.memory_limit = 2000000000;
   long before = peak_kilobytes();
   int exit_code = 0;
   Stopwatch watch;
   NetworkData data;
   ObservationCovariance covariance;
   try {
-    load_input(path, data, covariance, options());
+    load_input(path, data, covariance, options);
   } catch (const RunEnd& end) {
     exit_code = end.exit_code;
   }
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   std::printf("%s mode: %ld points, %ld observations loaded in %.3f s (exit %d); peak RSS %.1f MB (%.1f MB before)\n",
               mode, points, static_cast<long>(data.tables.MWERT.count), seconds, exit_code,
               static_cast<double>(peak_kilobytes()) / 1024.0, static_cast<double>(before) / 1024.0);
-  reset_input_state(data, covariance, options());
+  reset_input_state(data, covariance, options);
   release_program_patterns();
   std::remove(path.c_str());
   return exit_code;

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "base/messages.h"
-#include "base/run_state.h"
+#include "base/temp_files.h"
 #include "store/network_records.h"
 #include "store/table.h"
 
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   long n = argc > 2 ? std::atol(argv[2]) : 1000000;
   char dir[] = "/tmp/quavi-bench-store-XXXXXX";
   if (!mkdtemp(dir)) return 1;
-  quavi::run_state().temp_dir = dir;
+  quavi::set_temp_base_directory(dir);
   int result = 0;
   try {
     if (which == "memory" || which == "both") result |= run(quavi::kMemoryMode, n);

@@ -67,17 +67,16 @@ std::string summary_prefix(const Run& run) {
   return text;
 }
 
-void end_of_run(const std::string& prefix) {
-  const RunState& state = run_state();
+void end_of_run(const RunState& state, const std::string& prefix) {
   const double total_microseconds = now_microseconds() - state.start_microseconds;
-  warning(30, prefix.c_str(), total_microseconds * 1e-6, state.inversion_microseconds * 1e-6,
+  warning(30, prefix.c_str(), total_microseconds * 1e-6, inversion_seconds(),
           state.io_microseconds * 1e-6);
 }
 
-void load_stage(RunState& state, RunInput& input) {
+void load_stage(RunInput& input) {
   Stopwatch io;
-  load_input(identity().input_name, input.network, input.covariance, options());
-  state.io_microseconds += io.lap();
+  load_input(input.identity.input_name, input.network, input.covariance, input.options);
+  input.state.io_microseconds += io.lap();
 }
 
 // Options whose stage this version does not have yet, with what they would do. Asking for one
@@ -136,7 +135,7 @@ void ending_without_adjustment(Run& run, bool after_l1_or_snooping) {
 
 Run make_run(RunInput& input) {
   NetworkData& data = input.network;
-  return Run(options(), identity(), run_state(), data.tables, data.settings, data.plot, data.scene,
+  return Run(input.options, input.identity, input.state, data.tables, data.settings, data.plot, data.scene,
              data.directives, input.covariance);
 }
 
@@ -202,8 +201,10 @@ void report_stage(Run& run) {
 
 void start_run(int argc, char** argv, RunInput& input) {
   set_current_line(-1);
-  RunState& state = run_state();
+  input.state = RunState{};
+  RunState& state = input.state;
   read_environment(state);
+  set_temp_base_directory(state.temp_dir);
   install_temp_cleanup_handlers();
 
   // The error file is the record of a run that is killed as much as of one that ends: it is
@@ -212,20 +213,24 @@ void start_run(int argc, char** argv, RunInput& input) {
 
   const char* time_source = choose_time_source();
   state.start_microseconds = now_microseconds();
+  reset_inversion_clock();
 
   set_eps(machine_epsilon());
-  reset_options(eps());
+  RunOptions& o = input.options;
+  o = RunOptions{};
+  o.eps = eps();
+  input.identity = RunIdentity{};
   compile_program_patterns();
 
-  if (!scan_options(argc, argv, std::time(nullptr))) fatal(29, "Quavi");
-  refuse_unbuilt_options(options());
-  if (options().eps_given) set_eps(options().eps);
-  if (options().debug) console("use time counter '%s'\n", time_source);
+  if (!scan_options(argc, argv, std::time(nullptr), o, input.identity)) fatal(29, "Quavi");
+  refuse_unbuilt_options(o);
+  if (o.eps_given) set_eps(o.eps);
+  set_table_settings({.cache_size = o.cache_size, .trace = o.debug});
+  if (o.debug) console("use time counter '%s'\n", time_source);
   start_memory_accounting(true);
-  load_stage(state, input);
+  load_stage(input);
   // A simulation replaces the observations by values from the coordinates, which then need
   // no approximate values.
-  const RunOptions& o = options();
   NetworkTables& tables = input.network.tables;
   if (o.simulate) {
     simulate(tables, EquationContext{tables, input.network.settings.earth_radius});
@@ -237,7 +242,7 @@ void start_run(int argc, char** argv, RunInput& input) {
 
 void release_run(RunInput& input) {
   // Closes the network tables, which also removes the files of disk tables.
-  reset_input_state(input.network, input.covariance, options());
+  reset_input_state(input.network, input.covariance, input.options);
   release_program_patterns();
 }
 
@@ -255,8 +260,8 @@ int run_program(int argc, char** argv, RunInput& input) {
     summary = summary_prefix(run);
   }
   release_run(input);
-  end_of_run(summary);
-  check_message_files(run_state().error_file_name);
+  end_of_run(input.state, summary);
+  check_message_files(input.state.error_file_name);
   return 0;
 }
 
@@ -297,15 +302,18 @@ int guarded(Step&& step) {
 }  // namespace
 
 int run_main(int argc, char** argv) {
+  RunInput input;
+  return run_main(argc, argv, input);
+}
+
+int run_main(int argc, char** argv, RunInput& input) {
   if (help_asked(argc, argv)) {
     std::printf(message_entry(29).text, "Quavi");
     std::fflush(stdout);
     return 0;
   }
   reset_messages();
-  reset_run_state();
   // The run's input outlives a failed run, so that the release below still closes its tables.
-  RunInput input;
   int exit_code = guarded([&] { return run_program(argc, argv, input); });
   // Releasing closes the disk tables, which can fail too; the first failure gives the code.
   const int release_code = guarded([&] {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/options.h"
+#include "base/run_state.h"
 #include "engine/run.h"
 #include "input/records.h"
 #include "store/network_data.h"
@@ -14,12 +15,20 @@ namespace quavi {
 // "--help" prints the usage text to standard output and returns 0 without a run.
 int run_main(int argc, char** argv);
 
-// What the loader fills for one run: the network data and the observation covariance. The
-// caller of the stages owns it and keeps it until release_run().
+// What the option scan and the loader fill for one run: the options, the run's identity and
+// state, the network data and the observation covariance. The caller of the stages owns it
+// and keeps it until release_run().
 struct RunInput {
+  RunOptions options;
+  RunIdentity identity;
+  RunState state;
   NetworkData network;
   ObservationCovariance covariance;
 };
+
+// As run_main, on `input`, which keeps the options and the identity the scan gave (the tables
+// are released): for callers that check what the command line set.
+int run_main(int argc, char** argv, RunInput& input);
 
 // A run in its stages, for run_main and for callers that read the network between them (tests,
 // benchmarks). Any stage may end the run by throwing RunEnd; release_run() follows in any case.

@@ -115,8 +115,7 @@ void apply_output(RunOptions& o, const RunIdentity& id, const char* value) {
   }
 }
 
-void apply_option(char letter, const char* value) {
-  RunOptions& o = options();
+void apply_option(RunOptions& o, const RunIdentity& id, char letter, const char* value) {
   const std::string text = value ? value : "";
   std::vector<std::string> items = comma_list(value);
   if (letter_kind(letter) != 0 && o.given.find(letter) == std::string::npos) o.given += letter;
@@ -184,11 +183,11 @@ void apply_option(char letter, const char* value) {
       break;
     case 'o':
       o.output = true;
-      apply_output(o, identity(), value);
+      apply_output(o, id, value);
       break;
     case 'p':
       o.plot = true;
-      o.plot_name = value ? text : identity().input_name + ".ps";
+      o.plot_name = value ? text : id.input_name + ".ps";
       break;
     case 'P':
       if (value) {
@@ -316,41 +315,41 @@ std::string banner() {
   return text;
 }
 
-bool scan_options(int argc, char** argv, std::time_t start_time) {
-  identity().input_name = "TMP.MKA";
+bool scan_options(int argc, char** argv, std::time_t start_time, RunOptions& o, RunIdentity& id) {
+  id.input_name = "TMP.MKA";
   if (argc <= 1) return false;
-  if (argv[1][0] != '-') identity().input_name = argv[1];
-  identity().run_header = make_run_header(start_time, argc, argv);
+  if (argv[1][0] != '-') id.input_name = argv[1];
+  id.run_header = make_run_header(start_time, argc, argv);
 
   for (int k = 1; k < argc; ++k) {
     const char* argument = argv[k];
     if (argument[0] != '-') continue;
     if (std::strcmp(argument, "--") == 0) break;
     if (argument[1] == '\0') {  // a lone "-" is a blank letter
-      apply_option(' ', nullptr);
+      apply_option(o, id, ' ', nullptr);
       continue;
     }
     for (const char* at = argument + 1; *at; ++at) {
       char letter = *at;
       int kind = letter_kind(letter);
       if (kind == 2) {
-        apply_option(letter, at[1] ? at + 1 : nullptr);
+        apply_option(o, id, letter, at[1] ? at + 1 : nullptr);
         break;
       }
       if (kind == 1)
-        apply_option(letter, nullptr);
+        apply_option(o, id, letter, nullptr);
       else
         warning(31, letter);
     }
   }
 
-  options().ftest_alpha = options().ftest_percent / 100.0;
-  options().ttest_alpha = options().ttest_percent / 100.0;
+  o.ftest_alpha = o.ftest_percent / 100.0;
+  o.ttest_alpha = o.ttest_percent / 100.0;
 
-  identity().run_line = ";" + banner() + " " + identity().run_header;
-  if (!options().quiet && options().verbosity == 1) clear_screen();
+  id.run_line = ";" + banner() + " " + id.run_header;
+  if (!o.quiet && o.verbosity == 1) clear_screen();
   warning(73, banner().c_str());
-  warning(73, identity().run_header.c_str());
+  warning(73, id.run_header.c_str());
   return true;
 }
 

@@ -10,9 +10,10 @@
 
 namespace quavi {
 
-// Scans argc/argv into `options()` and `identity()`, prints the banner and the run header as
-// warnings 73, and returns whether any argument was given (false: the caller prints the usage).
-bool scan_options(int argc, char** argv, std::time_t start_time);
+// Scans argc/argv into `options` and `identity` (which start from their defaults), prints the
+// banner and the run header as warnings 73, and returns whether any argument was given (false:
+// the caller prints the usage).
+bool scan_options(int argc, char** argv, std::time_t start_time, RunOptions& options, RunIdentity& identity);
 
 // Pieces of the scan, visible for the tests.
 std::vector<std::string> comma_list(const char* argument);  // empty for nullptr

@@ -1,7 +1,6 @@
 // The zero threshold and the inversion clock.
 #include "base/eps.h"
 
-#include "base/run_state.h"
 #include "base/util.h"
 
 namespace quavi {
@@ -9,6 +8,7 @@ namespace quavi {
 namespace {
 // 2^-52, the machine epsilon of IEEE doubles, until the driver sets the run's value.
 double zero_threshold = 2.220446049250313e-16;
+double inversion_microseconds = 0.0;
 }  // namespace
 
 double eps() { return zero_threshold; }
@@ -19,6 +19,8 @@ double eps_twice() {
   return twice;
 }
 
-void add_inversion_seconds(double seconds) { run_state().inversion_microseconds += seconds * 1e6; }
+void add_inversion_seconds(double seconds) { inversion_microseconds += seconds * 1e6; }
+double inversion_seconds() { return inversion_microseconds * 1e-6; }
+void reset_inversion_clock() { inversion_microseconds = 0.0; }
 
 }  // namespace quavi

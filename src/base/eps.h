@@ -12,8 +12,11 @@ double eps();
 void set_eps(double value);
 double eps_twice();
 
-// Adds seconds spent in an inversion or a sparse solver to the run's inversion clock,
-// `run_state().inversion_microseconds`, which the driver's summary line prints.
+// The inversion clock: seconds spent in inversions and solvers, which the driver's summary line
+// prints. Process-wide like `eps`, since the matrix routines that add to it know no run; the
+// driver resets it at the start of each run.
 void add_inversion_seconds(double seconds);
+double inversion_seconds();
+void reset_inversion_clock();
 
 }  // namespace quavi

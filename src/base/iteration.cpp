@@ -4,16 +4,13 @@
 #include <cmath>
 
 #include "base/messages.h"
-#include "base/run_state.h"
 #include "base/timer.h"
 
 namespace quavi {
 
 void iteration_loop(IterationRecord& record, const char* stage,
                     const std::function<IterationStep(bool first)>& step) {
-  RunState& state = run_state();
   record.done = 0;
-  state.iterating = true;
   double mean_square = 0.0;
   do {
     Stopwatch watch;
@@ -26,7 +23,6 @@ void iteration_loop(IterationRecord& record, const char* stage,
   if (record.done == record.max_iterations)
     warning(1, record.done, stage, mean_square, mean_square <= record.bound ? '<' : '>', record.bound);
   record.last_mean_square = mean_square;
-  state.iterating = false;
 }
 
 }  // namespace quavi

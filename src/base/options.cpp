@@ -7,20 +7,4 @@ namespace quavi {
 const char* const kPlotFormats[kPlotFormatCount] = {
     "undefiend", "hpgl|HPGL", "svg|SVG", "postscript|ps", "overlay|ovl|TOP50|top50"};
 
-namespace {
-
-RunOptions run_options;
-RunIdentity run_identity;
-
-}  // namespace
-
-RunOptions& options() { return run_options; }
-RunIdentity& identity() { return run_identity; }
-
-void reset_options(double eps) {
-  run_options = RunOptions{};
-  run_options.eps = eps;
-  run_identity = RunIdentity{};
-}
-
 }  // namespace quavi

@@ -108,18 +108,12 @@ struct RunOptions {
   bool second_report_asked = false;
 };
 
-// The process-wide values the scan produces besides the options.
+// What the scan produces besides the options: the input file and the run's header lines.
 struct RunIdentity {
   std::string input_name = "TMP.MKA";
   std::string run_header;  // "\n;\n; [<start time>] <args each followed by a blank>\n;"
   std::string run_line;    // ";<banner> <run header>"
 };
-
-// The process-wide options and identity of the current run.
-RunOptions& options();
-RunIdentity& identity();
-// Back to the defaults (with `eps` kept) at the start of a run.
-void reset_options(double eps);
 
 // The plot format table of -P, entries as "alt|alt|...".
 inline constexpr int kPlotFormatCount = 5;

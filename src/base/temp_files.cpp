@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "base/messages.h"
-#include "base/run_state.h"
 
 namespace quavi {
 
@@ -27,6 +26,7 @@ volatile std::sig_atomic_t used[kSlots];
 char folder[kPathBytes];
 volatile std::sig_atomic_t folder_made = 0;
 int registered = 0;
+std::string base_directory;  // set by the driver from $TMP or $TEMP; empty = /tmp
 
 // The folder and each file are removed before they leave the registry, so that a signal at any
 // moment finds everything that still exists (a second removal of a path is harmless).
@@ -48,7 +48,7 @@ extern "C" void on_signal(int number) {
 }
 
 void make_folder() {
-  std::string base = run_state().temp_dir.empty() ? std::string("/tmp") : run_state().temp_dir;
+  std::string base = base_directory.empty() ? std::string("/tmp") : base_directory;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   std::string pattern = base + "/quavi-" + std::to_string(static_cast<long>(::getpid())) + "-XXXXXX";
   if (pattern.size() >= kPathBytes - 64) temp_file_fatal(180, base, ENAMETOOLONG);
@@ -65,6 +65,8 @@ void make_folder() {
 }
 
 }  // namespace
+
+void set_temp_base_directory(const std::string& directory) { base_directory = directory; }
 
 std::string run_temp_path(const std::string& file_name) {
   if (!folder_made) make_folder();

@@ -19,6 +19,10 @@ namespace quavi {
 // no input line is cited, as the cause is the directory, not the input.
 std::string run_temp_path(const std::string& file_name);
 
+// The directory in which the run's folder is made (the driver reads it from $TMP or $TEMP);
+// empty means /tmp.
+void set_temp_base_directory(const std::string& directory);
+
 // The registry: a registered file is unlinked by the signal handler and by
 // remove_run_temp_files. `unregister_temp_file` removes the file and, when it was the last one,
 // the run's folder. Paths longer than the registry's buffers are kept out of it (they are

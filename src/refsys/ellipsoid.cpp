@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "base/options.h"
+#include "base/eps.h"
 
 namespace quavi {
 
@@ -58,7 +58,7 @@ std::optional<Geographic> cartesian_to_geographic(double X, double Y, double Z,
   double p = std::sqrt(X * X + Y * Y);
   // A distance equal to the threshold fails too, so that a point exactly on the axis fails
   // even with a threshold of 0; a NaN from garbled input fails as well.
-  if (!(p > options().eps)) return std::nullopt;
+  if (!(p > eps())) return std::nullopt;
   const double a = ellipsoid.a;
   const double b = ellipsoid.b;
   double theta = std::atan((Z / p) * (a / b));

@@ -46,7 +46,7 @@ Cartesian geographic_to_cartesian(double phi, double lambda, double h, const Ell
 
 // Closed (Bowring) formula: exact to rounding for points on the ellipsoid, a few 1e-7 m off
 // at 3 km height, 1e-6 m at 10 km. Fails (no value) when the distance from the polar axis is
-// not above the zero threshold `options().eps`, where longitude and latitude are undefined.
+// not above the zero threshold `eps()`, where longitude and latitude are undefined.
 // Metres from the axis h = p / cos(phi) - N keeps only millimetres (5.7 mm off at 5 mm from
 // the axis); a kilometre away it is good to micrometres.
 std::optional<Geographic> cartesian_to_geographic(double X, double Y, double Z,

@@ -8,7 +8,6 @@
 #include "base/messages.h"
 #include "base/options.h"
 #include "base/output_file.h"
-#include "base/run_state.h"
 #include "base/timer.h"
 #include "base/util.h"
 #include "engine/run.h"

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "base/messages.h"
-#include "base/options.h"
-#include "base/run_state.h"
 #include "base/temp_files.h"
 #include "base/util.h"
 #include "store/ndx/record.h"
@@ -111,6 +109,8 @@ void arena_release(EntryArena* arena) {
   delete arena;
 }
 
+TableSettings table_settings;
+
 bool disk(const Table& table) { return table.mode != kMemoryMode; }
 
 // The files live in the run's own folder, so that runs sharing a temporary directory never
@@ -119,14 +119,14 @@ std::string index_file(const std::string& name) { return run_temp_path(name + ".
 std::string record_file(const std::string& name) { return run_temp_path(name + ".DAT"); }
 
 void create_in_memory(Table& table) {
-  if (options().debug) console("%s AVL\n", table.name.c_str());
+  if (table_settings.trace) console("%s AVL\n", table.name.c_str());
   table.tree = avl_create(compare_keys);
   if (!table.tree) fatal(3, table.name.c_str());
   table.entries = new EntryArena;
 }
 
 void create_on_disk(Table& table, int index_option) {
-  if (options().debug) console("%s BTREE\n", table.name.c_str());
+  if (table_settings.trace) console("%s BTREE\n", table.name.c_str());
   std::string idx = index_file(table.name);
   // Registered before the file exists, so that a signal in between still removes it.
   register_temp_file(idx);
@@ -140,7 +140,7 @@ void create_on_disk(Table& table, int index_option) {
   std::string dat = record_file(table.name);
   register_temp_file(dat);
   table.record_path = dat;
-  int cache = options().cache_size > 0 ? options().cache_size : 10;
+  int cache = table_settings.cache_size > 0 ? table_settings.cache_size : 10;
   table.record_file = record_create(dat, table.record_size, cache, true);
   if (table.record_file == -1) {
     std::perror(nullptr);
@@ -205,6 +205,8 @@ Table::~Table() {
     // A failure while the process ends has nobody left to report to.
   }
 }
+
+void set_table_settings(const TableSettings& settings) { table_settings = settings; }
 
 void table_create(Table& table, int record_size, const char* name, int index_option, int mode) {
   table_close(table);

@@ -83,6 +83,15 @@ struct IdKey {
   operator const char*() const { return text; }
 };
 
+// How disk tables are kept, for every table of the process (the file cache is shared by all):
+// records cached per disk table (-c), and whether creating a table names its storage on the
+// console (-D). The driver sets them once after the option scan.
+struct TableSettings {
+  int cache_size = 10;
+  bool trace = false;
+};
+void set_table_settings(const TableSettings& settings);
+
 // Mode 4 in memory, other modes on disk with the files "<name>.IDX" and "<name>.DAT" in the
 // run's own folder in the temporary directory (base/temp_files.h). `record_size` bytes are copied from and to the table's buffer.
 void table_create(Table& table, int record_size, const char* name, int index_option, int mode);

@@ -21,6 +21,8 @@ using testing::scratch_dir;
 struct InProcessRun {
   int exit_code;
   std::string error_file;
+  RunOptions options;    // what the scan set
+  RunIdentity identity;
 };
 
 // A run loads its input file, so runs that go past loading name this small one.
@@ -33,9 +35,10 @@ InProcessRun run_with(std::vector<std::string> arguments) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  int exit_code = run_main(static_cast<int>(arguments.size()), argv.data());
+  RunInput input;
+  int exit_code = run_main(static_cast<int>(arguments.size()), argv.data(), input);
   unsetenv("QUAVIERR");
-  return {exit_code, read_file(error_name)};
+  return {exit_code, read_file(error_name), input.options, input.identity};
 }
 
 TEST(CommandLine, LongRunHeaderIsKeptWholeAndPrintedCut) {
@@ -43,8 +46,8 @@ TEST(CommandLine, LongRunHeaderIsKeptWholeAndPrintedCut) {
   for (int k = 0; k < 150; ++k) arguments.push_back("-I" + std::to_string(k) + ".5");
   InProcessRun run = run_with(arguments);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_GT(identity().run_header.size(), 1023u);
-  EXPECT_NE(identity().run_header.find("-I149.5 \n;"), std::string::npos);
+  EXPECT_GT(run.identity.run_header.size(), 1023u);
+  EXPECT_NE(run.identity.run_header.find("-I149.5 \n;"), std::string::npos);
   // The error file's warning text stops at 1023 characters, as every warning text does.
   std::size_t header = run.error_file.find("W0073 : \n;\n; [");
   ASSERT_NE(header, std::string::npos);
@@ -55,7 +58,7 @@ TEST(CommandLine, LongRunHeaderIsKeptWholeAndPrintedCut) {
 TEST(CommandLine, LongInputFileNameIsKeptWhole) {
   std::string name(300, 'n');
   InProcessRun run = run_with({"quavi", name, "-v"});
-  EXPECT_EQ(identity().input_name, name);
+  EXPECT_EQ(run.identity.input_name, name);
   // A name the file system cannot open is reported whole, not cut.
   if (run.exit_code != 0) {
     EXPECT_EQ(run.exit_code, 28);
@@ -68,13 +71,13 @@ TEST(CommandLine, TenThousandArguments) {
   for (int k = 0; k < 10000; ++k) arguments.push_back(k % 2 ? "-gSD" : "skipped");
   InProcessRun run = run_with(arguments);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_TRUE(options().group_outliers && options().final_check && options().debug);
+  EXPECT_TRUE(run.options.group_outliers && run.options.final_check && run.options.debug);
 }
 
 TEST(CommandLine, BinaryBytesInArguments) {
   InProcessRun run = run_with({"quavi", "\x01\xff\x80.mka", "-\xff", "-v", "-P\x01\x7f"});
   EXPECT_EQ(run.exit_code, 66);
-  EXPECT_EQ(identity().input_name, "\x01\xff\x80.mka");
+  EXPECT_EQ(run.identity.input_name, "\x01\xff\x80.mka");
   EXPECT_NE(run.error_file.find("W0031 : Option '\xff' unbekannt.\n"), std::string::npos) << run.error_file;
   EXPECT_NE(run.error_file.find("E0066 : Plot-Format '\x01\x7f' unbekannt..  \n"), std::string::npos);
 }

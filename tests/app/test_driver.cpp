@@ -8,7 +8,6 @@
 #include "app/driver.h"
 #include "base/iteration.h"
 #include "base/messages.h"
-#include "base/run_state.h"
 #include "support/captured_messages.h"
 #include "support/files.h"
 #include "support/process.h"
@@ -353,7 +352,6 @@ TEST_F(IterationTest, StopsAtTheMaximumWithWarningOne) {
       << text;
   EXPECT_DOUBLE_EQ(record.last_mean_square, 1e-4);
   EXPECT_EQ(firsts, 1);
-  EXPECT_FALSE(run_state().iterating);
 }
 
 TEST_F(IterationTest, StopsWhenTheBoundIsReached) {

@@ -11,6 +11,7 @@
 #include "base/messages.h"
 #include "base/options.h"
 #include "support/files.h"
+#include "support/test_options.h"
 
 namespace quavi {
 namespace {
@@ -45,7 +46,7 @@ ScanResult scan(const char* command_line) {
   reset_options(0x1p-52);
   ScanResult result;
   try {
-    scan_options(static_cast<int>(argv.size()), argv.data(), 0);
+    scan_options(static_cast<int>(argv.size()), argv.data(), 0, options(), identity());
   } catch (const RunEnd& end) {
     result.exit_code = end.exit_code;
   }
@@ -301,7 +302,7 @@ TEST(Scan, BannerAndRunHeaderOpenTheErrorFile) {
 TEST(Scan, NoArgumentsAsksForTheUsage) {
   char name[] = "quavi";
   char* argv[] = {name};
-  EXPECT_FALSE(scan_options(1, argv, 0));
+  EXPECT_FALSE(scan_options(1, argv, 0, options(), identity()));
 }
 
 TEST(RunHeader, RecordsTimeAndEveryArgument) {

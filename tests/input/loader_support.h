@@ -13,6 +13,7 @@
 #include "store/network_tables.h"
 #include "support/files.h"
 #include "support/test_network.h"
+#include "support/test_options.h"
 
 namespace quavi::testing {
 

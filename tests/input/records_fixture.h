@@ -14,13 +14,14 @@
 
 #include "base/messages.h"
 #include "base/options.h"
-#include "base/run_state.h"
 #include "input/records.h"
 #include "input/settings.h"
 #include "model/observation_types.h"
 #include "store/network_tables.h"
 #include "support/files.h"
 #include "support/test_network.h"
+#include "base/temp_files.h"
+#include "support/test_options.h"
 
 namespace quavi::testing {
 
@@ -37,7 +38,8 @@ class RecordsTest : public ::testing::Test {
     errors_ = std::tmpfile();
     set_error_stream(errors_);
     reset_options(options().eps);
-    run_state().temp_dir = scratch_dir("records");
+    temp_dir_ = scratch_dir("records");
+    set_temp_base_directory(temp_dir_);
     open_network_tables();
     reset_settings(0.05, 0.05);
     reset_type_use_counts();
@@ -48,12 +50,15 @@ class RecordsTest : public ::testing::Test {
   void TearDown() override {
     close_network_tables();
     std::error_code ignored;
-    std::filesystem::remove_all(run_state().temp_dir, ignored);
+    std::filesystem::remove_all(temp_dir_, ignored);
+    set_temp_base_directory("");
     set_error_stream(nullptr);
     std::fclose(errors_);
     reset_messages();
     reset_options(options().eps);
   }
+
+  std::string temp_dir_;
 
   // A record line "word rest" (the text from ';' on is a comment, as the loader cuts it).
   static void record(const std::string& line) {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "base/run_state.h"
 #include "input/directives.h"
 #include "input/loader.h"
 #include "input/records.h"
@@ -18,6 +17,8 @@
 #include "loader_support.h"
 #include "model/observation_types.h"
 #include "support/test_network.h"
+#include "base/temp_files.h"
+#include "support/test_options.h"
 
 namespace quavi {
 namespace {
@@ -71,13 +72,13 @@ class LoaderFixture : public ::testing::TestWithParam<Storage> {
  protected:
   void SetUp() override {
     temp_dir_ = testing::scratch_dir("fixture");
-    run_state().temp_dir = temp_dir_;
+    set_temp_base_directory(temp_dir_);
     outcome_ = load_fixture(GetParam().memory_limit);
     ASSERT_EQ(outcome_.exit_code, 0) << outcome_.error_text;
   }
   void TearDown() override {
     reset_for_load();
-    run_state().temp_dir.clear();
+    set_temp_base_directory("");
     std::error_code ignored;
     std::filesystem::remove_all(temp_dir_, ignored);
   }

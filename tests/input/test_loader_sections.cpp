@@ -13,6 +13,7 @@
 #include "input/settings.h"
 #include "loader_support.h"
 #include "support/test_network.h"
+#include "support/test_options.h"
 
 namespace quavi {
 namespace {

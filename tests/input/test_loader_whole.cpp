@@ -12,6 +12,7 @@
 #include "loader_support.h"
 #include "model/observation_types.h"
 #include "support/test_network.h"
+#include "support/test_options.h"
 
 namespace quavi {
 namespace {

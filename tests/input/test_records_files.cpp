@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "base/run_state.h"
+#include "base/temp_files.h"
 #include "input/loader_support.h"
 #include "input/records.h"
 #include "input/settings.h"
@@ -27,14 +27,17 @@ class RecordFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_for_load();
-    run_state().temp_dir = scratch_dir("record-files");
+    temp_dir_ = scratch_dir("record-files");
+    set_temp_base_directory(temp_dir_);
   }
   void TearDown() override {
     reset_input_state();
     reset_messages();
     std::error_code ignored;
-    std::filesystem::remove_all(run_state().temp_dir, ignored);
+    std::filesystem::remove_all(temp_dir_, ignored);
+    set_temp_base_directory("");
   }
+  std::string temp_dir_;
 };
 
 TEST_F(RecordFilesTest, SmallNetwork) {

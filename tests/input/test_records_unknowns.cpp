@@ -3,6 +3,7 @@
 #include <array>
 
 #include "input/records_fixture.h"
+#include "support/test_options.h"
 
 namespace quavi::testing {
 namespace {

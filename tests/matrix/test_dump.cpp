@@ -6,6 +6,7 @@
 #include "matrix/dense.h"
 #include "matrix/sparse.h"
 #include "support/files.h"
+#include "support/test_options.h"
 
 namespace quavi {
 namespace {

@@ -10,6 +10,7 @@
 #include "base/options.h"
 #include "refsys/ellipsoid.h"
 #include "refsys/reference_file.h"
+#include "base/eps.h"
 
 namespace quavi {
 namespace {
@@ -147,20 +148,20 @@ TEST(GeographicCartesian, RoundTripsReturnTheInput) {
 
 class PolarAxisTest : public ::testing::Test {
  protected:
-  void SetUp() override { saved_eps_ = options().eps; }
-  void TearDown() override { options().eps = saved_eps_; }
+  void SetUp() override { saved_eps_ = eps(); }
+  void TearDown() override { set_eps(saved_eps_); }
   double saved_eps_ = 0.0;
 };
 
 TEST_F(PolarAxisTest, PointOnTheAxisHasNoLongitude) {
-  options().eps = 0.0;  // even without a threshold the exact axis fails
+  set_eps(0.0);  // even without a threshold the exact axis fails
   EXPECT_FALSE(cartesian_to_geographic(0.0, 0.0, 6356078.9629, kBessel).has_value());
   EXPECT_FALSE(cartesian_to_geographic(0.0, 0.0, -6356078.9629, kBessel).has_value());
   EXPECT_FALSE(cartesian_to_geographic(0.0, 0.0, 0.0, kBessel).has_value());
 }
 
 TEST_F(PolarAxisTest, ThresholdIsTheZeroThresholdOfTheRun) {
-  options().eps = 1e-3;
+  set_eps(1e-3);
   EXPECT_FALSE(cartesian_to_geographic(5e-4, 0.0, 6356078.9629, kBessel).has_value());
   EXPECT_FALSE(cartesian_to_geographic(1e-3, 0.0, 6356078.9629, kBessel).has_value());
   auto g = cartesian_to_geographic(3e-3, 4e-3, 6356078.9629, kBessel);

@@ -19,7 +19,6 @@
 #include "base/eps.h"
 #include "base/messages.h"
 #include "base/options.h"
-#include "base/run_state.h"
 #include "base/util.h"
 #include "engine/assembly.h"
 #include "engine/matrix_set.h"
@@ -48,7 +47,7 @@ RunResult run_network(const std::string& path, std::vector<std::string> options)
   RunResult r;
   options.insert(options.begin(), "-v");
   testing::StageRun run = testing::run_stages(path, options, [&](quavi::Run& current) {
-    bool adjusted = quavi::options().adjust;
+    bool adjusted = current.options.adjust;
     const DerivedFigures figures = compute_derived_figures(current);
     std::FILE* out = std::tmpfile();
     write_report(current, out, {.report_form = true, .adjusted = adjusted}, figures);

@@ -21,7 +21,6 @@
 #include "base/eps.h"
 #include "base/messages.h"
 #include "base/options.h"
-#include "base/run_state.h"
 #include "base/util.h"
 #include "engine/robust.h"
 #include "input/loader.h"
@@ -31,6 +30,8 @@
 #include "support/files.h"
 #include "support/in_process_run.h"
 #include "support/independent_results.h"
+#include "base/temp_files.h"
+#include "support/test_options.h"
 
 namespace quavi {
 namespace {
@@ -325,8 +326,7 @@ TEST(CentroidReduction, ListedValueHasTheReductionAddedBack) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   reset_messages();
-  reset_run_state();
-  run_state().temp_dir = dir;
+  set_temp_base_directory(dir);
   set_error_stream(std::fopen((dir + "/quavi.err").c_str(), "w"));
   set_eps(machine_epsilon());
   reset_options(eps());
@@ -334,7 +334,7 @@ TEST(CentroidReduction, ListedValueHasTheReductionAddedBack) {
   std::string form;
   RunInput loaded;
   try {
-    scan_options(static_cast<int>(argv.size()), argv.data(), 0);
+    scan_options(static_cast<int>(argv.size()), argv.data(), 0, options(), identity());
     load_input(identity().input_name, loaded.network, loaded.covariance, options());
     std::FILE* out = std::tmpfile();
     quavi::Run current = make_run(loaded);

@@ -14,9 +14,10 @@
 
 #include "base/messages.h"
 #include "base/options.h"
-#include "base/run_state.h"
 #include "base/temp_files.h"
 #include "support/files.h"
+#include "store/table.h"
+#include "support/test_options.h"
 
 namespace quavi::testing {
 
@@ -36,7 +37,7 @@ class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = scratch_dir("store");
-    run_state().temp_dir = dir_;
+    set_temp_base_directory(dir_);
     errors_ = std::tmpfile();
     set_error_stream(errors_);
     set_console_stream(errors_);
@@ -45,11 +46,11 @@ class StoreTest : public ::testing::Test {
     EXPECT_TRUE(files_in(dir_).empty()) << "temporary files left behind";
     for (const std::string& name : files_in(dir_)) std::remove((dir_ + "/" + name).c_str());
     rmdir(dir_.c_str());
-    run_state().temp_dir.clear();
+    set_temp_base_directory("");
     set_error_stream(nullptr);
     set_console_stream(nullptr);
     std::fclose(errors_);
-    options().debug = false;
+    set_table_settings({});
   }
   std::string error_text() { return read_stream(errors_); }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }

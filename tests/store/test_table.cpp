@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "store_fixture.h"
+#include "support/test_options.h"
 
 namespace quavi {
 namespace {
@@ -225,7 +226,7 @@ TEST_F(TableFiles, DiskTableFilesComeAndGo) {
 }
 
 TEST_F(TableFiles, DebugModePrintsTheStorageForm) {
-  options().debug = true;
+  set_table_settings({.trace = true});
   KeyedTable<Sample> memory;
   KeyedTable<Sample> disk;
   table_create(memory, "MEM", kMemoryMode);

@@ -12,7 +12,6 @@
 
 #include "app/driver.h"
 #include "base/messages.h"
-#include "base/run_state.h"
 #include "support/files.h"
 
 namespace quavi::testing {
@@ -44,7 +43,6 @@ inline StageRun run_stages(
 
   std::FILE* console = std::tmpfile();
   reset_messages();
-  reset_run_state();
   set_console_stream(console);
   RunInput loaded;
   try {

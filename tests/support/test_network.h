@@ -13,6 +13,7 @@
 #include "input/settings.h"
 #include "input/directives.h"
 #include "store/network_data.h"
+#include "support/test_options.h"
 
 namespace quavi::testing {
 
