@@ -1,11 +1,11 @@
 // The output definitions collected while the input file is read, with their defaults and the
 // rules that read their one-line directives and block settings.
-#include "input/loading.h"
 #include "input/directives.h"
 
 #include <string_view>
 
 #include "base/messages.h"
+#include "input/loading.h"
 #include "input/pattern_helpers.h"
 
 namespace quavi {

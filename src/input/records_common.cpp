@@ -1,6 +1,5 @@
 // Shared pieces of the record readers: field scanning, names, unknown flags and indices, the
 // datum flag, and the observation fields that come from the reading context.
-#include "input/loading.h"
 #include "input/records_common.h"
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 
 #include "base/messages.h"
 #include "base/options.h"
+#include "input/loading.h"
 #include "input/records.h"
 #include "input/settings.h"
 #include "model/observation_types.h"

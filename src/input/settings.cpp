@@ -1,6 +1,5 @@
 // The settings keys of the input file: one table of general keys (type, destination, word
 // list), the plot keys and the 3D-scene scale, and the rules that read a value by its type.
-#include "input/loading.h"
 #include "input/settings.h"
 
 #include <climits>
@@ -11,6 +10,7 @@
 
 #include "base/messages.h"
 #include "base/util.h"
+#include "input/loading.h"
 #include "input/pattern_helpers.h"
 #include "store/network_tables.h"
 

@@ -49,14 +49,6 @@ namespace {
 
 constexpr double kFullCircle = 399.9999999999918;
 
-// Remarks stand between records; the observation listing marks each one by what followed it,
-// the function listing repeats only those followed by deleted observations or outliers.
-struct RemarkState {
-  std::vector<bool> deleted_followed;
-  std::vector<bool> outliers_followed;
-};
-RemarkState remark_state;
-
 struct ListingState {
   int system = -1;
   int setup = std::numeric_limits<int>::min();
@@ -89,7 +81,7 @@ void write_remarks(ReportWriter& w, ListingState& s, bool functions, long before
   const std::vector<Remark>& remarks = w.run->tables.remarks;
   while (s.remark < remarks.size() && (before_line < 0 || remarks[s.remark].line < before_line)) {
     std::size_t k = s.remark++;
-    if (functions && !remark_state.deleted_followed[k] && !remark_state.outliers_followed[k]) continue;
+    if (functions && !w.remark_deleted_followed[k] && !w.remark_outliers_followed[k]) continue;
     w.rows->observations->remark(w, remarks[k].text);
     s.last_remark = static_cast<int>(k);
   }
@@ -226,8 +218,8 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
   }
   write_remarks(w, s, functions, o.line);
   if (!functions && s.last_remark >= 0) {
-    if (o.deleted) remark_state.deleted_followed[static_cast<std::size_t>(s.last_remark)] = true;
-    if (o.eliminated != 0) remark_state.outliers_followed[static_cast<std::size_t>(s.last_remark)] = true;
+    if (o.deleted) w.remark_deleted_followed[static_cast<std::size_t>(s.last_remark)] = true;
+    if (o.eliminated != 0) w.remark_outliers_followed[static_cast<std::size_t>(s.last_remark)] = true;
   }
   if (has_attribute(type, kScaleKey) && o.scale != s.scale) {
     w.put(rows.scale_line, "Netzmassstab", parameter_name_text(w.run->tables, o.scale));
@@ -277,8 +269,8 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
 void write_observations(ReportWriter& w, bool functions) {
   NetworkTables& t = w.run->tables;
   if (!functions) {
-    remark_state.deleted_followed.assign(t.remarks.size(), false);
-    remark_state.outliers_followed.assign(t.remarks.size(), false);
+    w.remark_deleted_followed.assign(t.remarks.size(), false);
+    w.remark_outliers_followed.assign(t.remarks.size(), false);
   }
   const ObservationRows& rows = *w.rows->observations;
   rows.listing_header(w, functions);

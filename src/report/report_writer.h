@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/derived_figures.h"
 #include "engine/run.h"
@@ -26,6 +27,10 @@ struct ReportWriter {
   bool robust_only = false;
   bool with_var_comp = false;
   bool datum_open = false;  // input form: inside ".Datumspunkte"
+  // Remarks stand between records; the observation listing marks each one by what followed it,
+  // the function listing repeats only those followed by deleted observations or outliers.
+  std::vector<bool> remark_deleted_followed;
+  std::vector<bool> remark_outliers_followed;
 
   void put(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   // Closes a datum block left open by a point list (only the input form opens one).
