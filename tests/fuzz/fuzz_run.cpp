@@ -35,6 +35,13 @@ std::string& scratch() {
 
 }  // namespace
 
+// The program writes log lines (approximate values without a log file) to standard output;
+// libFuzzer reports on standard error, which stays.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string& dir = scratch();
