@@ -43,9 +43,10 @@ class Cofactors {
   // Read the factor's selected inverse (select_inverse() must have succeeded).
   void use_factor();
   bool sparse() const { return sparse_; }
-  // On the sparse path, Qxx = N^-1 − U·M·U' with U (size() × rank, column by column) and M
-  // (rank × rank, symmetric, row by row): the correction that conditions A2·x + w2 = 0 bring
-  // (U = N^-1·A2', M = (A2·N^-1·A2')^-1). use_factor() drops it.
+  // On the sparse path, Qxx = Q − U·M·U' with Q the inverse the factor gives, U (size() × rank,
+  // column by column) and M (rank × rank, symmetric, row by row): the correction that
+  // conditions A2·x + w2 = 0 bring (U = N^-1·A2', M = (A2·N^-1·A2')^-1), or a free network's
+  // datum (see set_fixed). use_factor() drops it.
   void set_correction(std::vector<double> U, std::vector<double> M, int rank);
   // A free network's factor is that of N with a few unknowns held fixed (their rows and columns
   // reduced to the diagonal): those unknowns' rows and columns of the base Qm are 0, and the
