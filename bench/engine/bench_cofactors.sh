@@ -1,8 +1,9 @@
 #!/bin/sh
 # The program as a user runs it (-a -i10 -o, report included) on networks whose final
 # solution takes its cofactors from the sparse factor: generated 2D networks of 1,000 to 50,000
-# points (bench_adjustment write), a levelling grid of 100,000 points, and data snooping (-d) on
-# 10,000 points with 5 planted gross errors. Wall time and peak memory by /usr/bin/time.
+# points (bench_adjustment write), the 10,000 points as a free network (-f, total trace: every
+# point a datum point), a levelling grid of 100,000 points, and data snooping (-d) on 10,000
+# points with 5 planted gross errors. Wall time and peak memory by /usr/bin/time.
 #
 #   sh bench/engine/bench_cofactors.sh <build dir> [work dir]
 #
@@ -56,9 +57,11 @@ for n in ${SIZES:-1000 10000 50000}; do
   [ -f net$n.mka ] || "$bench" write $n net$n.mka >/dev/null
   run "2d_$n" net$n.mka -a -i10
 done
+[ -f net10000.mka ] || "$bench" write 10000 net10000.mka >/dev/null
+sed 's/^\.Unbekannte$/.Datumspunkte/' net10000.mka > free10000.mka
+run "2d_free_10000" free10000.mka -a -i10 -f
 [ -f level100000.mka ] || levelling 100000 level100000.mka
 run "levelling_100000" level100000.mka -a -i10
-[ -f net10000.mka ] || "$bench" write 10000 net10000.mka >/dev/null
 plant_errors net10000.mka snoop10000.mka
 run "2d_10000_snooping" snoop10000.mka -a -i10 -d
 echo "observations marked by data snooping (DS): $(grep -ac "DS(" 2d_10000_snooping.erg || true)"

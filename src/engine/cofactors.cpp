@@ -31,6 +31,13 @@ void Cofactors::use_factor() {
   u_.clear();
   m_.clear();
   rank_ = 0;
+  fixed_.clear();
+}
+
+void Cofactors::set_fixed(const std::vector<int>& fixed) {
+  fixed_.assign(static_cast<std::size_t>(factor_->size()), 0);
+  for (int i : fixed) fixed_[static_cast<std::size_t>(i)] = 1;
+  columns_.clear();
 }
 
 void Cofactors::set_correction(std::vector<double> U, std::vector<double> M, int rank) {
@@ -73,11 +80,18 @@ const std::vector<double>& Cofactors::column(int j) const {
     if (index == j) return values;
   if (columns_.size() >= kKeptColumns) columns_.pop_front();
   columns_.emplace_back(j, std::vector<double>());
-  factor_->column(j, columns_.back().second);
-  return columns_.back().second;
+  std::vector<double>& values = columns_.back().second;
+  // A column of Qm: the factor's blocks of the fixed unknowns are their own diagonal, so the
+  // other entries of a free unknown's column are 0 there already.
+  if (fixed(j))
+    values.assign(static_cast<std::size_t>(factor_->size()), 0.0);
+  else
+    factor_->column(j, values);
+  return values;
 }
 
 double Cofactors::base_at(int i, int j) const {
+  if (fixed(i) || fixed(j)) return 0.0;
   if (const std::optional<double> q = factor_->cofactor(i, j)) return *q;
   return column(j)[static_cast<std::size_t>(i)];
 }
@@ -105,9 +119,9 @@ double Cofactors::quadratic_form(const std::vector<std::pair<int, double>>& f) c
     const int u = factor_->size();
     bool on_pattern = true;
     for (std::size_t p = 0; p < f.size() && on_pattern; ++p) {
-      if (f[p].first < 0 || f[p].first >= u) continue;
+      if (f[p].first < 0 || f[p].first >= u || fixed(f[p].first)) continue;
       for (std::size_t q = p; q < f.size(); ++q) {
-        if (f[q].first < 0 || f[q].first >= u) continue;
+        if (f[q].first < 0 || f[q].first >= u || fixed(f[q].first)) continue;
         const std::optional<double> c = factor_->cofactor(f[p].first, f[q].first);
         if (!c) {
           on_pattern = false;
@@ -119,7 +133,7 @@ double Cofactors::quadratic_form(const std::vector<std::pair<int, double>>& f) c
     if (!on_pattern) {
       std::vector<double> dense(static_cast<std::size_t>(u), 0.0), z(static_cast<std::size_t>(u), 0.0);
       for (const auto& [index, value] : f)
-        if (index >= 0 && index < u) dense[static_cast<std::size_t>(index)] += value;
+        if (index >= 0 && index < u && !fixed(index)) dense[static_cast<std::size_t>(index)] += value;
       factor_->solve(dense.data(), z.data());
       sum = 0.0;
       for (int i = 0; i < u; ++i) sum += dense[static_cast<std::size_t>(i)] * z[static_cast<std::size_t>(i)];
@@ -137,7 +151,14 @@ void Cofactors::times(const std::vector<double>& f, std::vector<double>& z) cons
   const int u = size();
   z.assign(static_cast<std::size_t>(u), 0.0);
   if (sparse_) {
-    factor_->solve(f.data(), z.data());
+    if (fixed_.empty()) {
+      factor_->solve(f.data(), z.data());
+    } else {
+      std::vector<double> free_part(f);
+      for (int i = 0; i < u; ++i)
+        if (fixed(i)) free_part[static_cast<std::size_t>(i)] = 0.0;
+      factor_->solve(free_part.data(), z.data());
+    }
     if (rank_ == 0) return;
     std::vector<std::pair<int, double>> entries;
     for (int i = 0; i < u; ++i)

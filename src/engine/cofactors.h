@@ -43,10 +43,15 @@ class Cofactors {
   // Read the factor's selected inverse (select_inverse() must have succeeded).
   void use_factor();
   bool sparse() const { return sparse_; }
-  // On the sparse path, Qxx = N^-1 − U·M·U' with U (size() × rank, column by column) and M
-  // (rank × rank, symmetric, row by row): the correction that conditions A2·x + w2 = 0 bring
-  // (U = N^-1·A2', M = (A2·N^-1·A2')^-1). use_factor() drops it.
+  // On the sparse path, Qxx = Q − U·M·U' with Q the inverse the factor gives, U (size() × rank,
+  // column by column) and M (rank × rank, symmetric, row by row): the correction that
+  // conditions A2·x + w2 = 0 bring (U = N^-1·A2', M = (A2·N^-1·A2')^-1), or a free network's
+  // datum (see set_fixed). use_factor() drops it.
   void set_correction(std::vector<double> U, std::vector<double> M, int rank);
+  // A free network's factor is that of N with a few unknowns held fixed (their rows and columns
+  // reduced to the diagonal): those unknowns' rows and columns of the base Qm are 0, and the
+  // correction maps Qm to the datum's Qxx. use_factor() drops the list.
+  void set_fixed(const std::vector<int>& fixed);
 
   // Qxx(i,j), either order; 0 for an index -1 or outside Qxx.
   double at(int i, int j) const;
@@ -63,6 +68,7 @@ class Cofactors {
  private:
   const std::vector<double>& column(int j) const;
   double base_at(int i, int j) const;
+  bool fixed(int i) const { return !fixed_.empty() && fixed_[static_cast<std::size_t>(i)] != 0; }
   // f'·U for a row given by its nonzeros, or for a vector of size() values.
   std::vector<double> times_u(const std::vector<std::pair<int, double>>& f) const;
   double correction(const std::vector<double>& fu, const std::vector<double>& gu) const;
@@ -72,6 +78,7 @@ class Cofactors {
   bool sparse_ = false;
   std::vector<double> u_, m_;
   int rank_ = 0;
+  std::vector<char> fixed_;  // empty when no unknown is held fixed
   mutable std::deque<std::pair<int, std::vector<double>>> columns_;
 };
 

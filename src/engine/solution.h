@@ -14,7 +14,8 @@ struct Run;
 // misclosures (n × 1). B (u × d) is given for a free network (-f), A2 (c × u) and w2 (c × 1)
 // when constraints exist; the solution then satisfies A2·x̂ + w2 = 0. Results: N becomes Qxx
 // (kind 4; N⁺·N·N⁺ for a free network) and the run's cofactors read it, or on the sparse path
-// (resolve_cofactor_path) N is released and they read the factor's selected inverse; x̂
+// (resolve_cofactor_path) N is released and they read the factor's selected inverse, with a
+// low-rank correction for conditions and for a free network's datum; x̂
 // (u × 1), and unless the run's engine.fast_mode: v = A·x̂ − l (n × 1), vtp = v'·P (1 × n),
 // qlldach the diagonal of A·Qxx·A' (kind 5). Returns s0²
 // (0 when the redundancy r = n − u + d + c is 0), also kept in the run's engine state with r.

@@ -112,6 +112,19 @@ void expect_close(const std::vector<double>& dense, const std::vector<double>& s
   }
 }
 
+// Standard deviations s = sqrt(q) compared by their squares q, 1e-9 relative with a floor of
+// 1e-3 of the largest square: a difference of cofactors that cancels to rounding keeps its
+// absolute accuracy in q, not in its root.
+void expect_close_roots(const std::vector<double>& dense, const std::vector<double>& sparse, const char* what) {
+  ASSERT_EQ(dense.size(), sparse.size()) << what;
+  double largest = 0.0;
+  for (double d : dense) largest = std::max(largest, d * d);
+  for (std::size_t k = 0; k < dense.size(); ++k) {
+    const double bound = 1e-9 * std::max(dense[k] * dense[k], 1e-3 * largest);
+    EXPECT_NEAR(sparse[k] * sparse[k], dense[k] * dense[k], bound) << what << " " << k;
+  }
+}
+
 // A levelling grid of side × side heights, lines along rows and columns with slightly noisy
 // height differences; the first and last points fixed; a function over two distant heights.
 std::string levelling_grid(int side) {
@@ -143,20 +156,32 @@ std::string levelling_grid(int side) {
   return text + line;
 }
 
+// How a generated plane network takes its datum: two corners fixed, or every point an unknown
+// (-f) with the two corners the points of the partial trace.
+enum class Datum { fixed, free };
+
 // A plane network of side × side points (jittered grid, directions and distances to the
-// neighbours within 1.6 spacings), two corners fixed, with functions and relative ellipses
-// between near and distant points.
-std::string plane_grid(int side) {
-  std::string text = ".Unbekannte\n";
+// neighbours within 1.6 spacings), with functions and relative ellipses between near and
+// distant points; with `condition` the distance between two inner points is known.
+std::string plane_grid(int side, Datum datum = Datum::fixed, bool condition = false) {
+  const bool free = datum == Datum::free;
+  std::string text = free ? ".Datumspunkte\n" : ".Unbekannte\n";
   char line[160];
   const int count = side * side;
   auto north = [&](int k) { return 1000.0 + 200.0 * (k / side) + 17.0 * std::sin(1.7 * k); };
   auto east = [&](int k) { return 2000.0 + 200.0 * (k % side) + 13.0 * std::cos(2.3 * k); };
   for (int k = 0; k < count; ++k) {
-    const bool fixed = k == 0 || k == count - 1;
-    const double offset = fixed ? 0.0 : 0.01 * std::sin(3.1 * k);
-    std::snprintf(line, sizeof line, "P %d %s %.4f %.4f\n", k + 1, fixed ? "00" : "11", north(k) + offset,
+    const bool corner = k == 0 || k == count - 1;
+    const double offset = corner && !free ? 0.0 : 0.01 * std::sin(3.1 * k);
+    std::snprintf(line, sizeof line, "P %d %s %.4f %.4f\n", k + 1, corner ? "00" : "11", north(k) + offset,
                   east(k) - offset);
+    text += line;
+  }
+  // The known distance between points side+2 and 2·side+3, 4 cm off the observed one.
+  const int p = side + 1, q = 2 * side + 2;
+  const double known = std::hypot(north(q) - north(p), east(q) - east(p)) + 0.04;
+  if (condition) {
+    std::snprintf(line, sizeof line, "p S%d 0 %.4f\n", p + 1, known);
     text += line;
   }
   text += ".End\n.Beobachtungen\ns H 0.0005\ns S 0.002 0.000002\n";
@@ -179,6 +204,55 @@ std::string plane_grid(int side) {
                 ".End\n.Funktionen\nRelativeKonfidenzellipse = 2 3\nRelativeKonfidenzellipse = 2 %d\n"
                 "dRe 2 %d 0.0\ndHo 3 %d 0.0\nS 5 6 0.0\n.End\n",
                 count - 1, count - 1, count - 2);
+  text += line;
+  if (condition) {
+    std::snprintf(line, sizeof line, ".Bedingungsgleichungen\nB E S%d %d %d\n.End\n", p + 1, p + 1, q + 1);
+    text += line;
+  }
+  return text;
+}
+
+// A free network of side × side points with heights (plane coordinates and heights as
+// unknowns): directions, zenith angles and slope distances to the neighbours within 1.6
+// spacings, noisy; every point a datum point, three corners those of the partial trace (two
+// points alone would leave the datum points' coordinates across their line almost without
+// variance, and their correlations rounding noise).
+std::string space_grid(int side) {
+  std::string text = ".Datumspunkte\n";
+  char line[160];
+  const int count = side * side;
+  auto corner = [&](int k) { return k == 0 || k == side - 1 || k == count - 1; };
+  auto north = [&](int k) { return 5000.0 + 250.0 * (k / side) + 19.0 * std::sin(1.3 * k); };
+  auto east = [&](int k) { return 2000.0 + 250.0 * (k % side) + 11.0 * std::cos(2.1 * k); };
+  auto height = [&](int k) { return 250.0 + 12.0 * std::sin(0.7 * k) + 0.05 * k; };
+  for (int k = 0; k < count; ++k) {
+    const double offset = 0.01 * std::sin(3.7 * k);
+    std::snprintf(line, sizeof line, "P %d %s %.4f %.4f\n", k + 1, corner(k) ? "00" : "11", north(k) + offset,
+                  east(k) - offset);
+    text += line;
+  }
+  for (int k = 0; k < count; ++k) {
+    std::snprintf(line, sizeof line, "H %d %s %.4f\n", k + 1, corner(k) ? "0" : "1", height(k) + 0.01 * std::cos(k));
+    text += line;
+  }
+  text += ".End\n.Beobachtungen\ns H 0.0005\ns V 0.0010\ns D 0.002 0.000002\n";
+  for (int s = 0; s < count; ++s) {
+    std::snprintf(line, sizeof line, "S %d 10 0.0 0.000\n", s + 1);
+    text += line;
+    for (int t = 0; t < count; ++t) {
+      const double dn = north(t) - north(s), de = east(t) - east(s), dh = height(t) - height(s);
+      const double flat = std::hypot(dn, de);
+      if (t == s || flat > 1.6 * 250.0) continue;
+      double bearing = std::atan2(de, dn) * 200.0 / M_PI;
+      if (bearing < 0.0) bearing += 400.0;
+      const double zenith = std::atan2(flat, dh) * 200.0 / M_PI;
+      const double noise = std::sin(0.9 * s + 1.1 * t);
+      std::snprintf(line, sizeof line, "M %d H %.6f\nM %d V %.6f\nM %d D %.5f\n", t + 1, bearing + 0.0004 * noise,
+                    t + 1, zenith + 0.0008 * noise, t + 1, std::hypot(flat, dh) + 0.002 * noise);
+      text += line;
+    }
+  }
+  std::snprintf(line, sizeof line, ".End\n.Funktionen\nRelativeKonfidenzellipse = 1 %d\n.End\n", count);
   return text + line;
 }
 
@@ -187,7 +261,10 @@ struct PathCase {
   std::string input;  // a path, or the text of a generated network when `generated`
   bool generated;
   std::vector<std::string> options;
-  bool by_factor;  // whether the sparse path covers the solution (fixed datum, no conditions)
+  bool by_factor;  // whether the sparse path covers the solution
+  // A condition fixes an observed quantity: the s of its residual is 0 but for rounding, and
+  // as the root of a difference it shows that rounding magnified (1e-11 of the largest s).
+  bool conditioned = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const PathCase& c) { return out << c.name; }
@@ -214,7 +291,10 @@ TEST_P(CofactorPathTest, SparseFactorAndDenseSweepGiveTheSameAdjustment) {
   expect_close(dense.residuals, sparse.residuals, "residual", 1.0);
   expect_close(dense.redundancies, sparse.redundancies, "redundancy number");
   expect_close(dense.normalized, sparse.normalized, "normalised residual", 1.0);
-  expect_close(dense.residual_sigmas, sparse.residual_sigmas, "s of residual or function");
+  if (c.conditioned)
+    expect_close_roots(dense.residual_sigmas, sparse.residual_sigmas, "s of residual or function");
+  else
+    expect_close(dense.residual_sigmas, sparse.residual_sigmas, "s of residual or function");
   expect_close(dense.ellipse_axes, sparse.ellipse_axes, "relative ellipse axis");
   EXPECT_NEAR(sparse.s0_squared, dense.s0_squared, 1e-9 * dense.s0_squared);
   EXPECT_EQ(sparse.report, dense.report);
@@ -228,12 +308,20 @@ const PathCase kCases[] = {
     {"netz2d_ldl", example("netz2d.mka"), false, {"-a,ldl", "-i10"}, true},
     {"nivellement", example("nivellement.mka"), false, {"-a", "-i10"}, true},
     {"netz3d", example("netz3d.mka"), false, {"-a", "-i10"}, true},
-    {"netz2d_frei", example("netz2d_frei.mka"), false, {"-a", "-i10", "-f"}, false},
+    {"netz2d_frei", example("netz2d_frei.mka"), false, {"-a", "-i10", "-f"}, true},
+    {"netz2d_frei_scale", example("netz2d_frei.mka"), false, {"-a", "-i10", "-fM"}, false},
     {"bedingung", example("bedingung.mka"), false, {"-a", "-i10"}, true},
     {"korreliert", data("korreliert.mka"), false, {"-a", "-i10"}, true},
-    {"netz3d_frei", data("netz3d_frei.mka"), false, {"-a", "-i10", "-f"}, false},
+    {"netz3d_frei", data("netz3d_frei.mka"), false, {"-a", "-i10", "-f"}, true},
+    {"netz3d_frei_partial", data("netz3d_frei.mka"), false, {"-a", "-i10", "-ft"}, true},
     {"plane_grid_12", plane_grid(12), true, {"-a", "-i10"}, true},
     {"plane_grid_12_snooping", plane_grid(12), true, {"-a", "-i10", "-d"}, true},
+    {"plane_grid_12_condition", plane_grid(12, Datum::fixed, true), true, {"-a", "-i10"}, true, true},
+    {"plane_grid_12_free", plane_grid(12, Datum::free), true, {"-a", "-i10", "-f"}, true},
+    {"plane_grid_12_free_partial", plane_grid(12, Datum::free), true, {"-a", "-i10", "-ft"}, true},
+    {"plane_grid_12_free_condition", plane_grid(12, Datum::free, true), true, {"-a", "-i10", "-f"}, true, true},
+    {"space_grid_9_free", space_grid(9), true, {"-a", "-i10", "-f"}, true},
+    {"space_grid_9_free_partial", space_grid(9), true, {"-a", "-i10", "-ft"}, true},
     {"levelling_grid_15", levelling_grid(15), true, {"-a", "-i3"}, true},
 };
 
@@ -241,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(Networks, CofactorPathTest, ::testing::ValuesIn(kCases)
                          [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 // A fixed network takes the sparse path when it is asked for, and a small one the sweep when
-// the run chooses (free networks still take the sweep either way).
+// the run chooses.
 TEST(CofactorPath, AFixedNetworkUsesTheFactorWhenAsked) {
   const std::string dir = testing::scratch_dir("cofactor_used");
   testing::write_file(dir + "/net.mka", plane_grid(6));
