@@ -183,7 +183,11 @@ IndexPosition pop(IndexHandle* index) {
 void make_current(IndexHandle* index, const Byte* page, std::uint32_t at) {
   index->current.child = get32(page + at);
   index->current.record = get32(page + at + 4);
-  std::snprintf(index->current.key, sizeof index->current.key, "%s", key_at(page, at));
+  // Every find and step copies its key: a bounded copy, not a formatted print.
+  const char* key = key_at(page, at);
+  std::size_t length = strnlen(key, sizeof index->current.key - 1);
+  std::memcpy(index->current.key, key, length);
+  index->current.key[length] = '\0';
 }
 
 // The entry {child, record, key} as bytes; returns its size.
