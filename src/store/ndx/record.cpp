@@ -54,6 +54,9 @@ struct RecordFile {
   std::string name;
   int record_size = 0;
   long free_head = -1;
+  long head_in_file = -1;     // the free head as the file's header holds it
+  std::vector<int> due;       // flush_file: entries to write, by record number
+  std::vector<unsigned char> run;  // flush_file: adjacent records written at once
   int cache_size = 0;
   std::vector<CacheEntry> cache;
   std::vector<unsigned char> storage;  // the buffers of the cache entries, back to back
@@ -168,22 +171,62 @@ int find_empty(const RecordFile& f) {
   return -1;
 }
 
-bool flush_file(RecordFile& f) {
-  int e = f.current;
-  for (int i = 0; i < f.cache_size; ++i, e = f.cache[e].next) {
-    CacheEntry& entry = f.cache[e];
-    if (entry.number == -1) continue;
-    if (entry.stamp != 0 && entry.stamp != generation) {
-      if (!write_at(f, entry.number, entry.buffer)) return false;
+// Writes the changes of older generations and empties their entries. Records next to each
+// other in the file go out in one write: a walk that changes every record of a table would
+// otherwise cost one system call per record.
+bool write_changes(RecordFile& f) {
+  std::vector<int>& due = f.due;
+  due.clear();
+  for (int e = 0; e < f.cache_size; ++e) {
+    const CacheEntry& entry = f.cache[static_cast<std::size_t>(e)];
+    if (entry.number != -1 && entry.stamp != 0 && entry.stamp != generation) due.push_back(e);
+  }
+  std::sort(due.begin(), due.end(), [&f](int a, int b) {
+    return f.cache[static_cast<std::size_t>(a)].number < f.cache[static_cast<std::size_t>(b)].number;
+  });
+  const std::size_t size = static_cast<std::size_t>(f.record_size);
+  for (std::size_t first = 0; first < due.size();) {
+    std::size_t last = first;
+    while (last + 1 < due.size() &&
+           f.cache[static_cast<std::size_t>(due[last + 1])].number ==
+               f.cache[static_cast<std::size_t>(due[last])].number + f.record_size)
+      ++last;
+    const long start = f.cache[static_cast<std::size_t>(due[first])].number;
+    bool written;
+    if (last == first) {
+      written = write_at(f, start, f.cache[static_cast<std::size_t>(due[first])].buffer);
+    } else {
+      f.run.resize((last - first + 1) * size);
+      for (std::size_t k = first; k <= last; ++k)
+        std::memcpy(f.run.data() + (k - first) * size, f.cache[static_cast<std::size_t>(due[k])].buffer, size);
+      written = write_bytes(f, start, f.run.data(), f.run.size());
+    }
+    if (!written) return false;
+    for (std::size_t k = first; k <= last; ++k) {
+      CacheEntry& entry = f.cache[static_cast<std::size_t>(due[k])];
       entry.number = -1;
       entry.stamp = 0;
-    } else if (entry.stamp != 0) {
-      entry.stamp = 1;  // changed in this generation: stays cached
-    } else {
-      entry.number = -1;
     }
+    first = last + 1;
   }
-  return write_free_head(f);
+  return true;
+}
+
+bool flush_file(RecordFile& f) {
+  if (!write_changes(f)) return false;
+  for (CacheEntry& entry : f.cache) {
+    if (entry.number == -1) continue;
+    if (entry.stamp != 0)
+      entry.stamp = 1;  // changed in this generation: stays cached
+    else
+      entry.number = -1;
+  }
+  // The head in the file is rewritten only when it changed: a flush happens at nearly every
+  // read that misses the ring, for every open file.
+  if (f.free_head == f.head_in_file) return true;
+  if (!write_free_head(f)) return false;
+  f.head_in_file = f.free_head;
+  return true;
 }
 
 // An empty cache entry, flushing (and at worst advancing the generation) to make one.
@@ -288,6 +331,7 @@ int record_create(const std::string& file_name, int record_size, int cache_size,
       return -1;
     }
     f.free_head = head;
+    f.head_in_file = head;
   }
   f.storage.assign(static_cast<std::size_t>(cache_size) * static_cast<std::size_t>(record_size), 0);
   f.cache.assign(static_cast<std::size_t>(cache_size), CacheEntry{});
