@@ -309,7 +309,10 @@ void table_put(Table& table) {
 bool table_find_key(Table& table, const char* key) {
   if (!table.created()) return table.positioned = false;
   if (disk(table)) {
-    table.positioned = index_find(table.index, key) != 0;
+    // Observations of one station look up the same points one after another: a table that
+    // already stands on the key is not searched again.
+    if (!table.positioned || std::strcmp(table.index->current.key, key) != 0)
+      table.positioned = index_find(table.index, key) != 0;
   } else {
     avl_cursor_at(table.position, table.tree, hash_find(table.entries, key));
     table.positioned = avl_cursor_node(table.position) != nullptr;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -118,8 +119,8 @@ TEST_F(NdxTest, FirstNextGiveAscendingKeysAfterSplits) {
   close_and_read(index);
 }
 
-// Random keys of varying length, two indexes interleaved so that they compete for the 8 shared
-// cache pages: order, Find and refusals agree with std::set.
+// Random keys of varying length, two indexes interleaved so that they share the cache pages:
+// order, Find and refusals agree with std::set.
 TEST_F(NdxTest, InterleavedIndexesAgreeWithOrderedSet) {
   IndexHandle* a = open("A.IDX");
   std::string file_a = file_;
@@ -143,6 +144,41 @@ TEST_F(NdxTest, InterleavedIndexesAgreeWithOrderedSet) {
   close_and_read(b);
   file_ = file_a;
   close_and_read(a);
+}
+
+// More pages than the cache holds (ids inserted at random leave pages partly empty, about 37
+// keys a page, so 250,000 keys take about 6,800 pages), beside a small index that shares the
+// cache: pages written back on eviction and read again give every key its record number, and
+// the small index keeps its keys.
+TEST_F(NdxTest, PagesBeyondTheCacheReadBackFromTheFile) {
+  IndexHandle* small = open("S.IDX");
+  std::string file_small = file_;
+  IndexHandle* big = open("BIG.IDX");
+  std::vector<long> ids(250000);
+  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<long>(i) + 1;
+  std::shuffle(ids.begin(), ids.end(), std::mt19937(5));
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    ASSERT_EQ(index_insert(big, id_key(ids[i]).c_str(), static_cast<std::uint32_t>(7 * ids[i])), 7u * ids[i]);
+    if (i % 1000 == 0) {
+      ASSERT_NE(index_insert(small, ("s" + std::to_string(i)).c_str(), 1 + static_cast<std::uint32_t>(i)), 0u);
+    }
+  }
+  ASSERT_GT((big->end - kIndexFirstPage) / kIndexPageSize, static_cast<std::uint32_t>(kIndexCacheSlots));
+  std::shuffle(ids.begin(), ids.end(), std::mt19937(6));
+  for (long id : ids) ASSERT_EQ(index_find(big, id_key(id).c_str()), 7u * id) << id;
+  EXPECT_EQ(index_insert(big, id_key(ids[0]).c_str(), 1), 0u);  // still refused as present
+  long expected = 1;
+  for (std::uint32_t r = index_first(big); r != 0; r = index_next(big), ++expected) {
+    ASSERT_EQ(r, 7u * expected);
+    ASSERT_STREQ(big->current.key, id_key(expected).c_str());
+  }
+  EXPECT_EQ(expected, 250001);
+  for (std::size_t i = 0; i < ids.size(); i += 1000) {
+    EXPECT_EQ(index_find(small, ("s" + std::to_string(i)).c_str()), 1 + i);
+  }
+  close_and_read(big);
+  file_ = file_small;
+  close_and_read(small);
 }
 
 TEST_F(NdxTest, FindStepsOnFromTheFoundKey) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -135,6 +137,47 @@ TEST_F(RecordTest, RoundTripsUnderCachePressure) {
     record_read(second, numbers_b[static_cast<std::size_t>(i)], small);
     EXPECT_EQ(std::string(small), "b" + std::to_string(i));
   }
+}
+
+// A file larger than the blocks held in memory (20,000 records of 1,000 bytes, 20 MB): reads at
+// random, after changes that went to the file, give every record as last written, and a read
+// past the end of the file fails.
+TEST_F(RecordTest, FileLargerThanItsHeldBlocksReadsBackEveryRecord) {
+  constexpr int kSize = 1000;
+  constexpr int kCount = 20000;
+  int file = open("LARGE.DAT", kSize, 10);
+  ASSERT_GE(file, 0);
+  auto content = [](int i, int version) {
+    std::vector<unsigned char> r(kSize);
+    for (int k = 0; k < kSize; ++k) r[static_cast<std::size_t>(k)] = static_cast<unsigned char>(i * 31 + k * 7 + version);
+    return r;
+  };
+  std::vector<long> numbers;
+  for (int i = 0; i < kCount; ++i) {
+    record_advance_generation();
+    numbers.push_back(record_append(file, content(i, 0).data()));
+    ASSERT_NE(numbers.back(), -1);
+  }
+  std::vector<int> order(kCount);
+  for (int i = 0; i < kCount; ++i) order[static_cast<std::size_t>(i)] = i;
+  std::shuffle(order.begin(), order.end(), std::mt19937(8));
+  std::vector<unsigned char> back(kSize);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i : order) {
+      ASSERT_EQ(record_read(file, numbers[static_cast<std::size_t>(i)], back.data()), numbers[static_cast<std::size_t>(i)]);
+      ASSERT_EQ(back, content(i, pass == 1 && i % 13 == 0 ? 1 : 0)) << i;
+    }
+    for (int i = 0; i < kCount; i += 13) {
+      record_advance_generation();
+      record_write(file, numbers[static_cast<std::size_t>(i)], content(i, 1).data());
+    }
+    record_advance_generation();
+    ASSERT_TRUE(record_flush_all());
+  }
+  long end = 24 + static_cast<long>(kCount) * kSize;
+  EXPECT_EQ(record_read(file, end, back.data()), -1);
+  close(file);
+  EXPECT_EQ(read_file(path("LARGE.DAT")).size(), static_cast<std::size_t>(end));
 }
 
 TEST_F(RecordTest, SixFilesAtMost) {

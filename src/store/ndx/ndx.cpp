@@ -1,7 +1,7 @@
 // ndx: B-tree index file with a page cache shared by all open indexes.
 //
 // Pages are addressed by their file offset; every page access goes through `load_page`, which
-// keeps the 8 most recently used pages in memory. An insertion or a split holds at most four
+// keeps the most recently used pages in memory. An insertion or a split holds at most four
 // pages at once (page, parent, new sibling, new root), so a slot returned by `load_page` stays
 // valid while at most three further pages are loaded.
 #include "store/ndx/ndx.h"
@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/messages.h"
 #include "base/temp_files.h"
@@ -24,15 +25,21 @@ namespace {
 using Byte = unsigned char;
 
 struct PageSlot {
-  bool dirty;
-  int fd;
-  const IndexHandle* owner;  // for the file name in messages
+  bool dirty = false;
+  int fd = -1;
+  IndexHandle* owner = nullptr;  // for the file name in messages and its page map
+  int newer = -1;                // neighbours in the order of last use
+  int older = -1;
   Byte page[kIndexPageSize];
 };
 
+// Slots are made as pages are first needed, up to kIndexCacheSlots; the vector's storage is
+// reserved once, so a reference to a slot stays put while further slots are made.
 struct PageCache {
-  PageSlot slots[kIndexCacheSlots];
-  int order[kIndexCacheSlots];  // slot numbers, most recently used first
+  std::vector<PageSlot> slots;
+  std::vector<int> spare;  // slots emptied by index_close
+  int newest = -1;
+  int oldest = -1;
 };
 
 PageCache* cache = nullptr;
@@ -54,58 +61,98 @@ std::uint32_t entry_size(const Byte* page, std::uint32_t at) {
   return static_cast<std::uint32_t>(std::strlen(key_at(page, at))) + 9;
 }
 
+std::size_t page_number(std::uint32_t offset) { return (offset - kIndexFirstPage) / kIndexPageSize; }
+
 void write_slot(PageSlot& slot) {
   const IndexHandle* owner = slot.owner;
   off_t offset = static_cast<off_t>(get32(slot.page));
   errno = 0;
-  if (::lseek(slot.fd, offset, SEEK_SET) != offset ||
-      ::write(slot.fd, slot.page, kIndexPageSize) != static_cast<ssize_t>(kIndexPageSize))
+  if (::pwrite(slot.fd, slot.page, kIndexPageSize, offset) != static_cast<ssize_t>(kIndexPageSize))
     temp_file_fatal(181, owner->name, errno);
   slot.dirty = false;
 }
 
 void read_into(const IndexHandle* index, std::uint32_t offset, Byte* page) {
   errno = 0;
-  if (::lseek(index->fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset) ||
-      ::read(index->fd, page, kIndexPageSize) != static_cast<ssize_t>(kIndexPageSize))
+  if (::pread(index->fd, page, kIndexPageSize, static_cast<off_t>(offset)) != static_cast<ssize_t>(kIndexPageSize))
     temp_file_fatal(182, index->name, errno);
 }
 
-void move_to_front(int position) {
-  int slot = cache->order[position];
-  for (int i = position; i > 0; --i) cache->order[i] = cache->order[i - 1];
-  cache->order[0] = slot;
+void unlink_slot(int s) {
+  PageSlot& slot = cache->slots[static_cast<std::size_t>(s)];
+  if (slot.newer >= 0) cache->slots[static_cast<std::size_t>(slot.newer)].older = slot.older;
+  else cache->newest = slot.older;
+  if (slot.older >= 0) cache->slots[static_cast<std::size_t>(slot.older)].newer = slot.newer;
+  else cache->oldest = slot.newer;
+  slot.newer = slot.older = -1;
+}
+
+void link_newest(int s) {
+  PageSlot& slot = cache->slots[static_cast<std::size_t>(s)];
+  slot.newer = -1;
+  slot.older = cache->newest;
+  if (cache->newest >= 0) cache->slots[static_cast<std::size_t>(cache->newest)].newer = s;
+  cache->newest = s;
+  if (cache->oldest < 0) cache->oldest = s;
+}
+
+// The slot of a page, -1 when it is not cached.
+int& slot_of(IndexHandle* index, std::uint32_t offset) {
+  std::size_t n = page_number(offset);
+  if (n >= index->cached.size()) index->cached.resize(n + 1 + n / 2, -1);
+  return index->cached[n];
+}
+
+// A slot for a page not cached: a spare one, a new one while there is room, else the least
+// recently used, written back first when it was changed.
+int free_slot() {
+  if (!cache->spare.empty()) {
+    int s = cache->spare.back();
+    cache->spare.pop_back();
+    return s;
+  }
+  if (cache->slots.size() < cache->slots.capacity()) {
+    cache->slots.emplace_back();
+    return static_cast<int>(cache->slots.size()) - 1;
+  }
+  int s = cache->oldest;
+  unlink_slot(s);
+  PageSlot& slot = cache->slots[static_cast<std::size_t>(s)];
+  if (slot.dirty) write_slot(slot);
+  slot_of(slot.owner, get32(slot.page)) = -1;
+  put32(slot.page, 0);
+  slot.owner = nullptr;
+  slot.fd = -1;
+  return s;
 }
 
 // The page at `offset` of this index, loaded into the cache unless it is there already. A
 // fresh page (just allocated) is zero-filled instead of read. Only dirty pages are written back
-// when their slot is reused: a clean page equals its bytes in the file.
-PageSlot& load_page(const IndexHandle* index, std::uint32_t offset, bool fresh = false) {
-  int empty = -1;
-  for (int i = 0; i < kIndexCacheSlots; ++i) {
-    PageSlot& slot = cache->slots[cache->order[i]];
-    std::uint32_t held = get32(slot.page);
-    if (held == 0) {
-      if (empty < 0) empty = i;
-    } else if (slot.fd == index->fd && held == offset) {
-      move_to_front(i);
-      return slot;
+// when their slot is reused: a clean page equals its bytes in the file. Networks large enough
+// for disk tables search their indexes at random, so the cache holds thousands of pages and
+// finds a page through the index's own map instead of a search of the slots.
+PageSlot& load_page(IndexHandle* index, std::uint32_t offset, bool fresh = false) {
+  int held = slot_of(index, offset);
+  if (held >= 0) {
+    if (cache->newest != held) {
+      unlink_slot(held);
+      link_newest(held);
     }
+    return cache->slots[static_cast<std::size_t>(held)];
   }
-  int position = empty >= 0 ? empty : kIndexCacheSlots - 1;
-  PageSlot& slot = cache->slots[cache->order[position]];
-  if (empty < 0 && slot.dirty) write_slot(slot);
+  int s = free_slot();
+  PageSlot& slot = cache->slots[static_cast<std::size_t>(s)];
   slot.dirty = false;
   slot.fd = index->fd;
   slot.owner = index;
   if (fresh) {
     std::memset(slot.page, 0, kIndexPageSize);
-    put32(slot.page, offset);
   } else {
-    put32(slot.page, 0);  // the slot counts as empty should the read end the run
     read_into(index, offset, slot.page);
   }
-  move_to_front(position);
+  put32(slot.page, offset);
+  slot_of(index, offset) = s;
+  link_newest(s);
   return slot;
 }
 
@@ -136,7 +183,11 @@ IndexPosition pop(IndexHandle* index) {
 void make_current(IndexHandle* index, const Byte* page, std::uint32_t at) {
   index->current.child = get32(page + at);
   index->current.record = get32(page + at + 4);
-  std::snprintf(index->current.key, sizeof index->current.key, "%s", key_at(page, at));
+  // Every find and step copies its key: a bounded copy, not a formatted print.
+  const char* key = key_at(page, at);
+  std::size_t length = strnlen(key, sizeof index->current.key - 1);
+  std::memcpy(index->current.key, key, length);
+  index->current.key[length] = '\0';
 }
 
 // The entry {child, record, key} as bytes; returns its size.
@@ -278,8 +329,8 @@ IndexHandle* index_create(const std::string& file_name, int option) {
   int fd = ::open(file_name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
   if (fd < 0) return nullptr;
   if (!cache) {
-    cache = static_cast<PageCache*>(alloc_zeroed(1, sizeof(PageCache)));
-    for (int i = 0; i < kIndexCacheSlots; ++i) cache->order[i] = i;
+    cache = new PageCache;
+    cache->slots.reserve(static_cast<std::size_t>(kIndexCacheSlots));
   }
   ++open_indexes;
   auto* index = new IndexHandle;
@@ -295,18 +346,22 @@ void index_close(IndexHandle* index) {
   if (!index) return;
   // Every slot of this file is emptied, clean ones too: a later index may get the same
   // descriptor, and must not find this file's pages under it.
-  for (PageSlot& slot : cache->slots) {
-    if (slot.fd != index->fd || get32(slot.page) == 0) continue;
+  for (int& s : index->cached) {
+    if (s < 0) continue;
+    PageSlot& slot = cache->slots[static_cast<std::size_t>(s)];
     if (slot.dirty) write_slot(slot);
     std::memset(slot.page, 0, 4);
     slot.fd = -1;
     slot.owner = nullptr;
+    unlink_slot(s);
+    cache->spare.push_back(s);
+    s = -1;
   }
   write_header(index, false);
   ::close(index->fd);
   delete index;
   if (--open_indexes == 0) {
-    release_block(cache);
+    delete cache;
     cache = nullptr;
   }
 }

@@ -8,14 +8,17 @@
 // child holding the keys below the entry's key; a page accepts an entry while used stays at
 // most 1012 bytes. Pages are never released, so the free-page list stays empty.
 //
-// All open indexes share one page cache of 8 pages, kept in order of last use; it exists while
-// at least one index is open. Read and write failures of pages end the run with fatal 182 or
+// All open indexes share one page cache of up to 4096 pages (4 MB), kept in order of last use;
+// it exists while at least one index is open. The indexes of a network on disk are searched at
+// random for every observation, and a cache of a few pages sent nearly every search to the
+// file; 4096 pages hold the indexes of about 200,000 keys whole. Read and write failures of pages end the run with fatal 182 or
 // 181 naming the file and the system's reason; keys of 18 characters or more on insertion with
 // an unnumbered error (exit code 1).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quavi {
 
@@ -25,7 +28,7 @@ inline constexpr std::uint32_t kIndexHeaderBytes = 24;
 inline constexpr std::uint32_t kIndexPageCapacity = 1012;  // largest `used` of a page
 inline constexpr int kIndexMaxKeyLength = 17;
 inline constexpr int kIndexStackDepth = 20;
-inline constexpr int kIndexCacheSlots = 8;
+inline constexpr int kIndexCacheSlots = 4096;
 
 struct IndexEntry {
   std::uint32_t child = 0;
@@ -49,6 +52,7 @@ struct IndexHandle {
   IndexEntry current;  // copy of the last entry found, inserted or stepped to
   int depth = 0;       // entries used in `stack`: the path from the root to `current`
   IndexPosition stack[kIndexStackDepth];
+  std::vector<int> cached;  // by page number: the cache slot holding the page, -1 = none
 };
 
 // Creates (or truncates) the file with owner read/write permission and writes the header with

@@ -10,8 +10,10 @@
 // Write generations: a process-wide counter that grows at every insertion into a disk table and
 // at every closing of a record file, and is set back to 1 by every flush of all files. A cached
 // record changed in the current generation stays in the cache over a flush; older changes are
-// written. Data are flushed to the stream but never forced to the disk: the files are temporary
-// and no later run reads them.
+// written. Data reach the file at once when written but are never forced to the disk: the files
+// are temporary and no later run reads them. Reads come from 64 KB blocks of the file held in
+// memory (at most 16 MB per file), so that a table read at random costs no system call per
+// record once its blocks are held.
 //
 // At most 6 record files are open at a time. Append, Read and Write report failures with -1
 // and no message; the table layer decides what to do.
