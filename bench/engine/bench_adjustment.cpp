@@ -9,6 +9,11 @@
 //                                                     the program's options (e.g. -a,ldl -i3)
 //                                                     and prints the time of every stage
 //                                                     (--dense/--sparse: the cofactor path)
+//   bench_adjustment whole <file> [--dense|--sparse] <options...>
+//                                                     runs the driver's whole adjustment stage
+//                                                     (data snooping with -d) on the chosen
+//                                                     cofactor path and lists the observations
+//                                                     it eliminated, by input line and round
 //   bench_adjustment sweep <u>                        times the in-place inversion of a dense
 //                                                     packed u x u normal matrix
 //
@@ -189,6 +194,7 @@ int run_stages(int argc, char** argv) {
   std::string dir = "/tmp";
   if (const char* tmp = std::getenv("TMP")) dir = tmp;
   bool final_solution = true;
+  const bool whole = std::strcmp(argv[1], "whole") == 0;
   CofactorPath path = CofactorPath::automatic;
   std::vector<std::string> words{"quavi", argv[2]};
   for (int k = 3; k < argc; ++k) {
@@ -222,8 +228,19 @@ int run_stages(int argc, char** argv) {
                 static_cast<long>(t.MWERT.count));
     std::printf("  load %.3f s (peak RSS %.1f MB)\n", load, load_peak);
     watch.start();
+    if (whole) {
+      adjustment_stage(run);
+      std::printf("  adjustment stage %.3f s; s0 %.4f\n", watch.lap_seconds(), run.engine.sigma0_hat);
+      NetworkTables& tables = run.tables;
+      table_for_each(tables.MWERT, [&] {
+        if (tables.MWERT.record.eliminated != 0)
+          std::printf("  eliminated: line %ld, round %d\n", static_cast<long>(tables.MWERT.record.line),
+                      tables.MWERT.record.eliminated);
+      });
+      final_solution = false;
+    }
     IterationTimes it;
-    if (run.options.iterate) it = timed_iterations(run);
+    if (run.options.iterate && !whole) it = timed_iterations(run);
     const double iterations = watch.lap_seconds();
     std::printf("  %d iterations %.3f s: assembly %.3f s, solve %.3f s (LDL %.3f s), corrections %.3f s; "
                 "peak RSS %.1f MB\n",
@@ -290,7 +307,8 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "write") == 0) return write_network(std::atol(argv[2]), argv[3]);
-  if (argc >= 3 && std::strcmp(argv[1], "stages") == 0) return run_stages(argc, argv);
+  if (argc >= 3 && (std::strcmp(argv[1], "stages") == 0 || std::strcmp(argv[1], "whole") == 0))
+    return run_stages(argc, argv);
   if (argc >= 3 && std::strcmp(argv[1], "sweep") == 0) return run_sweep(std::atol(argv[2]));
   return usage();
 }
