@@ -1,4 +1,4 @@
-// Checked allocation and file opening, the token splitter, the key order, the machine epsilon
+// Checked allocation and file opening, the key order, the machine epsilon
 // and the running extremes.
 #include "base/util.h"
 
@@ -32,8 +32,6 @@ Accounting accounting;
 void note_allocation() {
   if (accounting.on && accounting.depth > 0) accounting.levels[accounting.depth - 1].min_bytes = 0;
 }
-
-char* token_position = nullptr;
 
 }  // namespace
 
@@ -81,20 +79,6 @@ std::FILE* open_checked(const std::string& name, const char* mode) {
   std::FILE* file = std::fopen(name.c_str(), plain_mode);
   if (!file) fatal(28, name.c_str(), std::strerror(errno));
   return file;
-}
-
-char* next_token(char* text, const char* delimiters) {
-  char* start = text ? text : token_position;
-  if (!start) return nullptr;
-  for (char* c = start; *c; ++c) {
-    if (std::strchr(delimiters, *c)) {
-      *c = '\0';
-      token_position = c + 1;
-      return start;
-    }
-  }
-  token_position = nullptr;
-  return *start ? start : nullptr;
 }
 
 std::string_view trimmed(std::string_view text) {

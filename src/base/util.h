@@ -1,6 +1,6 @@
 // Small services used everywhere instead of the raw library calls: allocation that never
 // returns without memory (fatal 18), file opening that never returns without a stream
-// (fatal 28), the token splitter, the key order of the tables, the machine epsilon and a
+// (fatal 28), the key order of the tables, the machine epsilon and a
 // running minimum/maximum. Callers never check these for failure.
 #pragma once
 
@@ -27,10 +27,6 @@ std::string memory_usage_text();
 // fopen with a standard mode ("rt", "wt", "rb", ...); fatal 28 "'%s' %s" with the name and the
 // system's reason when it fails. Files written for the user go through OutputFile instead.
 std::FILE* open_checked(const std::string& name, const char* mode);
-
-// Splits text in place at any of `delimiters`, returning empty tokens between adjacent
-// delimiters. Pass the text on the first call and nullptr afterwards; nullptr = no more tokens.
-char* next_token(char* text, const char* delimiters);
 
 // `text` without the blanks, tabs and line ends around it: a value or a line as a message
 // cites it.

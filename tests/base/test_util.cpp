@@ -1,4 +1,4 @@
-// The small services: token splitter, key order, machine epsilon, extremes, and the checked
+// The small services: key order, machine epsilon, extremes, and the checked
 // allocation and file opening that end the run instead of returning failure.
 #include <gtest/gtest.h>
 
@@ -11,33 +11,6 @@
 
 namespace quavi {
 namespace {
-
-std::vector<std::string> tokens(const char* text, const char* delimiters) {
-  std::vector<char> buffer(text, text + std::strlen(text) + 1);
-  std::vector<std::string> result;
-  for (char* token = next_token(buffer.data(), delimiters); token; token = next_token(nullptr, delimiters))
-    result.emplace_back(token);
-  return result;
-}
-
-TEST(NextToken, SplitsAtEveryDelimiterKeepingEmptyTokens) {
-  struct Case {
-    const char* text;
-    std::vector<std::string> expected;
-  } cases[] = {
-      {"a|b", {"a", "b"}}, {"a||b", {"a", "", "b"}}, {"a|", {"a"}}, {"", {}}, {"|a", {"", "a"}},
-      {"hpgl|HPGL", {"hpgl", "HPGL"}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(tokens(c.text, "|"), c.expected) << c.text;
-  EXPECT_EQ(tokens("a b,c", " ,"), (std::vector<std::string>{"a", "b", "c"}));
-}
-
-TEST(NextToken, NothingSavedMeansNoMoreTokens) {
-  char text[] = "x";
-  EXPECT_STREQ(next_token(text, ","), "x");
-  EXPECT_EQ(next_token(nullptr, ","), nullptr);
-  EXPECT_EQ(next_token(nullptr, ","), nullptr);
-}
 
 TEST(Trimmed, DropsBlanksTabsAndLineEndsAroundOnly) {
   EXPECT_EQ(trimmed(" \t Netz Nord \r\n"), "Netz Nord");
