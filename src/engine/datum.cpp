@@ -32,6 +32,7 @@
 #include "base/options.h"
 #include "engine/assembly.h"
 #include "engine/run.h"
+#include "matrix/normal_factor.h"
 #include "model/units.h"
 #include "store/network_tables.h"
 
@@ -519,7 +520,104 @@ void build_datum(Run& run) {
   }
 }
 
+namespace {
+
+// Above this many unknowns the null space is not computed densely (O(u³) time, u² memory,
+// minutes at 10^4 unknowns): the sparse factor finds the defect instead.
+constexpr int32_t kDenseNullspaceUnknowns = 2000;
+// A network with more independent defects than this gets its first ones listed only.
+constexpr int kMostDefectsTraced = 50;
+
+// N0 = A·A' with the unknowns in `held` replaced by unit rows and columns.
+void hold_unknowns(const SPARSE& n0, const std::vector<bool>& held, SPARSE& m) {
+  s_define(m, S_SYMSPARSE, n0.rows, n0.cols, n0.scale);
+  for (int32_t i = 0; i < n0.rows; ++i) {
+    if (held[static_cast<std::size_t>(i)]) {
+      m.s_set(m, i, i, 1.0 / n0.scale);
+      continue;
+    }
+    SparseIterator it;
+    for (int32_t j = s_first(n0, i, it, i); j >= 0; j = s_next(it))
+      if (!held[static_cast<std::size_t>(j)]) m.s_set(m, i, j, *it.value);
+  }
+}
+
+// The rank defect of A (u × n) from the sparse factor of N0 = A·A': each failed pivot names an
+// unknown that depends on those eliminated before it; it is held (unit row and column) and N0
+// factored again, until the rest is regular. Held unknown k then gives the null vector v with
+// v_k = 1, v = 0 at the other held unknowns and v = −N0_rest^-1·N0_rest,k elsewhere; the shares
+// are the diagonal of the projector V·(V'V)^-1·V' onto the null space, as the dense route gives
+// them, and the trace is the number of null vectors.
+std::string sparse_rank_defect_text(const SPARSE& a, double& trace) {
+  const int32_t u = a.rows;
+  SPARSE n0("n0.mat"), m("n0_held.mat");
+  s_h_p_ht(a, nullptr, nullptr, n0, nullptr, S_SYMSPARSE, false);
+  std::vector<bool> held(static_cast<std::size_t>(u), false);
+  std::vector<int32_t> defects;
+  NormalFactor factor;
+  for (;;) {
+    hold_unknowns(n0, held, m);
+    if (factor.factor(m) == FactorStatus::ok) break;
+    const int64_t k = factor.failed_column();
+    if (factor.status() != FactorStatus::not_positive_definite || k < 0 || held[static_cast<std::size_t>(k)] ||
+        static_cast<int>(defects.size()) >= kMostDefectsTraced)
+      break;
+    held[static_cast<std::size_t>(k)] = true;
+    defects.push_back(static_cast<int32_t>(k));
+  }
+  const std::size_t d = defects.size();
+  std::vector<std::vector<double>> v(d, std::vector<double>(static_cast<std::size_t>(u), 0.0));
+  if (factor.factored()) {
+    std::vector<double> rhs(static_cast<std::size_t>(u));
+    for (std::size_t c = 0; c < d; ++c) {
+      const int32_t k = defects[c];
+      for (int32_t i = 0; i < u; ++i)
+        rhs[static_cast<std::size_t>(i)] =
+            held[static_cast<std::size_t>(i)] ? 0.0 : -n0.s_get(n0, std::min(i, k), std::max(i, k)) * n0.scale;
+      factor.solve(rhs.data(), v[c].data());
+      for (int32_t i = 0; i < u; ++i)
+        if (held[static_cast<std::size_t>(i)]) v[c][static_cast<std::size_t>(i)] = 0.0;
+      v[c][static_cast<std::size_t>(k)] = 1.0;
+    }
+  } else {
+    // Not regular even after holding the defects traced: each held unknown stands alone.
+    for (std::size_t c = 0; c < d; ++c) v[c][static_cast<std::size_t>(defects[c])] = 1.0;
+  }
+  // G = V'V = L·L'; share_i = |L^-1 · (row i of V)|².
+  std::vector<double> l(d * d, 0.0);
+  for (std::size_t r = 0; r < d; ++r)
+    for (std::size_t c = 0; c <= r; ++c) {
+      double g = 0.0;
+      for (int32_t i = 0; i < u; ++i) g += v[r][static_cast<std::size_t>(i)] * v[c][static_cast<std::size_t>(i)];
+      for (std::size_t k = 0; k < c; ++k) g -= l[r * d + k] * l[c * d + k];
+      l[r * d + c] = r == c ? std::sqrt(std::max(g, 0.0)) : (l[c * d + c] > 0.0 ? g / l[c * d + c] : 0.0);
+    }
+  char line[96];
+  std::snprintf(line, sizeof line, "      %7s %18s", "# Unbk.", "Anteil am Rangdefekt");
+  std::string text = line;
+  trace = 0.0;
+  std::vector<double> y(d);
+  for (int32_t i = 0; i < u; ++i) {
+    double share = 0.0;
+    for (std::size_t r = 0; r < d; ++r) {
+      double value = v[r][static_cast<std::size_t>(i)];
+      for (std::size_t k = 0; k < r; ++k) value -= l[r * d + k] * y[k];
+      y[r] = l[r * d + r] > 0.0 ? value / l[r * d + r] : 0.0;
+      share += y[r] * y[r];
+    }
+    trace += share;
+    if (share <= 1e-6) continue;
+    std::snprintf(line, sizeof line, "      %7d %18.16lf", i, share);
+    text += "\n";
+    text += line;
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string rank_defect_text(const SPARSE& a, double& trace, bool debug) {
+  if (a.rows > kDenseNullspaceUnknowns && !debug) return sparse_rank_defect_text(a, trace);
   SPARSE S("S.spr");
   s_define(S, S_SYMSPARSE, a.rows, a.rows, 1.0);
   trace = s_nullspace(a, S);
