@@ -441,8 +441,10 @@ double solve(Run& run, const SPARSE& A, const SPARSE& P, const SPARSE& l, const 
   // The factor replaces the inversion where the sparse path covers the solution; -D dumps the
   // dense Qxx whole. The factor of a free network needs B to hold only motions the
   // observations leave free, which 'R' and 'M' do not promise (they add a condition on a
-  // rotation or scale the observations may fix).
-  const bool by_factor = !sparse_solver && !debug && !(free && (run.options.free_R || run.options.free_M)) &&
+  // rotation or scale the observations may fix). A free network's iterations take the factor
+  // even when -a named LDL or CG: those would solve N + B·B', which the datum's B·B' fills
+  // densely (a minute at 2,000 points), for the same x̂.
+  const bool by_factor = (!sparse_solver || free) && !debug && !(free && (run.options.free_R || run.options.free_M)) &&
                          resolve_cofactor_path(run) == CofactorPath::sparse;
 
   SPARSE kn("kn.mat"), NN("NN.mat");
