@@ -37,7 +37,7 @@ void scan_int(const std::string& text, int& target) {
 
 // Sizes and counts the run cannot meet (a record cache larger than memory, an iteration count
 // no adjustment needs) end the run with message 184 before anything is allocated; the text
-// names the range. A value that does not convert keeps the default as before.
+// names the range. A value that does not convert leaves the default.
 struct SizeRange {
   long long low;
   long long high;

@@ -35,8 +35,9 @@ struct CacheEntry {
 
 // The file's bytes in blocks read whole, so that the records a table reads at random come from
 // memory after the first touch of their block instead of a seek and a read each. Writes go
-// through to the file at once and into a block that is held, so the file always has every
-// record the cache ring let go of, as when the blocks did not exist.
+// through to the file at once and into a block that is held, so the file has every record the
+// cache ring let go of the moment it lets go: a run killed or ending on a message leaves no
+// record only in memory.
 struct BlockCache {
   static constexpr long kBlockBytes = 64 * 1024;
   static constexpr std::size_t kBlocks = 256;  // at most 16 MB per file
