@@ -302,22 +302,6 @@ void apply_corrections(Run& run) {
   correct_components(t.ZYKLAP, &CyclicErrorRecord::unknown, &CyclicErrorRecord::value, x, f);
 }
 
-namespace {
-
-// The diagonal of Qff = F·Qxx·F' from the sparse factor (ft: rows = functions): the report
-// reads only the functions' own variances, each from the entries on the pattern or one solve.
-void function_cofactors(const SPARSE& ft, const Cofactors& cofactors, SPARSE& qff) {
-  s_define(qff, S_DIAGONAL, ft.rows, ft.rows, 1.0);
-  std::vector<std::pair<int, double>> row;
-  for (int32_t k = 0; k < ft.rows; ++k) {
-    row.clear();
-    SparseIterator it;
-    for (int32_t j = s_first(ft, k, it, 0); j != -1; j = s_next(it)) row.emplace_back(j, *it.value * ft.scale);
-    qff.s_set(qff, k, k, cofactors.quadratic_form(row));
-  }
-}
-
-}  // namespace
 
 void build_functions(Run& run, bool after_adjustment) {
   NetworkTables& t = run.tables;
@@ -367,7 +351,7 @@ void build_functions(Run& run, bool after_adjustment) {
   SPARSE ft("ft.mat");
   s_transpose(m.a, ft);
   if (run.cofactors.sparse())
-    function_cofactors(ft, run.cofactors, m.qff);
+    run.cofactors.row_quadratic_forms(ft, m.qff);  // the report reads only the diagonal of Qff
   else
     s_h_p_ht(ft, &m.qxx, nullptr, m.qff, nullptr, S_SYMMETRIC, true);
   if (run.options.debug) {

@@ -113,6 +113,17 @@ double Cofactors::at(int i, int j) const {
   return q.s_get(q, i, j) * q.scale;
 }
 
+void Cofactors::row_quadratic_forms(const SPARSE& h, SPARSE& diagonal) const {
+  s_define(diagonal, S_DIAGONAL, h.rows, h.rows, 1.0);
+  std::vector<std::pair<int, double>> row;
+  for (int32_t k = 0; k < h.rows; ++k) {
+    row.clear();
+    SparseIterator it;
+    for (int32_t j = s_first(h, k, it, 0); j != -1; j = s_next(it)) row.emplace_back(j, *it.value * h.scale);
+    diagonal.s_set(diagonal, k, k, quadratic_form(row));
+  }
+}
+
 double Cofactors::quadratic_form(const std::vector<std::pair<int, double>>& f) const {
   double sum = 0.0;
   if (sparse_) {

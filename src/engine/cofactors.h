@@ -62,6 +62,9 @@ class Cofactors {
   // f·Qxx·f' for a row f given by its nonzeros (unknown index, value): from the entries on
   // the pattern when every pair lies there, else from one solve.
   double quadratic_form(const std::vector<std::pair<int, double>>& f) const;
+  // diagonal := the diagonal of H·Qxx·H' (kind 5, one element per row of H): each row's
+  // quadratic form, which for an observation's row reads only pairs on the pattern.
+  void row_quadratic_forms(const SPARSE& h, SPARSE& diagonal) const;
   // z := Qxx·f for a vector of size() values.
   void times(const std::vector<double>& f, std::vector<double>& z) const;
 

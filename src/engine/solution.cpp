@@ -49,19 +49,6 @@ void solve_constrained(const SPARSE& A2, const SPARSE& w2, SPARSE& N, const SPAR
   s_sub(y, z, x, S_FULL);
 }
 
-// diag(A·Qxx·A') from the cofactors of the pairs of unknowns within each observation's row
-// (a: rows = observations), which lie on the pattern of the factor.
-void adjusted_cofactors(const SPARSE& a, const Cofactors& cofactors, SPARSE& qlldach) {
-  s_define(qlldach, S_DIAGONAL, a.rows, a.rows, 1.0);
-  std::vector<std::pair<int, double>> row;
-  for (int32_t k = 0; k < a.rows; ++k) {
-    row.clear();
-    SparseIterator it;
-    for (int32_t j = s_first(a, k, it, 0); j != -1; j = s_next(it)) row.emplace_back(j, *it.value * a.scale);
-    qlldach.s_set(qlldach, k, k, cofactors.quadratic_form(row));
-  }
-}
-
 // v = A·x̂ − l, v'P, s0² = v'Pv / r and the diagonal of A·Qxx·A' (from `sparse` when given).
 double residuals(const SPARSE& A, const SPARSE& P, const SPARSE& l, const SPARSE& Qxx, const Cofactors* sparse,
                  const SPARSE& x, SPARSE& v, SPARSE& qlldach, SPARSE& vtp, int r, bool debug) {
@@ -77,7 +64,7 @@ double residuals(const SPARSE& A, const SPARSE& P, const SPARSE& l, const SPARSE
   s0.s_set(s0, 0, 0, s0_squared / s0.scale);
   console("%-25s", "\nQl^l^ = A *Qxx* A'");
   if (sparse != nullptr)
-    adjusted_cofactors(a, *sparse, qlldach);
+    sparse->row_quadratic_forms(a, qlldach);  // pairs within a row lie on the pattern
   else
     s_h_p_ht(a, &Qxx, nullptr, qlldach, nullptr, S_DIAGONAL, true);
   if (debug) {
