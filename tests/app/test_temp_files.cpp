@@ -63,24 +63,12 @@ std::vector<double> report_heights(const std::string& report, int points) {
   return heights;
 }
 
-std::vector<std::string> entries(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  return names;
-}
-
 // Files below `dir`, one level of folders deep (the runs' folders).
 std::vector<std::string> files_below(const std::string& dir) {
   std::vector<std::string> found;
-  for (const std::string& name : entries(dir)) {
+  for (const std::string& name : testing::files_in(dir)) {
     found.push_back(name);
-    for (const std::string& inner : entries(dir + "/" + name)) found.push_back(name + "/" + inner);
+    for (const std::string& inner : testing::files_in(dir + "/" + name)) found.push_back(name + "/" + inner);
   }
   return found;
 }
@@ -170,7 +158,7 @@ TEST_P(SignalledRun, LeavesNoTableFiles) {
   }
   if (!seen) kill(child.pid, SIGKILL);
   ASSERT_TRUE(seen) << "no table files in " << tmp;
-  const std::vector<std::string> during = entries(tmp);
+  const std::vector<std::string> during = testing::files_in(tmp);
   ASSERT_EQ(during.size(), 1u) << joined(during);
   EXPECT_EQ(during[0].rfind("quavi-" + std::to_string(child.pid) + "-", 0), 0u) << during[0];
 
@@ -243,7 +231,7 @@ TEST_P(UnusableTemporaryDirectory, GivesMessage180WithTheReason) {
                                "' nicht angelegt werden: " + c.reason + ".  \n";
   EXPECT_NE(errors.find(expected), std::string::npos) << errors;
   EXPECT_EQ(errors.find(" in Zeile "), std::string::npos) << errors;
-  EXPECT_EQ(entries(dir).size(), 5u) << joined(entries(dir));  // plain.txt, chain.mka, quavi.err, stdout, stderr
+  EXPECT_EQ(testing::files_in(dir).size(), 5u) << joined(testing::files_in(dir));  // plain.txt, chain.mka, quavi.err, stdout, stderr
 }
 
 INSTANTIATE_TEST_SUITE_P(Tmp, UnusableTemporaryDirectory, ::testing::ValuesIn(kFolderCases));
@@ -305,7 +293,7 @@ TEST_P(OptionSizes, BeyondTheirRangeGiveMessage184) {
   if (c.exit_code != 0) {
     EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
   }
-  for (const std::string& name : entries(dir)) EXPECT_EQ(name.rfind("quavi-", 0), std::string::npos) << name;
+  for (const std::string& name : testing::files_in(dir)) EXPECT_EQ(name.rfind("quavi-", 0), std::string::npos) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, OptionSizes, ::testing::ValuesIn(kSizeCases));

@@ -21,18 +21,6 @@
 
 namespace quavi::testing {
 
-inline std::vector<std::string> files_in(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  return names;
-}
-
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {

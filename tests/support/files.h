@@ -1,11 +1,15 @@
-// Small file helpers for the tests: read a whole file or stream as bytes, make a scratch folder.
+// Small file helpers for the tests: read a whole file or stream as bytes, make a scratch folder,
+// list a folder.
 #pragma once
+
+#include <dirent.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace quavi::testing {
 
@@ -36,6 +40,19 @@ inline std::string scratch_dir(const std::string& tag) {
   std::string pattern = "/tmp/quavi-test-" + tag + "-XXXXXX";
   char* made = mkdtemp(pattern.data());
   return made ? std::string(made) : std::string("/tmp");
+}
+
+// The names in a folder, without "." and ".."; empty when it cannot be read.
+inline std::vector<std::string> files_in(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  return names;
 }
 
 }  // namespace quavi::testing
