@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "base/messages.h"
@@ -28,6 +29,7 @@ constexpr double kStepDistanceMeter = 0.001;
 // The projective coefficients p6, p7 multiply coordinates of thousands of metres, so they
 // take a step that moves the denominator by millimetres, not by metres.
 constexpr double kStepPerspective = 1e-9;
+constexpr double kStepProjectiveShift = 1.0;
 
 constexpr int kSimilarity = 0;
 constexpr int kProjective = 2;
@@ -99,9 +101,11 @@ void push_point(WorkingVector& w, const NetworkPoint& p) {
 
 void push_transformation(WorkingVector& w, const TransformationRecord& r) {
   if (r.kind == kProjective) {
-    // p0 … p7: p0, p1, p3, p4 scale, p2, p5 translate, p6, p7 put the perspective in.
-    const double steps[kProjectiveValues] = {kStepScale, kStepScale,       kStepTranslation, kStepScale,
-                                             kStepScale, kStepTranslation, kStepPerspective, kStepPerspective};
+    // p0 … p7: p0, p1, p3, p4 scale, p2, p5 translate, p6, p7 put the perspective in. The
+    // translations enter linearly, where any step is exact; a step of a metre keeps the
+    // rounding of coordinates of thousands of metres out of their quotients.
+    const double steps[kProjectiveValues] = {kStepScale, kStepScale,          kStepProjectiveShift, kStepScale,
+                                             kStepScale, kStepProjectiveShift, kStepPerspective,    kStepPerspective};
     for (int i = 0; i < kProjectiveValues; ++i) w.push(r.value[i], steps[i], r.unknown[i]);
     return;
   }
@@ -110,16 +114,24 @@ void push_transformation(WorkingVector& w, const TransformationRecord& r) {
   for (int i = 0; i < kSimilarityValues; ++i) w.push(r.value[i], steps[i], r.unknown[i]);
 }
 
-// Evaluates the working vector's function once, differentiates it through the type's cache
-// and enters every partial whose value has an unknown. A point named twice (station and
-// target the same, a difference of a point with itself) collects both contributions.
-double evaluate(const VectorFunction& f, WorkingVector& w, JacobianCache& cache, EquationRow& row) {
-  double value = 0.0;
-  f(w.x.data(), &value);
+// Differentiates through the type's cache the deviation of the computed value from its value
+// at the working vector, and enters every partial whose value has an unknown. The deviation,
+// not the value itself, is differentiated: it is 0 wherever a value does not enter, so such a
+// value gets exactly 0, and the differences do not lose the digits of a large value (a
+// coordinate of thousands of metres) to rounding. A point named twice (station and target the
+// same, a difference of a point with itself) collects both contributions.
+void differentiate(const VectorFunction& deviation, WorkingVector& w, JacobianCache& cache, EquationRow& row) {
   std::vector<double> J(w.x.size());
-  cached_jacobian(f, w.size(), 1, cache, w.x.data(), w.step.data(), J.data());
+  cached_jacobian(deviation, w.size(), 1, cache, w.x.data(), w.step.data(), J.data());
   for (int j = 0; j < w.size(); ++j)
     if (w.unknown[j] >= 0) row.add(w.unknown[j], J[j]);
+}
+
+// The value of `value_of` at the working vector; its partials by differentiate.
+using ValueFunction = std::function<double(const double* x)>;
+double evaluate(ValueFunction value_of, WorkingVector& w, JacobianCache& cache, EquationRow& row) {
+  const double value = value_of(w.x.data());
+  differentiate([value_of, value](const double* x, double* out) { out[0] = value_of(x) - value; }, w, cache, row);
   return value;
 }
 
@@ -172,17 +184,19 @@ std::array<JacobianCache, 3> coordinate_cache, difference_cache;
 void local_direction_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   SetupVector s = setup_vector(context, o, true);
   if (s.station.axis_errors != -1) variant_not_supported(context, o, "mit Achsfehlern");
+  // A bearing does not change with the scale; its difference quotient would be rounding only.
+  s.w.unknown[kTransformation + 6] = -1;
   s.w.push(s.station.orientation, kStepCoordinate, s.station.unknown[0]);
-  const auto raw = [](const double* x) {
+  const auto bearing = [](const double* x) {
     double a[3], b[3];
     mapped_line(x, a, b);
     return bearing_radians(b[1] - a[1], b[0] - a[0]) / kRho - x[kExtra];
   };
-  // The bearing jumps by 400 gon at north; the differences are taken on the branch of the
+  // The bearing jumps by 400 gon at north; the deviations are taken on the branch of the
   // value at the working vector, so a line pointing north differentiates like any other.
-  const double centre = raw(s.w.x.data());
-  const VectorFunction f = [&](const double* x, double* out) { out[0] = centre + reduce_gon(raw(x) - centre); };
-  const double computed = evaluate(f, s.w, direction_cache, row);
+  const double computed = bearing(s.w.x.data());
+  differentiate([&](const double* x, double* out) { out[0] = reduce_gon(bearing(x) - computed); }, s.w,
+                direction_cache, row);
   row.misclosure = reduce_gon(o.value - computed);
   row.sigma = sigma_direction(context, o.group, o.sigma, mapped_horizontal_distance(s.w.x.data()));
 }
@@ -196,8 +210,8 @@ void local_horizontal_distance_equation(const EquationContext& context, const Ob
   s.w.push(dm.km, kStepDistanceMeter, dm.unknown_km);
   s.w.push(dm.k0, kStepDistanceMeter, dm.unknown_k0);
   s.w.push(sf.m, kStepScale, sf.unknown);
-  const VectorFunction f = [](const double* x, double* out) {
-    out[0] = (mapped_horizontal_distance(x) - x[kExtra + 1]) / (x[kExtra + 2] * x[kExtra]);
+  const ValueFunction f = [](const double* x) {
+    return (mapped_horizontal_distance(x) - x[kExtra + 1]) / (x[kExtra + 2] * x[kExtra]);
   };
   const double computed = evaluate(f, s.w, distance_cache, row);
   row.misclosure = o.value - computed;
@@ -216,11 +230,11 @@ void local_zenith_angle_equation(const EquationContext& context, const Observati
   // The earth radius is a setting, not an unknown; it sits in the vector so that the cache
   // sees it.
   s.w.push(context.earth_radius, 1.0, -1);
-  const VectorFunction f = [](const double* x, double* out) {
+  const ValueFunction f = [](const double* x) {
     const double sh = mapped_horizontal_distance(x);
     const double dh = mapped_height_difference(x, x[kExtra], x[kExtra + 1]);
     const double d = std::hypot(sh, dh);
-    out[0] = std::atan2(sh, dh) / kRho - d * x[kExtra + 2] / (2.0 * x[kExtra + 3]) / kRho;
+    return std::atan2(sh, dh) / kRho - d * x[kExtra + 2] / (2.0 * x[kExtra + 3]) / kRho;
   };
   const double computed = evaluate(f, s.w, zenith_cache, row);
   row.misclosure = o.value - computed;
@@ -236,8 +250,8 @@ void local_height_difference_equation(const EquationContext& context, const Obse
   s.w.push(o.attribute, kStepCoordinate, -1);
   s.w.push(dm.km, kStepDistanceMeter, dm.unknown_km);
   s.w.push(dm.k0, kStepDistanceMeter, dm.unknown_k0);
-  const VectorFunction f = [](const double* x, double* out) {
-    out[0] = (mapped_height_difference(x, x[kExtra], x[kExtra + 1]) - x[kExtra + 3]) / x[kExtra + 2];
+  const ValueFunction f = [](const double* x) {
+    return (mapped_height_difference(x, x[kExtra], x[kExtra + 1]) - x[kExtra + 3]) / x[kExtra + 2];
   };
   const double computed = evaluate(f, s.w, height_difference_cache, row);
   row.misclosure = o.value - computed;
@@ -298,7 +312,7 @@ void local_coordinate_equation(const EquationContext& context, Axis axis, const 
   push_coordinate_point(w, context, o.names[0], r);
   push_transformation(w, r);
   const int kind = r.kind;
-  const VectorFunction f = [axis, kind](const double* x, double* out) { out[0] = mapped_component(x, axis, kind); };
+  const ValueFunction f = [axis, kind](const double* x) { return mapped_component(x, axis, kind); };
   const double computed = evaluate(f, w, coordinate_cache[axis_index(axis)], row);
   row.misclosure = o.value - computed;
   row.sigma = sigma_constant(context, o.group, o.sigma);
@@ -314,12 +328,12 @@ void local_coordinate_difference_equation(const EquationContext& context, Axis a
   push_transformation(w, r);
   const int kind = r.kind;
   const int n = w.size();
-  const VectorFunction f = [axis, kind, n](const double* x, double* out) {
+  const ValueFunction f = [axis, kind, n](const double* x) {
     // Each point followed by the transformation's values, as mapped_component reads them.
     std::array<double, 3 + kProjectiveValues> first{}, second{};
     for (int i = 0; i < 3; ++i) first[i] = x[i], second[i] = x[3 + i];
     for (int i = 6; i < n; ++i) first[i - 3] = second[i - 3] = x[i];
-    out[0] = mapped_component(second.data(), axis, kind) - mapped_component(first.data(), axis, kind);
+    return mapped_component(second.data(), axis, kind) - mapped_component(first.data(), axis, kind);
   };
   const double computed = evaluate(f, w, difference_cache[axis_index(axis)], row);
   row.misclosure = o.value - computed;
