@@ -13,9 +13,9 @@ with the rows
     (c1·s3 + s1·s2·c3, c1·c3 − s1·s2·s3, −s1·c2)
     (s1·s3 − c1·s2·c3, s1·c3 + c1·s2·s3, c1·c2).
 
-With --write FOLDER the script writes the two input files of the test: lokal_bau.mka with the
-local coordinates in the local frame, and lokal_bau_karte.mka whose local frame is the map
-itself (the transformation starts at the identity). The frames differ by a shift and a turn
+With --write EXAMPLES DATA the script writes the two input files: EXAMPLES/lokal_bau.mka with
+the local coordinates in the local frame (the example network), and DATA/lokal_bau_karte.mka
+whose local frame is the map itself (the transformation starts at the identity). The frames differ by a shift and a turn
 about the vertical only, so the directions, zenith angles, distances and height differences
 read the same in both, and the coordinates of the corners turn as a whole. Without --write it
 adjusts both files' data by Gauss-Newton with its own Jacobian (five-point differences of
@@ -242,19 +242,19 @@ def main():
     # Frame A starts from a rough transformation; frame B from the identity.
     t_a = np.array([2040.5, 5029.5, 240.2, 0.0, 0.0, 37.0 * RHO, 1.0])
     t_b = np.array([0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0])
-    if len(sys.argv) == 3 and sys.argv[1] == "--write":
-        folder = sys.argv[2]
-        write_file(folder + "/lokal_bau.mka", l_a, t_a, 0.0,
+    if len(sys.argv) == 4 and sys.argv[1] == "--write":
+        write_file(sys.argv[2] + "/lokal_bau.mka", l_a, t_a, 0.0,
                    "Gebaeude im lokalen System, Festpunkte 1 bis 3 im Kartensystem", 5)
-        write_file(folder + "/lokal_bau_karte.mka", l_b, t_b, 0.0,
+        write_file(sys.argv[3] + "/lokal_bau_karte.mka", l_b, t_b, 0.0,
                    "Dasselbe Gebaeude, lokale Koordinaten schon im Kartensystem", 9)
         return
     np.set_printoptions(precision=10)
     for name, l, t0 in (("lokal_bau", l_a, t_a), ("lokal_bau_karte", l_b, t_b)):
         u, s0, sd, r = adjust(l, start_vector(t0, 0.0))
         print("%s: r %d s0 %.12f" % (name, r, s0))
+        print("  point  north  east  height (m), their standard deviations (mm)")
         for i, k in enumerate(sorted(CORNERS)):
-            print("  %d  N %.6f E %.6f H %.6f   sN %.6f sE %.6f sH %.6f" % (
+            print("  {%d, %.7f, %.7f, %.7f, %.5f, %.5f, %.5f}," % (
                 k, u[3 * i], u[3 * i + 1], u[3 * i + 2], 1000 * sd[3 * i], 1000 * sd[3 * i + 1], 1000 * sd[3 * i + 2]))
         print("  t", u[12:15], "rot gon", u[15:18] / RHO, "m", u[18], "ori", u[19])
 
