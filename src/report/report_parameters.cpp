@@ -167,7 +167,8 @@ void transformation_value(const ReportWriter& w, ParameterClass c, int k, double
       break;
     }
     case kScale:
-      w.put("%15.6lf ", scale_as_factor ? value : (1.0 - value) * 1e6);
+      // In ppm the deviation m - 1: the sign of the change column and of every other scale.
+      w.put("%15.6lf ", scale_as_factor ? value : (value - 1.0) * 1e6);
       break;
     case kPlain:
       w.put("%15.9lf ", value);

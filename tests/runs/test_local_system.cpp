@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,26 @@ TEST(LocalSystem, ResultDoesNotDependOnTheLocalFrame) {
     EXPECT_NEAR(q.s_east, p.s_east, 1e-6 * p.s_east) << e.name;
     EXPECT_NEAR(q.s_height, p.s_height, 1e-6 * p.s_height) << e.name;
   }
+}
+
+// The report shows the scale as m − 1 in ppm: the independent adjustment's m is
+// 1.0000167395224, so +16.739522 ppm, and the change from the approximate m = 1 the same.
+TEST(LocalSystem, ReportShowsTheScaleDeviationWithItsSign) {
+  testing::ReportRun r =
+      testing::run_with_report(std::string(QUAVI_EXAMPLES) + "/lokal_bau.mka", {"-a", "-i10", "-I,1e-20"});
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  const std::size_t header = r.report.find(";Transformation Parameter");
+  ASSERT_NE(header, std::string::npos) << r.report;
+  // The seventh parameter row of the block: value, standard deviation, mark, change.
+  std::size_t at = header;
+  for (int line = 0; line < 2 + 7; ++line) at = r.report.find('\n', at) + 1;
+  const std::size_t end = r.report.rfind('\n', at - 2);
+  const std::string row = r.report.substr(end + 1, at - end - 2);
+  double value = 0.0, sigma = 0.0, change = 0.0;
+  char mark[3] = {};
+  ASSERT_EQ(std::sscanf(row.c_str(), "%lf %lf %2s %lf", &value, &sigma, mark, &change), 4) << row;
+  EXPECT_NEAR(value, 16.739522, 1.5e-6) << row;
+  EXPECT_NEAR(change, 16.739522, 1.5e-6) << row;
 }
 
 // --- bad input ------------------------------------------------------------------------------
