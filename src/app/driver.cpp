@@ -32,6 +32,7 @@
 #include "engine/solution.h"
 #include "engine/statistics.h"
 #include "engine/variance_components.h"
+#include "export/templates.h"
 #include "export/xml_export.h"
 #include "input/loader.h"
 #include "input/program_patterns.h"
@@ -202,6 +203,7 @@ void report_stage(Run& run) {
 // The outputs after the report, in their order.
 void output_stage(Run& run) {
   const RunOptions& o = run.options;
+  write_template_outputs(run);
   if (o.xml) {
     // Without -a the observations of an outlier stage have no result lines, so the functions
     // take their place (-8 goes on with L1, as -l does).

@@ -253,6 +253,30 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"%4d %s=Nivellement(%s) ", MessageKind::log},  // 190
     {"%4d %s=TrigHoehe(%s) ", MessageKind::log},  // 191
     {"Hoehe von %s kann nicht bestimmt werden", MessageKind::log},  // 192
+    {"", MessageKind::unused},  // 193 (reserved)
+    {"", MessageKind::unused},  // 194 (reserved)
+    {"", MessageKind::unused},  // 195 (reserved)
+    {"", MessageKind::unused},  // 196 (reserved)
+    {"", MessageKind::unused},  // 197 (reserved)
+    {"", MessageKind::unused},  // 198 (reserved)
+    {"", MessageKind::unused},  // 199 (reserved)
+    {"", MessageKind::unused},  // 200 (reserved)
+    {"", MessageKind::unused},  // 201 (reserved)
+    {"", MessageKind::unused},  // 202 (reserved)
+    {"", MessageKind::unused},  // 203 (reserved)
+    {"", MessageKind::unused},  // 204 (reserved)
+    {"", MessageKind::unused},  // 205 (reserved)
+    {"", MessageKind::unused},  // 206 (reserved)
+    {"", MessageKind::unused},  // 207 (reserved)
+    {"", MessageKind::unused},  // 208 (reserved)
+    {"", MessageKind::unused},  // 209 (reserved)
+    // Template outputs: a point without the record its variable reads, text that begins like a
+    // variable but is none, a variable without a value, and a format that does not fit its
+    // component.
+    {"Vorlage '%s' Zeile %ld: '%s' hat keinen Datensatz in '%s'", MessageKind::warning},  // 210
+    {"Vorlage '%s' Zeile %ld: '%s' ist weder Variable noch Formatzeile und bleibt stehen", MessageKind::warning},  // 211
+    {"Vorlage '%s' Zeile %ld: '%s' hat keinen Wert und entf\xE4llt", MessageKind::warning},  // 212
+    {"Vorlage '%s' Zeile %ld: Format '%s' passt nicht zu '%s' und bleibt unbeachtet", MessageKind::warning},  // 213
 };
 
 }  // namespace
