@@ -466,10 +466,11 @@ void XmlWriter::observations() {
   for (bool on = table_first(t_.MWERT); on; on = table_next(t_.MWERT)) {
     const int record = static_cast<int>(table_get(t_.MWERT));
     const ObservationRecord o = t_.MWERT.record;
-    // Function records are inactive and not deleted; eliminated observations keep their
-    // place among the observations.
-    const bool function = o.inactive && !o.deleted && o.eliminated == 0;
-    if (what_.functions_only ? !function : function) continue;
+    // Function records are inactive and not deleted: the functions and the copies an
+    // eliminated observation leaves behind; the eliminated observation itself keeps its place
+    // among the observations, as do the ones the user deleted.
+    const bool function = o.inactive && !o.deleted;
+    if (what_.functions_only != function) continue;
     observation(o, record);
   }
   put("</Observations>\n");
@@ -586,7 +587,8 @@ void XmlWriter::result_line(const ObservationRecord& o, int record) {
     rd = format("%.9lf", o.residual);
     std = "deleted";
     r = "check";
-    nrd = format("%.9lf", o.residual_sigma);
+    // The test value that eliminated it is kept in thousandths in the accuracy field.
+    nrd = format("%.9lf", o.residual_sigma * 1000.0);
     nab = format("%2s(%d)", o.eliminated < 0 ? "data snopping" : "L1", std::abs(o.eliminated));
   } else {
     rd = format("%.9lf", o.residual);

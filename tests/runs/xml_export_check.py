@@ -172,6 +172,22 @@ check(len(residuals) == len(expected["residual"]), "observation count")
 for row, (v, independent) in enumerate(zip(residuals, expected["residual"])):
     check(abs(v - independent) <= 2e-9, "residual %d: %.9f, independent %.10f" % (row, v, independent))
 
+# Every example network, adjusted or only loaded, with data snooping and with L1 alone (whose
+# export lists the functions): both forms well-formed and equal.
+OPTION_SETS = (["-a", "-i"], [], ["-a", "-d"], ["-l"])
+for example in sorted(f for f in os.listdir(EXAMPLES) if f.endswith(".mka")):
+    folder = fresh(os.path.join(WORK, "all", example[:-4]))
+    shutil.copy(os.path.join(EXAMPLES, example), folder)
+    # A network without approximate coordinates needs them computed.
+    approximate = ["-n"] if example == "netz2d_neu.mka" else []
+    for k, options in enumerate(OPTION_SETS):
+        label = "%s %s" % (example, " ".join(options + approximate))
+        run(folder, example, "-v", *(options + approximate), "-X%d.xml" % k)
+        run(folder, example, "-v", *(options + approximate), "-X%de.xml,,e" % k)
+        for name in ("%d.xml" % k, "%de.xml" % k):
+            well_formed(os.path.join(folder, name))
+        compare_forms(parsed(os.path.join(folder, "%d.xml" % k)), parsed(os.path.join(folder, "%de.xml" % k)), label)
+
 # 3. Names with markup characters and Latin-1 letters.
 names = fresh(os.path.join(WORK, "names"))
 latin1 = (
