@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,8 @@ constexpr const char* kComponentNames[kComponentCount] = {"re", "ho", "hoe", "pn
 constexpr const char* kDefaultFormats[kComponentCount] = {"%.6lf", "%.6lf", "%.6lf",   "%s",    "%.6lf", "%.6lf",
                                                          "%.6lf", "\"%s\"", "%.9lf", "%.9lf", "%.9lf"};
 constexpr const char* kKindLetters = "PKHSATCacpz";
+// The longest point name the input file admits.
+constexpr std::size_t kLongestPointName = 32;
 // Width and precision of a print format: the value text stays within a line one can read.
 constexpr long kLongestFormatNumber = 63;
 
@@ -193,10 +196,12 @@ class TemplateFiller {
   // there is none.
   template <class Record>
   Record point_record(KeyedTable<Record>& table, const Variable& v, const std::string& text) {
-    const int id = intern_point_name(t_, v.name.c_str());
-    if (!table_find(table, id)) {
+    // A name longer than the loader admits names no point; it is not entered in the name
+    // table, whose id records keep only that many characters.
+    const int id = v.name.size() <= kLongestPointName ? intern_point_name(t_, v.name.c_str()) : -1;
+    if (id == -1 || !table_find(table, id)) {
       warning(210, name(), line_number_, text.c_str(), table.name.c_str());
-      table_find_or_fail(table, id);
+      fatal(17, id, table.name.c_str());
     }
     return table.record;
   }
@@ -267,6 +272,9 @@ void fill_template(std::FILE* out, const TemplateOutput& definition, NetworkTabl
   for (ssize_t length; (length = ::getline(&buffer, &capacity, in.get())) > 0;)
     filler.line(std::string_view(buffer, static_cast<std::size_t>(length)), ++number);
   std::free(buffer);
+  // A template that opens but cannot be read (a folder, a failing disk) would give an output
+  // that looks complete.
+  if (std::ferror(in.get())) fatal(28, definition.template_name.c_str(), std::strerror(errno));
 }
 
 void write_template_outputs(Run& run) {

@@ -20,7 +20,8 @@ using testing::run_stages;
 using testing::scratch_dir;
 using testing::write_file;
 
-// Point 12 at north 5000, east 3000 with a code, point 13 without one, height 12, 3D point A7;
+// Point 12 at north 5000, east 3000 with a code, point 13 without one, height 12, 3D point A7,
+// a point with a name of the longest length the input admits (32 characters);
 // the 3D scene's scale 2 3 0.5.
 const char* const kNetwork =
     ".Unbekannte\n"
@@ -28,6 +29,7 @@ const char* const kNetwork =
     "P 13 00 5100.25 3050.5\n"
     "H 12 0 123.4567\n"
     "K A7 000 10.5 -20.25 30.125\n"
+    "P Grenzpunkt_am_Nordrand_Flur_1234 00 1.0 2.0\n"
     ".End\n"
     ".VRML\n"
     "Scale = 2 3 0.5\n"
@@ -70,7 +72,7 @@ Filled fill(const std::vector<std::pair<std::string, int>>& templates) {
           std::fclose(out);
         }
       },
-      [](Run&) {});
+      [](quavi::Run&) {});
   filled.exit_code = result.exit_code;
   filled.errors = result.error_file;
   return filled;
@@ -141,7 +143,11 @@ TEST(Templates, PointWithoutRecordEndsTheRunNamingTemplateAndTable) {
     const char* variable;
     const char* table;
   };
-  const Missing cases[] = {{"$(P(99).re)", "PUNKT"}, {"$(H(13).hoe)", "HOEHEN"}, {"$(K(12).pnr)", "PKTXY"}};
+  const Missing cases[] = {{"$(P(99).re)", "PUNKT"},
+                           {"$(H(13).hoe)", "HOEHEN"},
+                           {"$(K(12).pnr)", "PKTXY"},
+                           // One character more than the 32-character point of the input.
+                           {"$(P(Grenzpunkt_am_Nordrand_Flur_12345).re)", "PUNKT"}};
   for (const Missing& c : cases) {
     Filled filled = fill({{std::string("vorher\n") + c.variable + "\n", template_unknown}});
     EXPECT_EQ(filled.exit_code, 17) << c.variable;
@@ -152,6 +158,33 @@ TEST(Templates, PointWithoutRecordEndsTheRunNamingTemplateAndTable) {
     EXPECT_NE(filled.errors.find(std::string("nicht in Database '") + c.table + "'"), std::string::npos)
         << filled.errors;
   }
+}
+
+TEST(Templates, LongestNameIsFoundAndTemplateThatCannotBeReadEndsTheRun) {
+  Filled filled = fill({{"$(P(Grenzpunkt_am_Nordrand_Flur_1234).re)\n", template_unknown}});
+  EXPECT_EQ(filled.exit_code, 0) << filled.errors;
+  EXPECT_EQ(filled.text, "2.000000\n");
+
+  // A folder opens for reading but gives no line: not an empty template.
+  const std::string dir = scratch_dir("template_folder");
+  write_file(dir + "/netz.mka", kNetwork);
+  auto result = run_stages(
+      dir + "/netz.mka", {"-v"},
+      [&](quavi::Run& run) {
+        TemplateOutput definition;
+        definition.template_name = dir;
+        std::FILE* out = std::tmpfile();
+        try {
+          fill_template(out, definition, run.tables, run.scene);
+        } catch (...) {
+          std::fclose(out);
+          throw;
+        }
+        std::fclose(out);
+      },
+      [](quavi::Run&) {});
+  EXPECT_EQ(result.exit_code, 28);
+  EXPECT_NE(result.error_file.find("E0028 : '" + dir + "' Is a directory"), std::string::npos) << result.error_file;
 }
 
 }  // namespace
