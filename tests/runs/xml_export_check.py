@@ -223,6 +223,12 @@ check([p.findtext("pc") for p in roots[1].iter("CoordsGK")][1] == "K\xf6de&>", "
 for root in roots:
     check(root.find("Project").text.strip() == "M\xfchle & <S\xf6hne>", "project text")
     check(root.find("Project/Editor").text.strip() == "J\xfcrgen \xc4\xdf", "editor text")
+# A style-sheet name far longer than a line, of characters that each become an entity.
+sheet = "&" * 300 + ".xsl"
+run(names, "namen.mka", "-a", "-v", "-Xlong.xml," + sheet)
+well_formed(os.path.join(names, "long.xml"))
+with open(os.path.join(names, "long.xml"), "rb") as f:
+    check(('href="%s"' % ("&amp;" * 300 + ".xsl")).encode() in f.read(), "long style-sheet name")
 targets = [o.get("TargetN") for o in roots[0].iter("HorizDistance")]
 stations = [o.findtext("StationN") for o in roots[1].iter("HorizDistance")]
 check(targets == ["M\xfchle<1>"] * 2, "observation targets %r" % targets)
