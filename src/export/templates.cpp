@@ -206,19 +206,19 @@ class TemplateFiller {
     return table.record;
   }
 
-  std::string number(int component, double x) const {
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, formats_[component].c_str(), x);
-    return buffer;
-  }
-  std::string words(int component, const std::string& s) const {
-    // The text itself may be long; only the format is bounded.
-    const int length = std::snprintf(nullptr, 0, formats_[component].c_str(), s.c_str());
+  // The value printed with the component's format, whole whatever its length (a huge
+  // coordinate in a wide format runs to hundreds of digits).
+  template <class Value>
+  std::string printed(int component, Value value) const {
+    const char* format = formats_[component].c_str();
+    const int length = std::snprintf(nullptr, 0, format, value);
     std::string out(static_cast<std::size_t>(length > 0 ? length : 0) + 1, '\0');
-    std::snprintf(out.data(), out.size(), formats_[component].c_str(), s.c_str());
+    std::snprintf(out.data(), out.size(), format, value);
     out.pop_back();
     return out;
   }
+  std::string number(int component, double x) const { return printed(component, x); }
+  std::string words(int component, const std::string& s) const { return printed(component, s.c_str()); }
 
   bool evaluate(const Variable& v, const std::string& text, std::string& value) {
     const int c = v.component;
