@@ -4,7 +4,8 @@
 1. The example network netz2d, adjusted with iterations, exported in both forms: each file is
    well-formed for xmllint; read with xml.etree, the two forms carry the same values in the
    same order, number for number.
-2. The adjusted coordinates, their standard deviations and the residuals in the XML agree
+2. The adjusted coordinates, their standard deviations, the residuals and the redundancy
+   numbers in the XML agree
    with the numpy adjustment of tools/independent_adjustment.py (tests/runs/data).
 3. A network whose names hold &, <, >, " and Latin-1 letters: both forms are well-formed and
    every name, code and text arrives as written in the input file.
@@ -110,7 +111,7 @@ def compare_forms(attribute_root, element_root, label):
 
 
 def read_expected(name):
-    e = {"unknown": {}, "residual": [], "q": {}}
+    e = {"unknown": {}, "residual": [], "redundancy_number": [], "q": {}}
     with open(os.path.join(EXPECTED, name + ".expected")) as f:
         for line in f:
             w = line.split()
@@ -118,10 +119,14 @@ def read_expected(name):
                 continue
             if w[0] == "s0":
                 e["s0"] = float(w[1])
+            elif w[0] == "redundancy":
+                e["redundancy"] = int(w[1])
             elif w[0] == "unknown":
                 e["unknown"][(w[2], w[3], int(w[4]))] = (int(w[1]), float(w[5]))
             elif w[0] == "residual":
                 e["residual"].append(float(w[2]))
+            elif w[0] == "redundancy_number":
+                e["redundancy_number"].append(float(w[2]))
             elif w[0] == "qxx":
                 e["q"][(int(w[1]), int(w[2]))] = float(w[3])
     return e
@@ -171,6 +176,12 @@ residuals = [float(o.find("obsresults").get("rd")) for o in attribute_root.find(
 check(len(residuals) == len(expected["residual"]), "observation count")
 for row, (v, independent) in enumerate(zip(residuals, expected["residual"])):
     check(abs(v - independent) <= 2e-9, "residual %d: %.9f, independent %.10f" % (row, v, independent))
+redundancies = [float(o.find("obsresults").get("r")) for o in attribute_root.find("Observations")]
+check(len(redundancies) == len(expected["redundancy_number"]), "redundancy numbers")
+for row, (r, independent) in enumerate(zip(redundancies, expected["redundancy_number"])):
+    # r in percent with nine decimals
+    check(abs(r - 100.0 * independent) <= 1e-6, "redundancy %d: %.9f %%, independent %.10f" % (row, r, independent))
+check(abs(sum(redundancies) / 100.0 - expected["redundancy"]) < 1e-6, "redundancy numbers add up to n - u")
 
 # Every example network, adjusted or only loaded, with data snooping and with L1 alone (whose
 # export lists the functions): both forms well-formed and equal.
