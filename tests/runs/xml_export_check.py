@@ -197,7 +197,13 @@ for example in sorted(f for f in os.listdir(EXAMPLES) if f.endswith(".mka")):
         run(folder, example, "-v", *(options + approximate), "-X%de.xml,,e" % k)
         for name in ("%d.xml" % k, "%de.xml" % k):
             well_formed(os.path.join(folder, name))
-        compare_forms(parsed(os.path.join(folder, "%d.xml" % k)), parsed(os.path.join(folder, "%de.xml" % k)), label)
+        root = parsed(os.path.join(folder, "%d.xml" % k))
+        compare_forms(root, parsed(os.path.join(folder, "%de.xml" % k)), label)
+        if not options:
+            # Only loaded: no results of any unknown, no result line of any observation.
+            results = [e.tag for e in root.iter() if e.tag.startswith("results") or e.tag == "obsresults"]
+            check(results == [], "%s: results without an adjustment: %r" % (label, results[:3]))
+            check(len(root.find("Observations")) > 0, label + ": observations")
 
 # 3. Names with markup characters and Latin-1 letters.
 names = fresh(os.path.join(WORK, "names"))
