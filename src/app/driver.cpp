@@ -32,6 +32,8 @@
 #include "engine/solution.h"
 #include "engine/statistics.h"
 #include "engine/variance_components.h"
+#include "export/templates.h"
+#include "export/xml_export.h"
 #include "input/loader.h"
 #include "input/program_patterns.h"
 #include "input/records.h"
@@ -94,7 +96,6 @@ constexpr UnbuiltOption kUnbuiltOptions[] = {
     {'R', "Residuendateien der 3D-Grafik"},
     {'3', "3D-Grafik (VRML)"},
     {'t', "Optionen der 3D-Grafik"},
-    {'X', "XML-Export"},
 };
 
 const char* unbuilt_option(char letter) {
@@ -199,6 +200,18 @@ void report_stage(Run& run) {
     write_result_report(run, {.report_form = false}, figures);
 }
 
+// The outputs after the report, in their order.
+void output_stage(Run& run) {
+  const RunOptions& o = run.options;
+  write_template_outputs(run);
+  if (o.xml) {
+    // Without -a the observations of an outlier stage have no result lines, so the functions
+    // take their place (-8 goes on with L1, as -l does).
+    const bool functions_only = !o.adjust && (o.l1 || o.linf);
+    write_xml_export(run, compute_derived_figures(run), {.adjusted = o.adjust, .functions_only = functions_only});
+  }
+}
+
 void start_run(int argc, char** argv, RunInput& input) {
   set_current_line(-1);
   input.state = RunState{};
@@ -257,6 +270,7 @@ int run_program(int argc, char** argv, RunInput& input) {
     report_stage(run);
     // The final check overwrites the misclosures with l + v, so it comes after the report.
     if (run.options.adjust && run.options.final_check) build_a_matrix(run, true, false);
+    output_stage(run);
     summary = summary_prefix(run);
   }
   release_run(input);

@@ -347,6 +347,8 @@ bool scan_options(int argc, char** argv, std::time_t start_time, RunOptions& o, 
   o.ttest_alpha = o.ttest_percent / 100.0;
 
   id.run_line = ";" + banner() + " " + id.run_header;
+  id.program = std::string("Quavi ") + kVersion;
+  id.maker_line = kMakerLine;
   if (!o.quiet && o.verbosity == 1) clear_screen();
   warning(73, banner().c_str());
   warning(73, id.run_header.c_str());

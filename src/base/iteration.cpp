@@ -19,6 +19,7 @@ void iteration_loop(IterationRecord& record, const char* stage,
     ++record.done;
     const double s0 = std::sqrt(result.variance_factor) * result.sigma_scale;
     warning(52, record.done, stage, mean_square, watch.lap_seconds(), s0);
+    record.last_sigma0 = s0;
   } while (record.done < record.max_iterations && mean_square > record.bound);
   if (record.done == record.max_iterations)
     warning(1, record.done, stage, mean_square, mean_square <= record.bound ? '<' : '>', record.bound);

@@ -261,6 +261,24 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"Lokales System '%s' hat keine Transformation gleichen Namens (Zeile %ld)", MessageKind::fatal},  // 197
     {"Messwerttyp %s im lokalen System '%s' verlangt eine Aehnlichkeitstransformation 'T' (Zeile %ld)",
      MessageKind::fatal},  // 198
+    {"", MessageKind::unused},  // 199 (reserved)
+    {"", MessageKind::unused},  // 200 (reserved)
+    {"", MessageKind::unused},  // 201 (reserved)
+    {"", MessageKind::unused},  // 202 (reserved)
+    {"", MessageKind::unused},  // 203 (reserved)
+    {"", MessageKind::unused},  // 204 (reserved)
+    {"", MessageKind::unused},  // 205 (reserved)
+    {"", MessageKind::unused},  // 206 (reserved)
+    {"", MessageKind::unused},  // 207 (reserved)
+    {"", MessageKind::unused},  // 208 (reserved)
+    {"", MessageKind::unused},  // 209 (reserved)
+    // Template outputs: a point without the record its variable reads, text that begins like a
+    // variable but is none, a variable without a value, and a format that does not fit its
+    // component.
+    {"Vorlage '%s' Zeile %ld: '%s' hat keinen Datensatz in '%s'", MessageKind::warning},  // 210
+    {"Vorlage '%s' Zeile %ld: '%s' ist weder Variable noch Formatzeile und bleibt stehen", MessageKind::warning},  // 211
+    {"Vorlage '%s' Zeile %ld: '%s' hat keinen Wert und entf\xE4llt", MessageKind::warning},  // 212
+    {"Vorlage '%s' Zeile %ld: Format '%s' passt nicht zu '%s' und bleibt unbeachtet", MessageKind::warning},  // 213
 };
 
 }  // namespace

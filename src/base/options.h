@@ -16,6 +16,7 @@ struct IterationRecord {
   double bound = 1e-06;  // iterate while the mean square increment exceeds it
   int done = 0;
   double last_mean_square = 0.0;
+  double last_sigma0 = 0.0;  // s0 of the last iteration, as warning 52 shows it
 };
 
 inline constexpr int kPreAdjustment = 0;    // iteration record "Vor"
@@ -113,6 +114,10 @@ struct RunIdentity {
   std::string input_name = "TMP.MKA";
   std::string run_header;  // "\n;\n; [<start time>] <args each followed by a blank>\n;"
   std::string run_line;    // ";<banner> <run header>"
+  // The program's name with its version, and the line saying what it is, for the outputs that
+  // name the program that made them.
+  std::string program;     // "Quavi <version>"
+  std::string maker_line;
 };
 
 // The plot format table of -P, entries as "alt|alt|...".

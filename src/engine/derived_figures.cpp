@@ -31,6 +31,10 @@ DerivedFigures compute_derived_figures(Run& run) {
           rotation_forms(accuracy, rot_omega_phi_kappa, r.unknown + 3, r.value + 3, r.value0 + 3);
   });
   figures.t_quantile = test_quantile(run.engine.redundancy, run.settings.ttest_alpha);
+  table_for_each(t.MWERT, [&] {
+    if (!t.MWERT.record.inactive && t.MWERT.record.eliminated == 0) ++figures.assembled_observations;
+  });
+  figures.outliers = static_cast<int>(t.MWERT.count) - figures.assembled_observations - t.counters.inactive_records;
   return figures;
 }
 

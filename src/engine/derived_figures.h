@@ -28,6 +28,10 @@ struct DerivedFigures {
   // The t quantile of the run's redundancy and "TTestAlpha": the bound of the significance
   // marks of changes and of the functions' test values.
   double t_quantile = 0.0;
+  // The observations the last solution assembled, and the outliers: records that are neither
+  // assembled nor function records (eliminated observations and those deleted by the user).
+  int assembled_observations = 0;
+  int outliers = 0;
 };
 
 DerivedFigures compute_derived_figures(Run& run);

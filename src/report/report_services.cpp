@@ -14,21 +14,6 @@ const char* point_name_text(NetworkTables& tables, int id) { return id < 0 ? "" 
 
 const char* parameter_name_text(NetworkTables& tables, int id) { return id < 0 ? "" : parameter_name(tables, id); }
 
-std::string point_code_text(NetworkTables& t, int id) {
-  if (id < 0) return "";
-  if (!table_find(t.PCODE, id)) return "";
-  std::string text = t.PCODE.record.text;
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-  return text;
-}
-
-std::string fix_mask(int n, const int* indices) {
-  // At most 31 characters: no record holds more unknowns than that.
-  std::string mask;
-  for (int k = 0; k < n && k < 31; ++k) mask += indices[k] != -1 ? '1' : '0';
-  return mask;
-}
-
 namespace {
 
 const char* mark(bool significant) { return significant ? "<>" : "=="; }

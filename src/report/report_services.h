@@ -15,11 +15,7 @@ namespace quavi {
 const char* point_name_text(NetworkTables& tables, int id);
 // The NAMEP text of a parameter, camera, photo or group id; "" when not found.
 const char* parameter_name_text(NetworkTables& tables, int id);
-// The PCODE text without its enclosing double quotes; "" for -1.
-std::string point_code_text(NetworkTables& tables, int id);
-// n characters, '1' for an index that is not -1 (estimated) and '0' for -1 (fixed); "" for
-// n < 1.
-std::string fix_mask(int n, const int* indices);
+// point_code_text and fix_mask are in store/network_tables.h, shared with the exports.
 
 // "<>" when |x - x0| / unknown_sigma(accuracy, index) exceeds `quantile` (the run's t quantile), "=="
 // otherwise.

@@ -119,4 +119,19 @@ int intern_point_code(NetworkTables& t, const char* code) {
 const char* point_name(NetworkTables& t, int id) { return name_text(t.NAMEN, id); }
 const char* parameter_name(NetworkTables& t, int id) { return name_text(t.NAMEP, id); }
 
+std::string point_code_text(NetworkTables& t, int id) {
+  if (id < 0) return "";
+  if (!table_find(t.PCODE, id)) return "";
+  std::string text = t.PCODE.record.text;
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  return text;
+}
+
+std::string fix_mask(int n, const int* indices) {
+  // At most 31 characters: no record holds more unknowns than that.
+  std::string mask;
+  for (int k = 0; k < n && k < 31; ++k) mask += indices[k] != -1 ? '1' : '0';
+  return mask;
+}
+
 }  // namespace quavi

@@ -136,5 +136,10 @@ int intern_point_code(NetworkTables& tables, const char* code);
 // The text of a name id ("" when unknown); the id tables' buffers hold it afterwards.
 const char* point_name(NetworkTables& tables, int id);
 const char* parameter_name(NetworkTables& tables, int id);
+// The PCODE text without its enclosing double quotes; "" for -1 or an id not found.
+std::string point_code_text(NetworkTables& tables, int id);
+// n characters, '1' for an index that is not -1 (estimated) and '0' for -1 (fixed); "" for
+// n < 1.
+std::string fix_mask(int n, const int* indices);
 
 }  // namespace quavi

@@ -153,13 +153,12 @@ const UnbuiltCase kUnbuilt[] = {
     {"residual_files", "-R", "E0170 : Option 'R' (Residuendateien der 3D-Grafik) ist in dieser Version noch nicht verf\xFCgbar.  "},
     {"scene", "-3", "E0170 : Option '3' (3D-Grafik (VRML)) ist in dieser Version noch nicht verf\xFCgbar.  "},
     {"scene_options", "-tw", "E0170 : Option 't' (Optionen der 3D-Grafik) ist in dieser Version noch nicht verf\xFCgbar.  "},
-    {"xml", "-X", "E0170 : Option 'X' (XML-Export) ist in dieser Version noch nicht verf\xFCgbar.  "},
     {"second_report_named", "-oout.erg,list.txt",
      "E0170 : Option 'o' (zweiter Report: Koordinatenliste mit Kovarianzen) ist in dieser Version noch nicht verf\xFCgbar.  "},
     {"second_report_default", "-oout.erg,",
      "E0170 : Option 'o' (zweiter Report: Koordinatenliste mit Kovarianzen) ist in dieser Version noch nicht verf\xFCgbar.  "},
     // The first refused letter of the command line is the one named.
-    {"first_in_order", "-a -X -p", "E0170 : Option 'X' (XML-Export) ist in dieser Version noch nicht verf\xFCgbar.  "},
+    {"first_in_order", "-a -X -3 -p", "E0170 : Option '3' (3D-Grafik (VRML)) ist in dieser Version noch nicht verf\xFCgbar.  "},
 };
 
 class UnbuiltOptions : public ::testing::TestWithParam<UnbuiltCase> {};
@@ -196,7 +195,7 @@ TEST(Driver, BuiltOptionsRun) {
   std::string dir = scratch_dir("built");
   testing::ProcessResult run =
       run_quavi(dir, "", kInput + " -a1.0 -f -lg,3 -d3 -8 -g -V5 -T5 -i2,2 -I1e-6 -oout.erg,,run.log -S -D -b -e1e-15 "
-                                  "-C100 -c5 -k -r -Bx -Ox -y -v1");
+                                  "-C100 -c5 -k -r -Bx -Ox -y -v1 -Xa.xml,a.xsl,e");
   EXPECT_NE(run.exit_code, 170) << run.err;
 }
 
