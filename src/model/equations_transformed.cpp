@@ -2,6 +2,7 @@
 #include "model/equations_transformed.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 

@@ -10,10 +10,11 @@
 // (point coordinates, then the transformation's parameters), with a cache per type: the
 // five-point rule is exact for the translations and scales, which enter linearly, and for the
 // rotations and the map projection its error lies far below the rounding of the coordinates.
-// Steps: 0.01 m for map coordinates, heights and translations (1.0 m for the translations of
-// "Xg", "Yg", "Zg", whose coordinates reach millions of metres), 0.001 m for the coordinates
-// of a local 3D point, 0.00001 rad for angles, 0.000001 for scales. Parameters that are held
-// fixed get no entry.
+// Steps: 0.01 m for map coordinates, heights, translations and the global 3D point of "Reg",
+// "Hog", "hog" (1.0 m for the translations of "Xg", "Yg", "Zg", whose coordinates reach
+// millions of metres), 0.001 m for the local 3D points of "X'" and "dX'", 0.00001 rad for
+// angles, 0.000001 for scales. The differences ("dX'", "dXg") are formed as m·R·(x2 − x1), so
+// that the size of the coordinates does not round them. Parameters held fixed get no entry.
 #pragma once
 
 #include "model/equation_row.h"
