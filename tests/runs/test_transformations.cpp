@@ -332,6 +332,18 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCondition{"B w T1 mx rya", 62, "E0062 : Trans.parameter 'mx' ist kein Drehwinkel"},
                       BadCondition{"B m T1 mx tz", 63, "E0063 : Trans.parameter 'tz' ist kein Maszstab"}));
 
+// The component names are those of the affine kind; on a similarity record they would name
+// other values (its rz and m at the places of rxb and ryb), so the condition is refused there.
+TEST(TransformationConditions, OnlyAffineTransformationsTakeThem) {
+  const std::string dir = testing::scratch_dir("conditions_similarity");
+  testing::write_file(dir + "/net.mka", testing::read_file(data("trans_T_rauschen.mka")) +
+                                            ".Bedingungsgleichungen\nB w T1 rya rza\n.End\n");
+  testing::ReportRun run = testing::run_with_report(dir + "/net.mka", {"-a"});
+  EXPECT_EQ(run.exit_code, 1) << run.errors;
+  EXPECT_NE(run.errors.find("Transformation 'T1' ist nicht affin"), std::string::npos) << run.errors;
+  EXPECT_TRUE(run.report.empty()) << "a report was written";
+}
+
 // --- inputs that cannot be adjusted ----------------------------------------------------------------
 
 // The similarity network with only points 1 and 2 observed, each twice (12 observations, 7
