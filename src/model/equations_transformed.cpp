@@ -112,6 +112,14 @@ void rotation_scale_values(const double* r, double* values) {
   error_unnumbered("Messwert in Zeile %d: Koordinaten ausserhalb des Ellipsoids bzw. der Abbildung", o.line);
 }
 
+// The similarity types read the record as tx, ty, tz, rx, ry, rz, m; the affine and plane
+// projective kinds hold other values there, which would give numbers without meaning.
+void require_similarity(const ObservationRecord& o, const TransformationRecord& t, int type) {
+  if (t.kind != kSimilarity)
+    error_unnumbered("Messwert in Zeile %d: %s verlangt eine Aehnlichkeitstransformation ('T')", o.line,
+                     observation_type(type).code);
+}
+
 void finish(const EquationContext& context, const ObservationRecord& o, double computed, EquationRow& row) {
   row.misclosure = o.value - computed;
   row.sigma = sigma_constant(context, o.group, o.sigma);
@@ -134,6 +142,7 @@ void transformed_point(const EquationContext& context, const ObservationRecord& 
                        EquationRow& row) {
   const Point3dRecord p = find_point3d(context, o.names[0]);
   const TransformationRecord t = find_transformation(context, o.names[1]);
+  if (t.kind != kAffine) require_similarity(o, t, type);
   const int variant = t.kind == kAffine ? kAffine : kSimilarity;
   if (chosen_variant[c] < 0) chosen_variant[c] = variant;
   if (chosen_variant[c] != variant)
@@ -159,6 +168,7 @@ void transformed_difference(const EquationContext& context, const ObservationRec
                             EquationRow& row) {
   const Point3dRecord p1 = find_point3d(context, o.names[0]), p2 = find_point3d(context, o.names[1]);
   const TransformationRecord t = find_transformation(context, o.names[2]);
+  require_similarity(o, t, type);
   WorkingVector w;
   push_point3d(w, p1);
   push_point3d(w, p2);
@@ -207,6 +217,7 @@ void fill_nan(double* out, int m) {
 
 void global_point(const EquationContext& context, const ObservationRecord& o, int c, int type, EquationRow& row) {
   const TransformationRecord t = find_transformation(context, o.names[1]);
+  require_similarity(o, t, type);
   const EllipsoidRecord e = find_ellipsoid(context, o.names[2]);
   WorkingVector w;
   push_map_point(context, w, o.names[0]);
@@ -226,6 +237,7 @@ void global_point(const EquationContext& context, const ObservationRecord& o, in
 void global_difference(const EquationContext& context, const ObservationRecord& o, int c, int type,
                        EquationRow& row) {
   const TransformationRecord t = find_transformation(context, o.names[2]);
+  require_similarity(o, t, type);
   const EllipsoidRecord e = find_ellipsoid(context, o.names[3]);
   WorkingVector w;
   push_map_point(context, w, o.names[0]);
@@ -248,6 +260,7 @@ void global_difference(const EquationContext& context, const ObservationRecord& 
 void map_point(const EquationContext& context, const ObservationRecord& o, int c, int type, EquationRow& row) {
   const Point3dRecord p = find_point3d(context, o.names[0]);
   const TransformationRecord t = find_transformation(context, o.names[1]);
+  require_similarity(o, t, type);
   const EllipsoidRecord e = find_ellipsoid(context, o.names[2]);
   // The point's coordinates with the step of network coordinates: in metres of a geocentric
   // frame, a millimetre step would leave the map coordinates' rounding in the quotient.

@@ -26,6 +26,10 @@ void x3d_equation(const EquationContext&, const ObservationRecord&, EquationRow&
 void y3d_equation(const EquationContext&, const ObservationRecord&, EquationRow&);  // Y
 void z3d_equation(const EquationContext&, const ObservationRecord&, EquationRow&);  // Z
 
+// The types that take the similarity ("X'" on a similarity record, "dX'", "Xg", "dXg", "Reg" and
+// their siblings) refuse a transformation of another kind, whose values mean other things,
+// with an error naming the observation's line.
+//
 // "X'", "Y'", "Z'" (3D point, transformation): the affine back-transformation of the point
 // when the transformation is affine, else the similarity X = t + m·R·x. The first observation
 // of each type chooses its variant from its transformation; the type keeps it, and a later
@@ -37,8 +41,8 @@ void z_transformed_equation(const EquationContext&, const ObservationRecord&, Eq
 // Forgets the variants chosen by "X'", "Y'", "Z'", for the next network.
 void reset_transformed_variants();
 
-// "dX'", "dY'", "dZ'" (P1, P2, transformation): T(P2) − T(P1) with the similarity whatever the
-// kind; the translations cancel and get no entries.
+// "dX'", "dY'", "dZ'" (P1, P2, transformation): T(P2) − T(P1) with the similarity; the
+// translations cancel and get no entries.
 void dx_transformed_equation(const EquationContext&, const ObservationRecord&, EquationRow&);  // dX'
 void dy_transformed_equation(const EquationContext&, const ObservationRecord&, EquationRow&);  // dY'
 void dz_transformed_equation(const EquationContext&, const ObservationRecord&, EquationRow&);  // dZ'

@@ -103,7 +103,7 @@ const std::vector<EquationCase>& equation_cases() {
       {"X' similarity", type_Xt, [](EquationNetwork&) { return N::observation({3, N::kTransformation}); }, {}, true},
       {"Y' similarity", type_Yt, [](EquationNetwork&) { return N::observation({4, N::kTransformation}); }, {}, true},
       {"Z' similarity", type_Zt, [](EquationNetwork&) { return N::observation({5, N::kTransformation}); }, {}, true},
-      {"dX'", type_dXt, [](EquationNetwork&) { return N::observation({2, 6, N::kAffine}); }, {}, true},
+      {"dX'", type_dXt, [](EquationNetwork&) { return N::observation({2, 6, N::kTransformation}); }, {}, true},
       {"dY'", type_dYt, [](EquationNetwork&) { return N::observation({2, 6, N::kTransformation}); }, {}, true},
       {"dZ'", type_dZt, [](EquationNetwork&) { return N::observation({3, 5, N::kTransformation}); }, {}, true},
       {"Xg", type_Xg, [](EquationNetwork&) { return N::observation({2, N::kTransformation, N::kEllipsoid}); }, {}, true},

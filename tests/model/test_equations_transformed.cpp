@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "model/equation_network.h"
 #include "model/equations_transformed.h"
@@ -182,6 +184,33 @@ TEST_F(TransformedEquations, XPrimeRefusesMixedVariants) {
   // A new network starts afresh.
   reset_type_use_counts();
   EXPECT_NEAR(computed(type_Xt, {kPoint, kHand + 1}), 1.0, 1e-12);
+}
+
+// The types that take the similarity refuse the other kinds, whose values mean other things.
+TEST_F(TransformedEquations, SimilarityTypesRefuseOtherKinds) {
+  transformation(kHand, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0, 1.0, 1.0});
+  transformation(kHand + 1, 2, {0.0, 1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0});
+  point3d(kPoint, 1.0, 2.0, 3.0);
+  network_point(kPoint, 7.0, 5.0, true, 3.0);
+  struct Case {
+    int type;
+    std::vector<int> names;
+  };
+  const Case cases[] = {
+      {type_dXt, {kPoint, kPoint, kHand}}, {type_Xg, {kPoint, kHand, N::kEllipsoid}},
+      {type_dZg, {kPoint, kPoint, kHand, N::kEllipsoid}}, {type_Hog, {kPoint, kHand, N::kEllipsoid}},
+      {type_Zt, {kPoint, kHand + 1}},
+  };
+  for (const Case& c : cases) {
+    ObservationRecord o = N::observation({});
+    for (std::size_t i = 0; i < c.names.size(); ++i) o.names[i] = c.names[i];
+    o.line = 17;
+    net.clear_row();
+    EXPECT_EQ(exit_code_of([&] { observation_type(c.type).equation(net.context(), o, net.row); }), 1);
+    const std::string expected = std::string("Messwert in Zeile 17: ") + observation_type(c.type).code +
+                                 " verlangt eine Aehnlichkeitstransformation ('T')";
+    EXPECT_NE(error_text().find(expected), std::string::npos) << expected << "\n" << error_text();
+  }
 }
 
 // A network point without height counts as height 0 while tz, rx and ry are fixed; once one of
