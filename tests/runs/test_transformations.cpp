@@ -107,6 +107,41 @@ INSTANTIATE_TEST_SUITE_P(
                       RecoveryCase{"T", {"-n", "-a", "-i10", "-I,1e-20"}},
                       RecoveryCase{"TA", {"-n", "-a", "-i10", "-I,1e-20"}}));
 
+// The log of -n on the exact similarity network: seven identical points give the parameters
+// the network was made with (to the printed digits), and the changes against the record's
+// start values (0.5 m, 0.3 gon, 20 ppm off).
+TEST(TransformationStartValues, LogTheEstimateAndTheChanges) {
+  const std::string dir = testing::scratch_dir("trans_log");
+  testing::StageRun run = testing::run_stages(data("trans_T_exakt.mka"),
+                                              {"-v", "-n", "-a", "-o" + dir + "/out.erg,," + dir + "/run.log"},
+                                              [](quavi::Run&) {});
+  ASSERT_EQ(run.exit_code, 0) << run.error_file;
+  const std::string log = testing::read_file(dir + "/run.log");
+  for (const char* line : {";0087:    7 T1=3D-Transformation(7 Passpkte.).",
+                           ";0089: \t\tN\xE4herungswerte (lokal --> global).",
+                           ";0090: \t\tTranslation [m]=    125.400     -48.200      12.750.",
+                           ";0091: \t\tRotation  [gon]=     1.2000     -0.8000     57.3000.",
+                           ";0092: \t\tMasstab   [m/m]= 1.000035000.",
+                           ";0093: \t\tN\xE4herungswerte (global --> lokal).",
+                           ";0097: \t\tdX0 = 0.500000.", ";0098: \t\tdY0 = -0.500000.", ";0099: \t\tdZ0 = 0.500000.",
+                           ";0100: \t\tde_x = -0.300000.", ";0101: \t\tde_y = 0.300000.", ";0102: \t\tde_z = -0.300000.",
+                           ";0103: \t\tdm = 0.000020.", " ok=0 ."})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  // One line 88 per identical point, its residual 0.0 mm.
+  std::size_t lines = 0;
+  for (std::size_t at = log.find(";0088:"); at != std::string::npos; at = log.find(";0088:", at + 1)) {
+    ++lines;
+    std::string line = log.substr(at, log.find('\n', at) - at);
+    line.pop_back();  // the message's closing "."
+    std::istringstream w(line);
+    std::vector<std::string> words;
+    for (std::string word; w >> word;) words.push_back(word);
+    ASSERT_EQ(words.size(), 11u) << line;
+    for (std::size_t k = 8; k < 11; ++k) EXPECT_LT(std::fabs(std::stod(words[k])), 0.05) << line;
+  }
+  EXPECT_EQ(lines, 7u);
+}
+
 // --- the independent adjustment ------------------------------------------------------------------
 
 struct ToolResults {
