@@ -249,27 +249,29 @@ std::vector<std::pair<double, double>> transformation_block(const std::string& r
   return rows;
 }
 
-// The similarity's block against the tool: shifts to 0.1 mm (printed "%.4lf") with their
-// standard deviations in mm, angles in gon to 1e-9 with theirs in mgon, the scale in ppm as
-// (1 − m)·10⁶ with its standard deviation in ppm, each to half the last printed digit.
+// Each kind's block against the tool: shifts to 0.1 mm (printed "%.4lf") with their standard
+// deviations in mm, angles in gon to 1e-9 with theirs in mgon, scales in ppm as (1 − m)·10⁶
+// with theirs in ppm, the plane kind's coefficients "%.9lf" with theirs times 1000; each to
+// half the last printed digit.
 TEST(TransformationReport, PrintsTheAdjustedParametersAndTheirAccuracies) {
-  std::ifstream committed(data("trans_T_rauschen.expected"));
-  const ToolResults e = read_tool_output(committed);
-  testing::ReportRun run = testing::run_with_report(data("trans_T_rauschen.mka"), {"-a", "-i10", "-I,1e-20"});
-  ASSERT_EQ(run.exit_code, 0) << run.errors;
-  const std::vector<std::pair<double, double>> rows = transformation_block(run.report);
-  ASSERT_EQ(rows.size(), 7u) << run.report;
-  for (int i = 0; i < 7; ++i) {
-    const auto [value, sd] = e.parameter.at(i);
-    if (i < 3) {
-      EXPECT_NEAR(rows[i].first, value, 0.5e-4 + 1e-9) << i;
-      EXPECT_NEAR(rows[i].second, sd * 1000.0, 0.5e-2 + 1e-9) << i;
-    } else if (i < 6) {
-      EXPECT_NEAR(rows[i].first, value, 0.5e-9 + 1e-12) << i;
-      EXPECT_NEAR(rows[i].second, sd * 1000.0, 0.5e-2 + 1e-9) << i;
-    } else {
-      EXPECT_NEAR(rows[i].first, (1.0 - value) * 1e6, 0.5e-6 + 1e-9) << i;
-      EXPECT_NEAR(rows[i].second, sd * 1e6, 0.5e-2 + 1e-9) << i;
+  for (const std::string kind : {"T", "TA", "TH"}) {
+    std::ifstream committed(data("trans_" + kind + "_rauschen.expected"));
+    const ToolResults e = read_tool_output(committed);
+    testing::ReportRun run = testing::run_with_report(data("trans_" + kind + "_rauschen.mka"), {"-a", "-i10", "-I,1e-20"});
+    ASSERT_EQ(run.exit_code, 0) << run.errors;
+    const std::vector<std::pair<double, double>> rows = transformation_block(run.report);
+    const int code = kind == "T" ? 0 : kind == "TA" ? 1 : 2;
+    ASSERT_EQ(static_cast<int>(rows.size()), parameter_count(code)) << run.report;
+    for (int i = 0; i < parameter_count(code); ++i) {
+      const auto [value, sd] = e.parameter.at(i);
+      double want = value, want_sd = sd * 1000.0, digit = 1e-9;
+      if (code != 2 && i < 3) {
+        digit = 1e-4;
+      } else if (code != 2 && !is_angle(code, i)) {
+        want = (1.0 - value) * 1e6, want_sd = sd * 1e6, digit = 1e-6;
+      }
+      EXPECT_NEAR(rows[i].first, want, 0.5 * digit + 1e-12) << kind << " parameter " << i;
+      EXPECT_NEAR(rows[i].second, want_sd, 0.5e-2 + 1e-9) << kind << " sd " << i;
     }
   }
 }
