@@ -253,6 +253,14 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"%4d %s=Nivellement(%s) ", MessageKind::log},  // 190
     {"%4d %s=TrigHoehe(%s) ", MessageKind::log},  // 191
     {"Hoehe von %s kann nicht bestimmt werden", MessageKind::log},  // 192
+    {"", MessageKind::unused},  // 193 (reserved)
+    {"", MessageKind::unused},  // 194 (reserved)
+    {"", MessageKind::unused},  // 195 (reserved)
+    {"", MessageKind::unused},  // 196 (reserved)
+    // Observations in a local system: the system's transformation.
+    {"Lokales System '%s' hat keine Transformation gleichen Namens (Zeile %ld)", MessageKind::fatal},  // 197
+    {"Messwerttyp %s im lokalen System '%s' verlangt eine Aehnlichkeitstransformation 'T' (Zeile %ld)",
+     MessageKind::fatal},  // 198
 };
 
 }  // namespace

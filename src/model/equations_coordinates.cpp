@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "model/equations_local.h"
 #include "model/equations_terrestrial.h"
 #include "model/observation_types.h"
 #include "model/sigma_models.h"
@@ -20,7 +21,7 @@ namespace {
 
 void coordinate_equation(const EquationContext& context, Axis axis, const ObservationRecord& o,
                          EquationRow& row) {
-  if (o.system != -1) variant_not_supported(context, o, "in einem lokalen System");
+  if (o.system != -1) return local_coordinate_equation(context, axis, o, row);
   const Coordinate c = coordinate_of(context, axis, o.names[0]);
   row.set(c.unknown, 1.0);
   row.misclosure = o.value - c.value;
@@ -30,7 +31,7 @@ void coordinate_equation(const EquationContext& context, Axis axis, const Observ
 // computed = value(second) − value(first).
 void coordinate_difference_equation(const EquationContext& context, Axis axis, const ObservationRecord& o,
                                     EquationRow& row) {
-  if (o.system != -1) variant_not_supported(context, o, "in einem lokalen System");
+  if (o.system != -1) return local_coordinate_difference_equation(context, axis, o, row);
   const Coordinate first = coordinate_of(context, axis, o.names[0]);
   const Coordinate second = coordinate_of(context, axis, o.names[1]);
   row.add(second.unknown, 1.0);

@@ -9,6 +9,7 @@
 
 #include "base/messages.h"
 #include "model/angle_wrap.h"
+#include "model/equations_local.h"
 #include "model/observation_types.h"
 #include "model/sigma_models.h"
 #include "model/units.h"
@@ -200,7 +201,7 @@ bool has_point(const EquationContext& context, int id) {
 
 // computed = t/ρ − o (gon).
 void direction_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
-  if (o.system != -1) variant_not_supported(context, o, "in einem lokalen System");
+  if (o.system != -1) return local_direction_equation(context, o, row);
   const SetupLine l = setup_line(context, o);
   if (l.station.axis_errors != -1) variant_not_supported(context, o, "mit Achsfehlern");
   const double computed = bearing_radians(l.dx, l.dy) / kRho - l.station.orientation;
@@ -214,7 +215,7 @@ void direction_equation(const EquationContext& context, const ObservationRecord&
 // computed = (s − k0 − c_cyc)/(m·km).
 void horizontal_distance_equation(const EquationContext& context, const ObservationRecord& o,
                                   EquationRow& row) {
-  if (o.system != -1) variant_not_supported(context, o, "in einem lokalen System");
+  if (o.system != -1) return local_horizontal_distance_equation(context, o, row);
   const SetupLine l = setup_line(context, o);
   const DistanceMeter dm = distance_meter(context, o.parameter_set);
   const ScaleFactor sf = scale_factor(context, o.scale);
@@ -259,7 +260,7 @@ void slope_distance_equation(const EquationContext& context, const ObservationRe
 
 // computed = z − c_refr (gon), z = atan2(s, Δh), c_refr = d·k/(2R)/ρ.
 void zenith_angle_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
-  if (o.system != -1) variant_not_supported(context, o, "in einem lokalen System");
+  if (o.system != -1) return local_zenith_angle_equation(context, o, row);
   const SetupLine l = setup_line(context, o);
   if (l.station.axis_errors != -1) variant_not_supported(context, o, "mit Achsfehlern");
   const SetupHeights h = setup_heights(context, o, l.station);
@@ -283,7 +284,7 @@ void zenith_angle_equation(const EquationContext& context, const ObservationReco
 // difference carries no distance-meter constant to be estimated.
 void height_difference_equation(const EquationContext& context, const ObservationRecord& o,
                                 EquationRow& row) {
-  if (o.system != -1) variant_not_supported(context, o, "in einem lokalen System");
+  if (o.system != -1) return local_height_difference_equation(context, o, row);
   const StationRecord station = find_station(context, o.names[0]);
   const SetupHeights h = setup_heights(context, o, station);
   const DistanceMeter dm = distance_meter(context, o.parameter_set);

@@ -1,7 +1,7 @@
 // The coordinate transformations of a TRANS record, applied to one point. The values are the
 // record's, in its order: tx, ty, tz; then for the similarity rx, ry, rz (radians) and the scale
-// m; for the affine kind six angles rya, rza, rxb, ryb, rxg, ryg and the scales mx, my, mz; for
-// the plane projective kind p0 ... p7. Rotations are omega/phi/kappa whatever the camera
+// m; for the affine kind six angles rya, rza, rxb, ryb, rxg, ryg and the scales mx, my, mz. The
+// plane projective kind holds just its eight coefficients p0 ... p7. Rotations are omega/phi/kappa whatever the camera
 // setting, because a transformation's angles are defined in that convention only.
 //
 // The observation equations differentiate these numerically, so they are plain functions of
@@ -23,8 +23,8 @@ void network_to_local_system(const double* values, const double* X, double* x);
 void affine_back(const double* values, const double* X, double* x);
 
 // Plane projective transformation of (x = Hochwert, y = Rechtswert): N = p7·x + p6·y + 1,
-// first = (p1·x + p0·y + p2)/N, second = (p4·x + p3·y + p5)/N. `values` starts at p0 (the
-// record's fourth value).
+// first = (p1·x + p0·y + p2)/N, second = (p4·x + p3·y + p5)/N. `p` holds p0 ... p7, the eight
+// values of a "TH" record in their order (it has no translations of its own).
 void projective_2d(const double* p, double x, double y, double& first, double& second);
 
 }  // namespace quavi

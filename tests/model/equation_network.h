@@ -33,7 +33,11 @@ class EquationNetwork {
   static constexpr int kDistanceMeter = 1;
   static constexpr int kScale = 1, kAmbiguity = 2, kClock = 3, kEccAngles = 4;
   static constexpr int kEccentricity = 7;  // 3D point holding the eccentricity vector
-  // Transformations (similarity, affine, plane projective) and the ellipsoid.
+  // Local systems, named like their transformations: a similarity, a plane projective and an
+  // affine one.
+  static constexpr int kSimilaritySystem = 20, kProjectiveSystem = 21, kAffineSystem = 22;
+  // Transformations (similarity, affine, plane projective) observed by the coordinate types,
+  // and the ellipsoid.
   static constexpr int kTransformation = 1, kAffine = 2, kProjective = 3;
   static constexpr int kEllipsoid = 1;
 
@@ -141,6 +145,8 @@ class EquationNetwork {
     area_head = -1;
     for (int id = 2; id <= 5; ++id) list_append(t.IDX, id, area_head);
 
+    add_local_systems(rng, seed);
+
     // Transformations: a similarity, an affine and a plane projective record, every value an
     // unknown; rotations near 0 gon for odd seeds and near 200 gon for even ones. An ellipsoid
     // with a zone-0 transverse Mercator projection without false easting, so that the map
@@ -148,8 +154,9 @@ class EquationNetwork {
     {
       std::uniform_real_distribution<double> angle(-0.02, 0.02), shift(-50.0, 50.0), scale(-2e-5, 2e-5);
       const double base = seed % 2 == 0 ? 3.141592653589793 : 0.0;
-      const char* t_names[12] = {"tx", "ty", "tz", "rx", "ry", "rz", "m", "", "", "", "", ""};
-      const char* a_names[12] = {"atx", "aty", "atz", "rya", "rza", "rxb", "ryb", "rxg", "ryg", "mx", "my", "mz"};
+      const char* t_names[12] = {"T:tx", "T:ty", "T:tz", "T:rx", "T:ry", "T:rz", "T:m", "", "", "", "", ""};
+      const char* a_names[12] = {"A:tx", "A:ty", "A:tz", "A:rya", "A:rza", "A:rxb",
+                                 "A:ryb", "A:rxg", "A:ryg", "A:mx", "A:my", "A:mz"};
       for (int kind = 0; kind < 3; ++kind) {
         TransformationRecord& r = t.TRANS.record;
         r = TransformationRecord{};
@@ -167,7 +174,7 @@ class EquationNetwork {
             if (i == 2 || i == 5) v = shift(rng);
             step = i < 6 ? 1e-6 : 1e-11;
             if (i == 2 || i == 5) step = 1e-3;
-            n = "p" + std::to_string(i);
+            n = "TH:p" + std::to_string(i);
           } else {
             const bool is_angle = i >= 3 && i < (kind == 0 ? 6 : 9);
             const bool is_scale = !is_angle && i >= 3;
@@ -230,6 +237,47 @@ class EquationNetwork {
 
  private:
   static std::string name(const char* what, int id) { return std::string(what) + std::to_string(id); }
+
+  // --- local systems --------------------------------------------------------------------------
+  // The similarity maps the network (east 2600..3400, north 4600..5400, heights 90..160) near
+  // the origin; its rotations lie near 0 gon, near 200 gon or anywhere, by the seed. Every value
+  // of the similarity and of the projective transformation is an unknown.
+  void add_local_systems(std::mt19937& rng, unsigned seed) {
+    const double pi = 3.14159265358979323846;
+    std::uniform_real_distribution<double> unit(-1.0, 1.0), turn(0.0, 2.0 * pi);
+    const int rotation_kind = static_cast<int>(seed % 3);  // 0 near 200 gon, 1 near 0, 2 anywhere
+    double similarity[7] = {3000.0 + 100.0 * unit(rng), 5000.0 + 100.0 * unit(rng), 120.0 + 20.0 * unit(rng)};
+    for (int i = 3; i < 6; ++i)
+      similarity[i] = rotation_kind == 0 ? pi + 0.01 * unit(rng) : rotation_kind == 1 ? 0.01 * unit(rng) : turn(rng);
+    similarity[6] = 1.0 + 0.02 * unit(rng);
+    // Steps large enough that rounding in values of thousands of metres stays below 1e-10 of
+    // the quotient, small enough that the truncation of the five-point rule does too.
+    const double similarity_steps[7] = {1e-3, 1e-3, 1e-3, 1e-4, 1e-4, 1e-4, 1e-3};
+    add_transformation(kSimilaritySystem, 0, "sim", similarity, similarity_steps, 7);
+    // p0 ... p7 near the identity (p1 = p3 = 1), with a perspective of 1e-6 per metre.
+    const double projective[8] = {0.01 * unit(rng), 1.0 + 0.01 * unit(rng), 100.0 * unit(rng),
+                                  1.0 + 0.01 * unit(rng), 0.01 * unit(rng), 100.0 * unit(rng),
+                                  1e-6 * unit(rng), 1e-6 * unit(rng)};
+    // p2 and p5 enter linearly: any step is exact, a large one keeps rounding out.
+    const double projective_steps[8] = {1e-6, 1e-6, 1.0, 1e-6, 1e-6, 1.0, 1e-10, 1e-10};
+    add_transformation(kProjectiveSystem, 2, "proj", projective, projective_steps, 8);
+    const double affine[12] = {3000.0, 5000.0, 120.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0};
+    const double affine_steps[12] = {1e-3, 1e-3, 1e-3, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-7, 1e-7, 1e-7};
+    add_transformation(kAffineSystem, 1, "aff", affine, affine_steps, 12);
+  }
+  void add_transformation(int id, int kind, const char* n, const double* values, const double* steps, int count) {
+    NetworkTables& t = network_tables();
+    TransformationRecord& r = t.TRANS.record;
+    r = TransformationRecord{};
+    r.name = id;
+    r.kind = kind;
+    for (int& u : r.unknown) u = -1;
+    for (int i = 0; i < count; ++i) {
+      r.value[i] = r.value0[i] = values[i];
+      r.unknown[i] = add(name(n, i), t.TRANS, id, offsetof(TransformationRecord, value) + i * sizeof(double), steps[i]);
+    }
+    table_insert_id(t.TRANS, id);
+  }
   int add(const std::string& n, Table& table, long id, std::size_t offset, double step) {
     unknowns.push_back({n, &table, id, offset, step});
     return static_cast<int>(unknowns.size()) - 1;

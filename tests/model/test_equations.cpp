@@ -40,6 +40,12 @@ ObservationRecord instrumented(ObservationRecord o, bool scale) {
   return o;
 }
 
+// The observation made in a local system.
+ObservationRecord in_system(ObservationRecord o, int system) {
+  o.system = system;
+  return o;
+}
+
 ObservationRecord observed_unknown(int kind, int component, int id) {
   return N::observation({kind, component, id});
 }
@@ -96,6 +102,30 @@ const std::vector<EquationCase>& equation_cases() {
       {"b p", type_b, [](EquationNetwork&) { return observed_unknown(7, 1, N::kEccAngles); }, {}},
       {"b a km", type_b, [](EquationNetwork&) { return observed_unknown(8, 0, N::kDistanceMeter); }, {}},
       {"b z f", type_b, [](EquationNetwork&) { return observed_unknown(10, 0, 2); }, {}},
+      // Observations in a local system: the network points mapped by the system's similarity,
+      // or for the 2D coordinate types by its projective transformation.
+      {"H local", type_H, [](EquationNetwork&) { return in_system(N::observation({N::kStation, 2}), N::kSimilaritySystem); }, {}},
+      {"S local", type_S,
+       [](EquationNetwork&) { return in_system(instrumented(N::observation({N::kStation, 3}), true), N::kSimilaritySystem); },
+       {}},
+      {"V local", type_V,
+       [](EquationNetwork&) { return in_system(instrumented(N::observation({N::kStation, 4}), false), N::kSimilaritySystem); },
+       {}},
+      {"h local", type_h,
+       [](EquationNetwork&) { return in_system(instrumented(N::observation({N::kStation, 5}), false), N::kSimilaritySystem); },
+       {}},
+      {"Re local", type_Re, [](EquationNetwork&) { return in_system(N::observation({3}), N::kSimilaritySystem); }, {}},
+      {"Ho local", type_Ho, [](EquationNetwork&) { return in_system(N::observation({4}), N::kSimilaritySystem); }, {}},
+      {"hoe local", type_hoe, [](EquationNetwork&) { return in_system(N::observation({5}), N::kSimilaritySystem); }, {}},
+      {"dRe local", type_dRe, [](EquationNetwork&) { return in_system(N::observation({3, 6}), N::kSimilaritySystem); }, {}},
+      {"dHo local", type_dHo, [](EquationNetwork&) { return in_system(N::observation({2, 5}), N::kSimilaritySystem); }, {}},
+      {"dhoe local", type_dhoe, [](EquationNetwork&) { return in_system(N::observation({4, 6}), N::kSimilaritySystem); }, {}},
+      {"Re projective", type_Re, [](EquationNetwork&) { return in_system(N::observation({3}), N::kProjectiveSystem); }, {}},
+      {"Ho projective", type_Ho, [](EquationNetwork&) { return in_system(N::observation({4}), N::kProjectiveSystem); }, {}},
+      {"dRe projective", type_dRe,
+       [](EquationNetwork&) { return in_system(N::observation({3, 6}), N::kProjectiveSystem); }, {}},
+      {"dHo projective", type_dHo,
+       [](EquationNetwork&) { return in_system(N::observation({2, 5}), N::kProjectiveSystem); }, {}},
       // Coordinates through transformations: similarity, affine and plane projective kinds.
       {"X", type_X, [](EquationNetwork&) { return N::observation({3}); }, {}, true},
       {"Y", type_Y, [](EquationNetwork&) { return N::observation({4}); }, {}, true},

@@ -293,8 +293,9 @@ TEST_F(EquationFailures, AreaNeedsThreeCorners) {
   EXPECT_EQ(exit_code_of([&] { run(type_F, observation(1, {head}, 0.0), m, s); }), 59);
 }
 
-// Local systems and axis errors belong to models computed elsewhere: the run ends (exit code
-// 1) naming the type instead of computing a wrong value.
+// Axis errors belong to a model computed elsewhere: the run ends (exit code 1) naming the type
+// instead of computing a wrong value. An observation in a local system without a
+// transformation of the system's name has nothing to map its points with (197).
 TEST_F(EquationFailures, VariantsNotComputedHereEndTheRun) {
   group(1, 0.001, 0.0, 0.0, 0, type_H);
   group(2, 0.001, 0.0, 0.0, 0, type_V);
@@ -307,7 +308,7 @@ TEST_F(EquationFailures, VariantsNotComputedHereEndTheRun) {
   double m = 0.0, s = 0.0;
   ObservationRecord local = observation(1, {1, 2}, 0.0);
   local.system = 3;
-  EXPECT_EQ(exit_code_of([&] { run(type_H, local, m, s); }), 1);
+  EXPECT_EQ(exit_code_of([&] { run(type_H, local, m, s); }), 197);
   EXPECT_EQ(exit_code_of([&] { run(type_V, observation(2, {2, 2}, 100.0), m, s); }), 1);
   EXPECT_NE(error_text().find("Messwerttyp V mit Achsfehlern"), std::string::npos);
 }

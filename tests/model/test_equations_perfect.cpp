@@ -53,6 +53,55 @@ double mod400(double g) { return g < 0.0 ? g + 400.0 : g >= 400.0 ? g - 400.0 : 
 
 constexpr double kTargetHeight = 0.35;
 
+// --- local systems ---------------------------------------------------------------------------
+// A network point (east, north, height) in the similarity's local system,
+// x = (1/m)·Rx(rx)·Ry(ry)·Rz(rz)·(X − t), multiplied out from the three elementary turns.
+void in_local(const std::function<double(const std::string&)>& v, int point, double height_offset, double* x) {
+  const std::string p = std::to_string(point);
+  double d[3] = {v("y" + p) - v("sim0"), v("x" + p) - v("sim1"), v("H" + p) + height_offset - v("sim2")};
+  const double turns[3] = {v("sim3"), v("sim4"), v("sim5")};
+  // Rz first, then Ry, then Rx: each turns two components of d.
+  const int axes[3][2] = {{1, 2}, {2, 0}, {0, 1}};  // Rx turns (y, z), Ry (z, x), Rz (x, y)
+  for (int k = 2; k >= 0; --k) {
+    const int i = axes[k][0], j = axes[k][1];
+    const double c = std::cos(turns[k]), s = std::sin(turns[k]);
+    const double di = c * d[i] - s * d[j], dj = s * d[i] + c * d[j];
+    d[i] = di, d[j] = dj;
+  }
+  for (int i = 0; i < 3; ++i) x[i] = d[i] / v("sim6");
+}
+// The local line from the station point 1 to `to`: station and target as the local system
+// sees them; the instrument and target heights are added there, as heights of the local frame.
+void local_sight(const std::function<double(const std::string&)>& v, int to, double t, double* a, double* b) {
+  in_local(v, 1, 0.0, a);
+  in_local(v, to, 0.0, b);
+  a[2] += v("i");
+  b[2] += t;
+}
+double local_bearing(const std::function<double(const std::string&)>& v, int to) {
+  double a[3], b[3], t = 0.0, s = 0.0;
+  local_sight(v, to, 0.0, a, b);
+  bearing_distance(a[1], a[0], b[1], b[0], t, s);
+  return t;
+}
+// The plane projective map of (north, east): (p1·x + p0·y + p2)/N, (p4·x + p3·y + p5)/N,
+// N = p7·x + p6·y + 1.
+double projective(const std::function<double(const std::string&)>& v, int point, bool north) {
+  const std::string p = std::to_string(point);
+  const double x = v("x" + p), y = v("y" + p);
+  const double N = v("proj7") * x + v("proj6") * y + 1.0;
+  return north ? (v("proj1") * x + v("proj0") * y + v("proj2")) / N : (v("proj4") * x + v("proj3") * y + v("proj5")) / N;
+}
+ObservationRecord in_system(ObservationRecord o, int system) {
+  o.system = system;
+  return o;
+}
+double component(const std::function<double(const std::string&)>& v, int point, int i) {
+  double x[3];
+  in_local(v, point, 0.0, x);
+  return x[i];
+}
+
 ObservationRecord with_target_height(ObservationRecord o) {
   o.attribute = kTargetHeight;
   return o;
@@ -102,6 +151,42 @@ TEST(Equations, PerfectObservationsHaveZeroMisclosure) {
        }},
       {"b P ho", type_b, N::observation({0, 0, 6}), [](auto& v) { return v("x6"); }},
       {"b S ori (radians)", type_b, N::observation({5, 0, N::kStation}), [](auto& v) { return v("ori") * M_PI / 200.0; }},
+      // Observations in a local system.
+      {"H local", type_H, in_system(N::observation({N::kStation, 4}), N::kSimilaritySystem),
+       [](auto& v) { return mod400(local_bearing(v, 4) - v("ori")); }},
+      {"S local", type_S, in_system(N::observation({N::kStation, 4}), N::kSimilaritySystem),
+       [](auto& v) {
+         double a[3], b[3];
+         local_sight(v, 4, 0.0, a, b);
+         return horizontal_distance(a, b);
+       }},
+      {"V local", type_V, in_system(with_target_height(N::observation({N::kStation, 4})), N::kSimilaritySystem),
+       [](auto& v) {
+         double a[3], b[3];
+         local_sight(v, 4, kTargetHeight, a, b);
+         return zenith_gon(a, b);
+       }},
+      {"h local", type_h, in_system(with_target_height(N::observation({N::kStation, 4})), N::kSimilaritySystem),
+       [](auto& v) {
+         double a[3], b[3];
+         local_sight(v, 4, kTargetHeight, a, b);
+         return height_difference(a, b);
+       }},
+      {"Re local", type_Re, in_system(N::observation({5}), N::kSimilaritySystem), [](auto& v) { return component(v, 5, 0); }},
+      {"Ho local", type_Ho, in_system(N::observation({5}), N::kSimilaritySystem), [](auto& v) { return component(v, 5, 1); }},
+      {"hoe local", type_hoe, in_system(N::observation({5}), N::kSimilaritySystem), [](auto& v) { return component(v, 5, 2); }},
+      {"dRe local", type_dRe, in_system(N::observation({5, 2}), N::kSimilaritySystem),
+       [](auto& v) { return component(v, 2, 0) - component(v, 5, 0); }},
+      {"dHo local", type_dHo, in_system(N::observation({5, 2}), N::kSimilaritySystem),
+       [](auto& v) { return component(v, 2, 1) - component(v, 5, 1); }},
+      {"dhoe local", type_dhoe, in_system(N::observation({5, 2}), N::kSimilaritySystem),
+       [](auto& v) { return component(v, 2, 2) - component(v, 5, 2); }},
+      {"Ho projective", type_Ho, in_system(N::observation({5}), N::kProjectiveSystem),
+       [](auto& v) { return projective(v, 5, true); }},
+      {"Re projective", type_Re, in_system(N::observation({5}), N::kProjectiveSystem),
+       [](auto& v) { return projective(v, 5, false); }},
+      {"dRe projective", type_dRe, in_system(N::observation({5, 2}), N::kProjectiveSystem),
+       [](auto& v) { return projective(v, 2, false) - projective(v, 5, false); }},
   };
   for (unsigned seed : {21u, 22u}) {
     EquationNetwork net(seed, false);
