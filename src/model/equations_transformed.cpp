@@ -52,7 +52,9 @@ TypeCache& cache_of(int type) {
 }
 
 // Differentiates f over w (m outputs), then enters the partials of output k; point values
-// that name one unknown twice add up.
+// that name one unknown twice add up. The deviation f(x) − f(w.x) is differentiated rather
+// than f: it is exactly 0 where a value does not enter, so such a value gets exactly 0 instead
+// of the rounding of coordinates of millions of metres.
 void enter_partials(int type, const std::vector<double>& key, WorkingVector& w, int m, const VectorFunction& f,
                     int k, EquationRow& row) {
   TypeCache& cache = cache_of(type);
@@ -60,8 +62,14 @@ void enter_partials(int type, const std::vector<double>& key, WorkingVector& w, 
     cache.jacobian.x.clear();
     cache.key = key;
   }
+  std::vector<double> base(static_cast<std::size_t>(m));
+  f(w.x.data(), base.data());
+  const VectorFunction deviation = [&f, &base, m](const double* x, double* out) {
+    f(x, out);
+    for (int i = 0; i < m; ++i) out[i] -= base[static_cast<std::size_t>(i)];
+  };
   std::vector<double> J(static_cast<std::size_t>(w.size()) * m);
-  cached_jacobian(f, w.size(), m, cache.jacobian, w.x.data(), w.h.data(), J.data());
+  cached_jacobian(deviation, w.size(), m, cache.jacobian, w.x.data(), w.h.data(), J.data());
   for (int j = 0; j < w.size(); ++j) row.add(w.unknown[j], J[static_cast<std::size_t>(j) * m + k]);
 }
 
@@ -388,25 +396,28 @@ void local_difference(const EquationContext& context, const ObservationRecord& o
     projective_partials(t, p2, c == 1 ? 0 : 1, 1.0, row, b);
     return finish(context, o, b - a, row);
   }
+  // Both maps are linear in X − t: the difference is the map of X2 − X1 without translation,
+  // whose values cancel and get no entries.
   WorkingVector w;
   push_network_point(w, p1);
   push_network_point(w, p2);
   VectorFunction f;
   if (t.kind == kAffine) {
-    push_affine(w, t);
+    for (int i = 3; i < 9; ++i) w.push(t.value[i], kAngleStep, t.unknown[i]);
+    for (int i = 9; i < 12; ++i) w.push(t.value[i], kScaleStep, t.unknown[i]);
     f = [](const double* v, double* out) {
-      double a[3], b[3];
-      affine_back(v + 6, v, a);
-      affine_back(v + 6, v + 3, b);
-      for (int i = 0; i < 3; ++i) out[i] = b[i] - a[i];
+      double values[12] = {0.0, 0.0, 0.0};
+      for (int i = 3; i < 12; ++i) values[i] = v[i + 3];
+      const double d[3] = {v[3] - v[0], v[4] - v[1], v[5] - v[2]};
+      affine_back(values, d, out);
     };
   } else {
-    push_similarity(w, t, kMapStep);
+    push_rotation_scale(w, t);
     f = [](const double* v, double* out) {
-      double a[3], b[3];
-      network_to_local_system(v + 6, v, a);
-      network_to_local_system(v + 6, v + 3, b);
-      for (int i = 0; i < 3; ++i) out[i] = b[i] - a[i];
+      double values[7];
+      rotation_scale_values(v + 6, values);
+      const double d[3] = {v[3] - v[0], v[4] - v[1], v[5] - v[2]};
+      network_to_local_system(values, d, out);
     };
   }
   double out[3];

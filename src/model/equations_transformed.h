@@ -13,8 +13,11 @@
 // Steps: 0.01 m for map coordinates, heights, translations and the global 3D point of "Reg",
 // "Hog", "hog" (1.0 m for the translations of "Xg", "Yg", "Zg", whose coordinates reach
 // millions of metres), 0.001 m for the local 3D points of "X'" and "dX'", 0.00001 rad for
-// angles, 0.000001 for scales. The differences ("dX'", "dXg") are formed as m·R·(x2 − x1), so
-// that the size of the coordinates does not round them. Parameters held fixed get no entry.
+// angles, 0.000001 for scales. The differences ("dX'", "dXg", "dRe'" and their siblings) are
+// the map of the difference of the two points, m·R·(x2 − x1) and the like, so that the size of
+// the coordinates does not round them; their translations cancel and get no entries. The
+// deviation from the value at the working vector is differentiated, so that a value that does
+// not enter gets exactly 0. Parameters held fixed get no entry.
 #pragma once
 
 #include "model/equation_row.h"
