@@ -4,6 +4,8 @@
 
 namespace quavi {
 
-void fit_shapes_and_transformations(NetworkTables&, const WorkLists&, int&) {}
+void fit_shapes_and_transformations(NetworkTables& tables, const WorkLists&, int& open_unknowns) {
+  fit_transformations(tables, open_unknowns);
+}
 
 }  // namespace quavi

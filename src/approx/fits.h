@@ -14,4 +14,8 @@ namespace quavi {
 
 void fit_shapes_and_transformations(NetworkTables& tables, const WorkLists& lists, int& open_unknowns);
 
+// The 3D transformations (fits_transformations.cpp): a similarity estimate from the identical
+// points of each transformation observed by "X'", "Y'", "Z'"; fewer than three end the run.
+void fit_transformations(NetworkTables& tables, int& open_unknowns);
+
 }  // namespace quavi

@@ -1,4 +1,4 @@
-// The condition functions X, Y, Z, E, A, W and Raumstrecke.
+// The condition functions X, Y, Z, E, A, W, w, m and Raumstrecke.
 #include "model/conditions.h"
 
 #include <cmath>
@@ -7,6 +7,7 @@
 #include "model/angle_wrap.h"
 #include "model/equations_coordinates.h"
 #include "model/equations_terrestrial.h"
+#include "model/observation_types.h"
 #include "model/units.h"
 
 namespace quavi {
@@ -126,6 +127,48 @@ void condition_angle(const EquationContext& context, const ConditionEquation& co
   row.add(pt[3].unknown[0], dy23 / s23);
   row.add(pt[3].unknown[1], -dx23 / s23);
   row.misclosure = wrap_radians_symmetric(p * kRho - f);
+}
+
+namespace {
+
+// The component index of a transformation parameter named `name` among the components of the
+// affine kind, which must lie in [first, last]; else the names as warnings 60 and the fatal
+// message `wrong_group` (61 when the name is no component at all).
+int transformation_component(const char* name, int first, int last, int wrong_group) {
+  const UnknownKind& affine = unknown_kind(find_unknown_kind("A"));
+  const int index = find_unknown_component(affine, name);
+  if (index >= first && index <= last) return index;
+  for (int i = 0; i < affine.component_count; ++i) warning(60, i + 1, affine.components[i].name);
+  fatal(index < 0 ? 61 : wrong_group, name);
+}
+
+// w = value(second) − value(first) of two parameters of one affine transformation.
+void parameter_difference(const EquationContext& context, const ConditionEquation& condition, EquationRow& row,
+                          int first, int last, int wrong_group) {
+  require_points(condition, 2);
+  NetworkTables& t = context.tables;
+  const int a = transformation_component(point_name(t, condition.names[1]), first, last, wrong_group);
+  const int b = transformation_component(point_name(t, condition.names[2]), first, last, wrong_group);
+  table_find_or_fail(t.TRANS, condition.names[0]);
+  const TransformationRecord& r = t.TRANS.record;
+  if (r.kind != 1)
+    error_unnumbered("Bedingung in Zeile %ld: Transformation '%s' ist nicht affin", condition.line,
+                     point_name(t, condition.names[0]));
+  row.add(r.unknown[b], 1.0);
+  row.add(r.unknown[a], -1.0);
+  row.misclosure = r.value[b] - r.value[a];
+}
+
+}  // namespace
+
+void condition_angle_difference(const EquationContext& context, const ConditionEquation& condition,
+                                EquationRow& row) {
+  parameter_difference(context, condition, row, 3, 8, 62);  // rya ... ryg
+}
+
+void condition_scale_difference(const EquationContext& context, const ConditionEquation& condition,
+                                EquationRow& row) {
+  parameter_difference(context, condition, row, 9, 11, 63);  // mx, my, mz
 }
 
 }  // namespace quavi

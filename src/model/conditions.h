@@ -32,4 +32,15 @@ void condition_angle(const EquationContext& context, const ConditionEquation& co
 void condition_slope_distance(const EquationContext& context, const ConditionEquation& condition,
                               EquationRow& row);  // Raumstrecke
 
+// "w" and "m": names a transformation and two of its parameters by the component names of
+// the affine kind (tx ... mz); "w" takes only the six angles, "m" only the three scales. The
+// misclosure is w = value(second) − value(first), the row +1 for the second and −1 for the
+// first. A name that is no component, or one of the wrong group, lists the component names as
+// warnings 60 and ends the run with 61 (unknown), 62 (no angle) or 63 (no scale). The
+// transformation must be affine: the other kinds hold other values at these places.
+void condition_angle_difference(const EquationContext& context, const ConditionEquation& condition,
+                                EquationRow& row);  // w
+void condition_scale_difference(const EquationContext& context, const ConditionEquation& condition,
+                                EquationRow& row);  // m
+
 }  // namespace quavi

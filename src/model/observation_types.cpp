@@ -7,6 +7,7 @@
 #include "model/conditions.h"
 #include "model/equations_coordinates.h"
 #include "model/equations_terrestrial.h"
+#include "model/equations_transformed.h"
 #include "model/units.h"
 
 #include <cstring>
@@ -36,27 +37,27 @@ constexpr ObservationType kTypes[kObservationTypeCount] = {
     {"dRe", "%-4s", "deltaEast", "", "%12.4lf ", delta_east_equation, 0x10100000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 15
     {"dHo", "%-4s", "deltaNorth", "", "%12.4lf ", delta_north_equation, 0x20100000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 16
     {"dhoe", "%-4s", "deltaUP", "", "%12.4lf ", delta_height_equation, 0x40100000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 17
-    {"X", "%-2s", "X", "", "%13.4lf ", nullptr, 0x2000, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 18
-    {"Y", "%-2s", "Y", "", "%13.4lf ", nullptr, 0x4000, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 19
-    {"Z", "%-2s", "Z", "", "%13.4lf ", nullptr, 0x8000, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 20
-    {"X'", "%-2s", "Xt", "", "%13.4lf ", nullptr, 0x10000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 21
-    {"Y'", "%-2s", "Yt", "", "%13.4lf ", nullptr, 0x20000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 22
-    {"Z'", "%-2s", "Zt", "", "%13.4lf ", nullptr, 0x40000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 23
-    {"Xg", "%-3s", "Xg", "", "%13.4lf ", nullptr, 0x100000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 24
-    {"Yg", "%-3s", "Yg", "", "%13.4lf ", nullptr, 0x120000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 25
-    {"Zg", "%-3s", "Zg", "", "%13.4lf ", nullptr, 0x110000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 26
-    {"dXg", "%-3s", "deltaXg", "", "%12.4lf ", nullptr, 0x200000, "          ----->", false, 4, "0000", 0, {kNoKey, kNoKey}},  // 27
-    {"dYg", "%-3s", "deltaYg", "", "%12.4lf ", nullptr, 0x220000, "     -----    > ", false, 4, "0000", 0, {kNoKey, kNoKey}},  // 28
-    {"dZg", "%-3s", "deltaZg", "", "%12.4lf ", nullptr, 0x210000, "-----        >  ", false, 4, "0000", 0, {kNoKey, kNoKey}},  // 29
-    {"dX'", "%-3s", "deltaXt", "", "%13.4lf ", nullptr, 0x300000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 30
-    {"dY'", "%-3s", "deltaYt", "", "%13.4lf ", nullptr, 0x320000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 31
-    {"dZ'", "%-3s", "deltaZt", "", "%13.4lf ", nullptr, 0x310000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 32
+    {"X", "%-2s", "X", "", "%13.4lf ", x3d_equation, 0x2000, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 18
+    {"Y", "%-2s", "Y", "", "%13.4lf ", y3d_equation, 0x4000, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 19
+    {"Z", "%-2s", "Z", "", "%13.4lf ", z3d_equation, 0x8000, nullptr, false, 1, "0", 0, {kNoKey, kNoKey}},  // 20
+    {"X'", "%-2s", "Xt", "", "%13.4lf ", x_transformed_equation, 0x10000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 21
+    {"Y'", "%-2s", "Yt", "", "%13.4lf ", y_transformed_equation, 0x20000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 22
+    {"Z'", "%-2s", "Zt", "", "%13.4lf ", z_transformed_equation, 0x40000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 23
+    {"Xg", "%-3s", "Xg", "", "%13.4lf ", xg_equation, 0x100000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 24
+    {"Yg", "%-3s", "Yg", "", "%13.4lf ", yg_equation, 0x120000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 25
+    {"Zg", "%-3s", "Zg", "", "%13.4lf ", zg_equation, 0x110000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 26
+    {"dXg", "%-3s", "deltaXg", "", "%12.4lf ", dxg_equation, 0x200000, "          ----->", false, 4, "0000", 0, {kNoKey, kNoKey}},  // 27
+    {"dYg", "%-3s", "deltaYg", "", "%12.4lf ", dyg_equation, 0x220000, "     -----    > ", false, 4, "0000", 0, {kNoKey, kNoKey}},  // 28
+    {"dZg", "%-3s", "deltaZg", "", "%12.4lf ", dzg_equation, 0x210000, "-----        >  ", false, 4, "0000", 0, {kNoKey, kNoKey}},  // 29
+    {"dX'", "%-3s", "deltaXt", "", "%13.4lf ", dx_transformed_equation, 0x300000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 30
+    {"dY'", "%-3s", "deltaYt", "", "%13.4lf ", dy_transformed_equation, 0x320000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 31
+    {"dZ'", "%-3s", "deltaZt", "", "%13.4lf ", dz_transformed_equation, 0x310000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 32
     {"pr", "%-1s", "pseudorange", "PseudoRange", "%12.4lf ", pseudorange_equation, 0x1020000, nullptr, false, 4, "0011", 0, {kNoKey, kNoKey}},  // 33
     {"trp", "%-1s", "triple", "triple", "%12.4lf ", triple_difference_equation, 0x2020000, nullptr, false, 6, "", 0, {kNoKey, kNoKey}},  // 34
     {"F", "%-1s", "Area", "", "%12.4lf ", area_equation, 0x40200000, nullptr, false, -1, "", 0, {kNoKey, kNoKey}},  // 35
-    {"Reg", "%-3s", "Eeastg", "", "%12.4lf ", nullptr, 0x400000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 36
-    {"Hog", "%-3s", "Northg", "", "%12.4lf ", nullptr, 0x410000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 37
-    {"hog", "%-3s", "Upg", "", "%12.4lf ", nullptr, 0x420000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 38
+    {"Reg", "%-3s", "Eeastg", "", "%12.4lf ", reg_equation, 0x400000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 36
+    {"Hog", "%-3s", "Northg", "", "%12.4lf ", hog_equation, 0x410000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 37
+    {"hog", "%-3s", "Upg", "", "%12.4lf ", hg_equation, 0x420000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 38
     {"Kreis", "%-8s", "Circle", "", "%12.4lf ", nullptr, 0x1000000, nullptr, false, 3, "100", 0, {kNoKey, kNoKey}},  // 39
     {"Kreis3D", "%-8s", "Circle3D", "", "%12.4lf ", nullptr, 0x2000000, nullptr, false, 4, "1100", 0, {kNoKey, kNoKey}},  // 40
     {"Ebene", "%-8s", "Plane", "", "%12.4lf ", nullptr, 0x3000000, nullptr, false, 2, "10", 0, {kNoKey, kNoKey}},  // 41
@@ -79,12 +80,12 @@ constexpr ObservationType kTypes[kObservationTypeCount] = {
     {"Vexz", "%-3s", "VerticalAngleOffset", "Vertikalwinkel exzentrisch", "%13.5lf", eccentric_zenith_equation, 0x20, "    >         ", false, 4, "3001", 1, {kTargetHeightKey, kNoKey}},  // 58
     {"Dexz", "%-3s", "DistanceOffset", "Raumstrecke exzentrisch", "%12.4lf ", eccentric_distance_equation, 0x40, "    =         ", false, 4, "3001", 1, {kTargetHeightKey, kNoKey}},  // 59
     {"b", "%-1s", "ObservedUnknown", "Beobachtete Unbekannte", "%12.4lf ", observed_unknown_equation, 0x10000000, nullptr, false, 1, "4", 1, {kNoKey, kNoKey}},  // 60
-    {"Re'", "%-4s", "Eastt", "", "%12.4lf ", nullptr, 0x610000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 61
-    {"Ho'", "%-4s", "Northt", "", "%12.4lf ", nullptr, 0x620000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 62
-    {"hoe'", "%-4s", "Upt", "", "%12.4lf ", nullptr, 0x630000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 63
-    {"dRe'", "%-4s", "deltaEastt", "", "%12.4lf ", nullptr, 0x640000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 64
-    {"dHo'", "%-4s", "deltaNortht", "", "%12.4lf ", nullptr, 0x650000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 65
-    {"dhoe'", "%-4s", "deltaUpt", "", "%12.4lf ", nullptr, 0x660000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 66
+    {"Re'", "%-4s", "Eastt", "", "%12.4lf ", re_transformed_equation, 0x610000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 61
+    {"Ho'", "%-4s", "Northt", "", "%12.4lf ", ho_transformed_equation, 0x620000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 62
+    {"hoe'", "%-4s", "Upt", "", "%12.4lf ", hoe_transformed_equation, 0x630000, nullptr, false, 2, "00", 0, {kNoKey, kNoKey}},  // 63
+    {"dRe'", "%-4s", "deltaEastt", "", "%12.4lf ", dre_transformed_equation, 0x640000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 64
+    {"dHo'", "%-4s", "deltaNortht", "", "%12.4lf ", dho_transformed_equation, 0x650000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 65
+    {"dhoe'", "%-4s", "deltaUpt", "", "%12.4lf ", dhoe_transformed_equation, 0x660000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 66
     {"dCollimationAxisError", "%-1s", "deltaCollimationAxisError", "", "%12.6lf ", nullptr, 0x710000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 67
     {"dTrunnionAxisError", "%-1s", "deltaTrunnionAxisError", "", "%12.6lf ", nullptr, 0x720000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 68
     {"dVerticalEccentricityError", "%-1s", "deltaVerticalEccentricityError", "", "%12.6lf ", nullptr, 0x730000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 69
@@ -139,8 +140,8 @@ constexpr ConditionType kConditionTypes[kConditionTypeCount] = {
     {"E", "100", condition_distance},
     {"A", "1000", condition_offset},
     {"W", "10000", condition_angle},
-    {"w", "000", nullptr},  // transformation parameters: not computed yet
-    {"m", "000", nullptr},
+    {"w", "000", condition_angle_difference},
+    {"m", "000", condition_scale_difference},
     {"Raumstrecke", "100", condition_slope_distance},
 };
 // clang-format on
@@ -161,6 +162,8 @@ int& type_use_count(int index) { return use_counts[index]; }
 
 void reset_type_use_counts() {
   for (int& count : use_counts) count = 0;
+  // The variants "X'", "Y'", "Z'" chose belong to the last network as the counts do.
+  reset_transformed_variants();
 }
 
 std::string_view type_code_token(std::string_view word) { return word.substr(0, word.find_first_of(":(")); }

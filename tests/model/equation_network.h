@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "input/settings.h"
+#include "refsys/projection.h"
 #include "model/equation_row.h"
 #include "store/network_tables.h"
 #include "support/test_network.h"
@@ -35,6 +36,10 @@ class EquationNetwork {
   // Local systems, named like their transformations: a similarity, a plane projective and an
   // affine one.
   static constexpr int kSimilaritySystem = 20, kProjectiveSystem = 21, kAffineSystem = 22;
+  // Transformations (similarity, affine, plane projective) observed by the coordinate types,
+  // and the ellipsoid.
+  static constexpr int kTransformation = 1, kAffine = 2, kProjective = 3;
+  static constexpr int kEllipsoid = 1;
 
   // `instruments`: distance-meter set and scale attached to the observations that take them.
   EquationNetwork(unsigned seed, bool nominal_cyclic) {
@@ -141,6 +146,55 @@ class EquationNetwork {
     for (int id = 2; id <= 5; ++id) list_append(t.IDX, id, area_head);
 
     add_local_systems(rng, seed);
+
+    // Transformations: a similarity, an affine and a plane projective record, every value an
+    // unknown; rotations near 0 gon for odd seeds and near 200 gon for even ones. An ellipsoid
+    // with a zone-0 transverse Mercator projection without false easting, so that the map
+    // points above are valid map coordinates near the equator.
+    {
+      std::uniform_real_distribution<double> angle(-0.02, 0.02), shift(-50.0, 50.0), scale(-2e-5, 2e-5);
+      const double base = seed % 2 == 0 ? 3.141592653589793 : 0.0;
+      const char* t_names[12] = {"T:tx", "T:ty", "T:tz", "T:rx", "T:ry", "T:rz", "T:m", "", "", "", "", ""};
+      const char* a_names[12] = {"A:tx", "A:ty", "A:tz", "A:rya", "A:rza", "A:rxb",
+                                 "A:ryb", "A:rxg", "A:ryg", "A:mx", "A:my", "A:mz"};
+      for (int kind = 0; kind < 3; ++kind) {
+        TransformationRecord& r = t.TRANS.record;
+        r = TransformationRecord{};
+        r.name = kTransformation + kind;
+        r.kind = kind;
+        for (int& u : r.unknown) u = -1;
+        const int count = kind == 0 ? 7 : kind == 1 ? 12 : 8;
+        for (int i = 0; i < count; ++i) {
+          double v, step;
+          std::string n;
+          if (kind == 2) {
+            // p0..p7 near the identity (p1 = p3 = 1) with a small perspective part.
+            const double near[8] = {0.0, 1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0};
+            v = near[i] + (i < 6 ? scale(rng) * 1e3 : scale(rng) * 1e-3);
+            if (i == 2 || i == 5) v = shift(rng);
+            step = i < 6 ? 1e-6 : 1e-11;
+            if (i == 2 || i == 5) step = 1e-3;
+            n = "TH:p" + std::to_string(i);
+          } else {
+            const bool is_angle = i >= 3 && i < (kind == 0 ? 6 : 9);
+            const bool is_scale = !is_angle && i >= 3;
+            v = is_angle ? base + angle(rng) : is_scale ? 1.0 + scale(rng) : shift(rng);
+            step = is_angle ? 1e-6 : is_scale ? 1e-5 : 1e-3;
+            n = kind == 0 ? t_names[i] : a_names[i];
+          }
+          r.value[i] = v;
+          r.unknown[i] = add(n, t.TRANS, r.name, offsetof(TransformationRecord, value) + i * sizeof(double), step);
+        }
+        table_insert_id(t.TRANS, r.name);
+      }
+      EllipsoidRecord& e = t.ELLI.record;
+      e = EllipsoidRecord{};
+      e.name = kEllipsoid;
+      e.unknown[0] = e.unknown[1] = -1;
+      compute_ellipsoid_parameters(6378137.0, 6356752.314140356, e.ellipsoid);
+      set_projection(kGaussKruegerKind, 3.0, 0.0, 1.0, 0.0, e.projection);
+      table_insert_id(t.ELLI, kEllipsoid);
+    }
 
     t.counters.unknowns = static_cast<int>(unknowns.size());
   }

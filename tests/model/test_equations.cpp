@@ -24,6 +24,13 @@ struct EquationCase {
   std::function<ObservationRecord(EquationNetwork&)> make;
   // Unknowns whose entry the equation sets to 0 on purpose although the value depends on them.
   std::vector<std::string> designed_zero;
+  // Types that carry coordinates of millions of metres through a transformation: a partial
+  // that is 0 or small beside the others (the off-diagonal rotation terms, the other
+  // components of a translation) cannot be checked relatively by any finite difference at
+  // these magnitudes. Partials by a length (step of 1 mm or more) are compared to 1e-6 of
+  // max(|partial|, 1 m/m); those by an angle or a scale to 1e-6 of the largest partial by an
+  // angle or scale of the same table, which is the size of the coordinates.
+  bool scaled_by_kind = false;
 };
 
 ObservationRecord instrumented(ObservationRecord o, bool scale) {
@@ -119,6 +126,33 @@ const std::vector<EquationCase>& equation_cases() {
        [](EquationNetwork&) { return in_system(N::observation({3, 6}), N::kProjectiveSystem); }, {}},
       {"dHo projective", type_dHo,
        [](EquationNetwork&) { return in_system(N::observation({2, 5}), N::kProjectiveSystem); }, {}},
+      // Coordinates through transformations: similarity, affine and plane projective kinds.
+      {"X", type_X, [](EquationNetwork&) { return N::observation({3}); }, {}, true},
+      {"Y", type_Y, [](EquationNetwork&) { return N::observation({4}); }, {}, true},
+      {"Z", type_Z, [](EquationNetwork&) { return N::observation({5}); }, {}, true},
+      {"X' similarity", type_Xt, [](EquationNetwork&) { return N::observation({3, N::kTransformation}); }, {}, true},
+      {"Y' similarity", type_Yt, [](EquationNetwork&) { return N::observation({4, N::kTransformation}); }, {}, true},
+      {"Z' similarity", type_Zt, [](EquationNetwork&) { return N::observation({5, N::kTransformation}); }, {}, true},
+      {"dX'", type_dXt, [](EquationNetwork&) { return N::observation({2, 6, N::kTransformation}); }, {}, true},
+      {"dY'", type_dYt, [](EquationNetwork&) { return N::observation({2, 6, N::kTransformation}); }, {}, true},
+      {"dZ'", type_dZt, [](EquationNetwork&) { return N::observation({3, 5, N::kTransformation}); }, {}, true},
+      {"Xg", type_Xg, [](EquationNetwork&) { return N::observation({2, N::kTransformation, N::kEllipsoid}); }, {}, true},
+      {"Yg", type_Yg, [](EquationNetwork&) { return N::observation({3, N::kTransformation, N::kEllipsoid}); }, {}, true},
+      {"Zg", type_Zg, [](EquationNetwork&) { return N::observation({4, N::kTransformation, N::kEllipsoid}); }, {}, true},
+      {"dXg", type_dXg, [](EquationNetwork&) { return N::observation({2, 5, N::kTransformation, N::kEllipsoid}); }, {}, true},
+      {"dYg", type_dYg, [](EquationNetwork&) { return N::observation({3, 6, N::kTransformation, N::kEllipsoid}); }, {}, true},
+      {"dZg", type_dZg, [](EquationNetwork&) { return N::observation({4, 2, N::kTransformation, N::kEllipsoid}); }, {}, true},
+      {"Reg", type_Reg, [](EquationNetwork&) { return N::observation({2, N::kTransformation, N::kEllipsoid}); }, {}, true},
+      {"Hog", type_Hog, [](EquationNetwork&) { return N::observation({3, N::kTransformation, N::kEllipsoid}); }, {}, true},
+      {"hog", type_hog, [](EquationNetwork&) { return N::observation({4, N::kTransformation, N::kEllipsoid}); }, {}, true},
+      {"Re' similarity", type_Ret, [](EquationNetwork&) { return N::observation({2, N::kTransformation}); }, {}, true},
+      {"Ho' affine", type_Hot, [](EquationNetwork&) { return N::observation({3, N::kAffine}); }, {}, true},
+      {"hoe' similarity", type_hoet, [](EquationNetwork&) { return N::observation({4, N::kTransformation}); }, {}, true},
+      {"Re' projective", type_Ret, [](EquationNetwork&) { return N::observation({5, N::kProjective}); }, {}, true},
+      {"Ho' projective", type_Hot, [](EquationNetwork&) { return N::observation({6, N::kProjective}); }, {}, true},
+      {"dRe' affine", type_dRet, [](EquationNetwork&) { return N::observation({2, 3, N::kAffine}); }, {}, true},
+      {"dHo' projective", type_dHot, [](EquationNetwork&) { return N::observation({4, 5, N::kProjective}); }, {}, true},
+      {"dhoe' similarity", type_dhoet, [](EquationNetwork&) { return N::observation({5, 6, N::kTransformation}); }, {}, true},
   };
   return cases;
 }
@@ -158,10 +192,21 @@ TEST(Equations, PartialsAgreeWithCentralDifferences) {
       const int n = static_cast<int>(net.unknowns.size());
       std::vector<double> stored(n);
       for (int u = 0; u < n; ++u) stored[u] = net.partial(u);
+      std::vector<double> numerics(n);
+      for (int u = 0; u < n; ++u) numerics[u] = numeric_partial(net, c, o, u);
+      // The largest partial of each kind of unknown, for the cases compared by kind.
+      auto kind_scale = [&](int u) {
+        if (net.unknowns[u].step >= 1e-3) return 1.0;
+        double largest = 0.0;
+        for (int v = 0; v < n; ++v)
+          if (net.unknowns[v].table == net.unknowns[u].table && net.unknowns[v].step < 1e-3)
+            largest = std::max(largest, std::fabs(numerics[v]));
+        return largest;
+      };
       int nonzero = 0;
       for (int u = 0; u < n; ++u) {
         const std::string& name = net.unknowns[u].name;
-        const double numeric = numeric_partial(net, c, o, u);
+        const double numeric = numerics[u];
         bool designed_zero = false;
         for (const std::string& z : c.designed_zero) designed_zero |= z == name;
         if (designed_zero) {
@@ -170,8 +215,17 @@ TEST(Equations, PartialsAgreeWithCentralDifferences) {
           continue;
         }
         if (stored[u] != 0.0) ++nonzero;
-        EXPECT_NEAR(stored[u], numeric, 1e-6 * std::max(std::fabs(numeric), 1e-4))
+        const double scale = c.scaled_by_kind ? std::max(std::fabs(numeric), kind_scale(u)) : std::fabs(numeric);
+        // The rounding of coordinates of up to 10^7 m (geocentric and map values, of which the
+        // differences are taken) over the test's own step bounds what the difference quotient
+        // above can resolve: 18 roundings of 10^7·2^-52 over 12h.
+        const double rounding = c.scaled_by_kind ? 18.0 * std::max(std::fabs(first), 1e7) * 2.220446049250313e-16 /
+                                                       (12.0 * net.unknowns[u].step)
+                                                 : 0.0;
+        EXPECT_NEAR(stored[u], numeric, std::max(1e-6 * std::max(scale, 1e-4), rounding))
             << c.name << " seed " << seed << " unknown " << name;
+        // A value the computed value does not depend on at all gets no partial, not rounding.
+        if (c.scaled_by_kind && numeric == 0.0) EXPECT_EQ(stored[u], 0.0) << c.name << " seed " << seed << " unknown " << name;
       }
       EXPECT_GT(nonzero, 0) << c.name;
     }
