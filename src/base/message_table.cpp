@@ -253,6 +253,17 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"%4d %s=Nivellement(%s) ", MessageKind::log},  // 190
     {"%4d %s=TrigHoehe(%s) ", MessageKind::log},  // 191
     {"Hoehe von %s kann nicht bestimmt werden", MessageKind::log},  // 192
+    {"", MessageKind::unused},  // 193 (reserved)
+    {"", MessageKind::unused},  // 194 (reserved)
+    {"", MessageKind::unused},  // 195 (reserved)
+    {"", MessageKind::unused},  // 196 (reserved)
+    {"", MessageKind::unused},  // 197 (reserved)
+    {"", MessageKind::unused},  // 198 (reserved)
+    {"", MessageKind::unused},  // 199 (reserved)
+    // Shapes: a local system without its similarity transformation, and shapes that have no
+    // form inside a local system.
+    {"Lokales System '%s' hat keine 7-Parameter-Transformation", MessageKind::fatal},  // 200
+    {"Messwerttyp %s ist in einem lokalen System nicht definiert (Zeile %d)", MessageKind::fatal},  // 201
 };
 
 }  // namespace

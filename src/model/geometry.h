@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/centroid.h"
+#include "model/units.h"
 
 namespace quavi {
 
@@ -39,8 +40,6 @@ void cached_jacobian(const VectorFunction& f, int n, int m, JacobianCache& cache
                      double* J);
 
 // --- angles --------------------------------------------------------------------------------
-
-inline constexpr double kTwoPi = 6.283185307179586;
 
 // Into [0, 2π] by whole turns (angle_wrap.h): 2π stays, −0.1 gives 2π − 0.1; any finite value.
 double normalize_radians(double angle);
