@@ -4,6 +4,8 @@
 
 namespace quavi {
 
-void fit_shapes_and_transformations(NetworkTables&, const WorkLists&, int&) {}
+void fit_shapes_and_transformations(NetworkTables& tables, const WorkLists& lists, int& open_unknowns) {
+  fit_shapes(tables, lists, open_unknowns);
+}
 
 }  // namespace quavi

@@ -14,4 +14,11 @@ namespace quavi {
 
 void fit_shapes_and_transformations(NetworkTables& tables, const WorkLists& lists, int& open_unknowns);
 
+// Circles ("Kreis") with at least 3 known points, spheres ("Kugel") with at least 4 given
+// points, planes ("Ebene") with at least 3 points known in position and height, each with an
+// unknown among its parameter or centre: logs 133/134, 71/72 and 68/69 (24 when the points
+// admit no such shape) and sets the radius, the centre's unknown coordinates and the plane's
+// values (fits_shapes.cpp).
+void fit_shapes(NetworkTables& tables, const WorkLists& lists, int& open_unknowns);
+
 }  // namespace quavi
