@@ -4,6 +4,7 @@
 // shape, which must leave no residual; and the input errors a shape can carry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -145,6 +146,53 @@ TEST(ShapeFits, AgreeWithIndependentOrthogonalFits) {
     }
     EXPECT_NEAR(f.s0, expected.s0, 1e-6 * expected.s0) << c.net;
     EXPECT_NEAR(f.max_v, expected.max_v, 1e-6 * expected.max_v) << c.net;
+  }
+}
+
+std::string replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& lines) {
+  for (const auto& [from, to] : lines) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) ADD_FAILURE() << from;
+    else text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// The same circle, sphere and plane with 0 as the start value of every unknown: option -n fits
+// them (log lines 133, 71 and 68 with their changes) and the adjustment reaches the fits above.
+TEST(ShapeFits, ApproximateValuesFromTheKnownPoints) {
+  struct Start {
+    const char* net;
+    std::vector<std::pair<std::string, std::string>> zeroed;
+    const char* log_line;
+  };
+  const Start starts[] = {
+      {"shape_kreis", {{"P M 11 5012.30 2987.70", "P M 11 0 0"}, {"p r 1 12.4", "p r 1 0"}},
+       ";0133:    3 r=Kreis-Approximation(12 Punkte) ."},
+      {"shape_kugel", {{"P M 11 200.25 100.25", "P M 11 0 0"}, {"H M 1 50.35", "H M 1 0"}, {"p r 1 3.15", "p r 1 0"}},
+       ";0071:    4 r,M=Kugel-Approximation(14 Punkte) ."},
+      {"shape_ebene", {{"p E 111 0.017362 0.026043 0.078130", "p E 111 0 0 0"}},
+       ";0068:    3 E=Ebenen-Approximation(10 Punkte) ."},
+  };
+  for (const Start& start : starts) {
+    const FitCase& c = *std::find_if(std::begin(kFitCases), std::end(kFitCases),
+                                     [&](const FitCase& f) { return std::string(f.net) == start.net; });
+    const std::string dir = testing::scratch_dir("shape_start");
+    testing::write_file(dir + "/net.mka",
+                        replaced(testing::read_file(std::string(QUAVI_EXPECTED) + "/" + c.net + ".mka"), start.zeroed));
+    std::vector<std::string> options = kTight;
+    options.push_back("-n");
+    options.push_back("-o" + dir + "/out.erg,," + dir + "/run.log");
+    const Fitted f = adjust(dir + "/net.mka", c.targets, options);
+    ASSERT_EQ(f.exit_code, 0) << c.net << "\n" << f.errors;
+    const std::string log = testing::read_file(dir + "/run.log");
+    EXPECT_NE(log.find(start.log_line), std::string::npos) << log;
+    EXPECT_NE(log.find(" ok=0 ."), std::string::npos) << log;
+    const Expected expected = read_expected(c.net);
+    for (const Target& target : c.targets) {
+      const double value = expected.value.at(target.name).first;
+      EXPECT_NEAR(f.value.at(target.name).first, value, 1e-6 * std::fabs(value)) << c.net << " " << target.name;
+    }
   }
 }
 
