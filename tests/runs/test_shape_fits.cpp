@@ -196,6 +196,26 @@ TEST(ShapeFits, ApproximateValuesFromTheKnownPoints) {
   }
 }
 
+// The example of the shapes reaches the same network from the file's start values and from
+// those -n finds for the ring and the wall.
+TEST(ShapeFits, ExampleFromFileAndFromApproximateValues) {
+  const std::vector<Target> targets = {{"rK", Holder::parameter, "rK", 0}, {"rR", Holder::parameter, "rR", 0},
+                                       {"n2", Holder::parameter, "Wand", 1}, {"KM", Holder::north, "KM", 0},
+                                       {"RM", Holder::east, "RM", 0}};
+  const std::string input = std::string(QUAVI_EXAMPLES) + "/formen.mka";
+  const Fitted file = adjust(input, targets, kTight);
+  std::vector<std::string> options = kTight;
+  options.push_back("-n");
+  const Fitted approximated = adjust(input, targets, options);
+  ASSERT_EQ(file.exit_code, 0) << file.errors;
+  ASSERT_EQ(approximated.exit_code, 0) << approximated.errors;
+  for (const Target& target : targets) {
+    EXPECT_NEAR(approximated.value.at(target.name).first, file.value.at(target.name).first, 1e-9) << target.name;
+    EXPECT_NEAR(approximated.value.at(target.name).second, file.value.at(target.name).second, 1e-9) << target.name;
+  }
+  EXPECT_NEAR(approximated.s0, file.s0, 1e-9);
+}
+
 // Points with exact decimal coordinates on a circle (r = 5 around north 3, east 4), a sphere
 // (r = 3 around 1, 2, 3: the six axis points and (3, 4, 4)), the plane h = 0.5·north + 0.25·east
 // + 2 (parameter (−0.125, −0.25, 0.5) in Rechtswert, Hochwert, height), and a vertical cylinder
