@@ -206,6 +206,8 @@ TEST(ShapeFits, ExampleFromFileAndFromApproximateValues) {
   const Fitted file = adjust(input, targets, kTight);
   std::vector<std::string> options = kTight;
   options.push_back("-n");
+  const std::string dir = testing::scratch_dir("shape_example");
+  options.push_back("-o" + dir + "/out.erg,," + dir + "/run.log");
   const Fitted approximated = adjust(input, targets, options);
   ASSERT_EQ(file.exit_code, 0) << file.errors;
   ASSERT_EQ(approximated.exit_code, 0) << approximated.errors;
@@ -268,6 +270,41 @@ TEST(ShapeFits, PointsOnTheShapeLeaveNoResiduals) {
     for (std::size_t i = 0; i < c.targets.size(); ++i)
       EXPECT_NEAR(f.value.at(c.targets[i].name).first, c.truth[i], 1e-9) << c.name << " " << c.targets[i].name;
   }
+}
+
+// A sphere and a plane observed through points of a local system whose similarity
+// transformation (t = (100, 200, 10) in Rechtswert, Hochwert, height, rz = 50 gon, m = 1.0001)
+// is given. Sphere: the six local points (1, 2, 3) ± 2 along the axes; its centre and radius in
+// the network are those of the mapped sphere, X = t + m·R3(rz)·x, r = 2·m. Plane: local points
+// with z = 0.5; the local plane holds m·(n·(R·x + t)) = 1, so n = (0, 0, 1/(m·10.5)).
+TEST(ShapeFits, SphereAndPlaneThroughALocalSystem) {
+  const std::string dir = testing::scratch_dir("local_shapes");
+  testing::write_file(dir + "/net.mka",
+                      ".Unbekannte\nP M 11 202.1 99.3\nH M 1 13.0\np r 1 1.9\np E 111 0.001 -0.001 0.094\n"
+                      "T S1 0000000 100 200 10 0 0 50 1.0001\ny S1\n"
+                      "K L1 000 3 2 3\nK L2 000 -1 2 3\nK L3 000 1 4 3\nK L4 000 1 0 3\nK L5 000 1 2 5\n"
+                      "K L6 000 1 2 1\nK F1 000 0 0 0.5\nK F2 000 4 0 0.5\nK F3 000 0 4 0.5\nK F4 000 -3 -2 0.5\n"
+                      "K F5 000 2 -5 0.5\ny global\n.End\n.Beobachtungen\ns Kugel 0.001\ns Ebene 0.001\ny S1\n"
+                      "Kugel r M L1 0\nKugel r M L2 0\nKugel r M L3 0\nKugel r M L4 0\nKugel r M L5 0\n"
+                      "Kugel r M L6 0\nEbene E F1 0\nEbene E F2 0\nEbene E F3 0\nEbene E F4 0\nEbene E F5 0\n"
+                      "y global\n.End\n");
+  const std::vector<Target> targets = {{"r", Holder::parameter, "r", 0}, {"n", Holder::north, "M", 0},
+                                       {"e", Holder::east, "M", 0},      {"h", Holder::height, "M", 0},
+                                       {"n1", Holder::parameter, "E", 0}, {"n2", Holder::parameter, "E", 1},
+                                       {"n3", Holder::parameter, "E", 2}};
+  const Fitted f = adjust(dir + "/net.mka", targets, kTight);
+  ASSERT_EQ(f.exit_code, 0) << f.errors;
+  const double m = 1.0001, rz = 50.0 * M_PI / 200.0;
+  const double east = 100.0 + m * (std::cos(rz) * 1.0 - std::sin(rz) * 2.0);
+  const double north = 200.0 + m * (std::sin(rz) * 1.0 + std::cos(rz) * 2.0);
+  EXPECT_NEAR(f.value.at("r").first, 2.0 * m, 1e-9);
+  EXPECT_NEAR(f.value.at("n").first, north, 1e-9);
+  EXPECT_NEAR(f.value.at("e").first, east, 1e-9);
+  EXPECT_NEAR(f.value.at("h").first, 10.0 + 3.0 * m, 1e-9);
+  EXPECT_NEAR(f.value.at("n1").first, 0.0, 1e-12);
+  EXPECT_NEAR(f.value.at("n2").first, 0.0, 1e-12);
+  EXPECT_NEAR(f.value.at("n3").first, 1.0 / (m * 10.5), 1e-12);
+  EXPECT_LT(f.max_v, 1e-9);
 }
 
 // Two points for a circle's three unknowns beside a second, well-determined circle: the
