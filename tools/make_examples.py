@@ -173,9 +173,74 @@ def network_condition(path):
     write(path, lines)
 
 
+# --- shapes: a façade plane, a dome and a manhole ring measured polar from two set-ups, in a
+# site frame whose origin lies at the object (the plane's values are then of order 0.1, which
+# the fixed steps of their numerical partials need).
+SHAPE_STATIONS = {"1": (0.000, 0.000, 0.000), "2": (0.000, 20.000, 0.500)}
+SHAPE_INSTRUMENT = {"1": 1.520, "2": 1.480}
+SHAPE_ORIENTATION = {"1": 17.4321, "2": 283.1234}
+SHAPE_SIGMA = {"H": 0.0003, "V": 0.0005, "D": (0.001, 1e-6), "shape": 0.001}
+
+
+def shape_points():
+    """True points (north, east, height) on the wall north = 12, on the dome (centre north 20,
+    east 10, height 8, radius 3, upper half) and on the ring (centre north 5, east 10, r 0.4)."""
+    points = {}
+    for i, (e, h) in enumerate([(2.5, 0.8), (6.0, 5.5), (11.0, 1.2), (15.5, 4.7), (17.8, 2.3)]):
+        points["F%d" % (i + 1)] = (12.0, e, h)
+    for i, (azimuth, elevation) in enumerate([(170, 20), (200, 55), (230, 15), (260, 35), (140, 40), (200, 90)]):
+        a, b = azimuth * RHO, elevation * RHO
+        points["K%d" % (i + 1)] = (20.0 + 3.0 * math.cos(b) * math.cos(a), 10.0 + 3.0 * math.cos(b) * math.sin(a),
+                                   8.0 + 3.0 * math.sin(b))
+    for i, azimuth in enumerate([10, 110, 190, 320]):
+        a = azimuth * RHO
+        points["R%d" % (i + 1)] = (5.0 + 0.4 * math.cos(a), 10.0 + 0.4 * math.sin(a), 0.05)
+    return points
+
+
+def network_shapes(path):
+    points = shape_points()
+    lines = ["; Formen: Fassadenebene, Kuppel und Schachtring, polar von zwei Festpunkten gemessen",
+             'Projekt = "Beispiel Formen"',
+             "t = 0.00",
+             ".Unbekannte"]
+    for name, (n, e, h) in SHAPE_STATIONS.items():
+        lines += ["P %s 00 %9.4f %9.4f" % (name, n, e), "H %s 0 %8.4f" % (name, h)]
+    for name, (n, e, h) in points.items():
+        lines += ["P %-3s 11 %9.4f %9.4f" % (name, n + 0.03, e - 0.02), "H %-3s 1 %8.4f" % (name, h + 0.02)]
+    lines += ["; Kuppelmitte KM, Ringmitte RM und die Parameter der Formen: Naeherungswerte",
+              "P KM 11 20.1000 9.9000", "H KM 1 8.1000", "P RM 11 5.0200 9.9800",
+              "p rK 1 2.95", "p rR 1 0.41", "p Wand 111 0.0010 0.0840 0.0010"]
+    lines += [".End", ".Beobachtungen",
+              "s H %.4f" % SHAPE_SIGMA["H"], "s V %.4f" % SHAPE_SIGMA["V"], "s D %.3f %.6f" % SHAPE_SIGMA["D"]]
+    for station, (sn, se, sh) in SHAPE_STATIONS.items():
+        i = SHAPE_INSTRUMENT[station]
+        lines.append("S %s 10 0.0 %.3f" % (station, i))
+        targets = [t for t in SHAPE_STATIONS if t != station] + list(points)
+        for target in targets:
+            tn, te, th = SHAPE_STATIONS.get(target) or points[target]
+            dn, de, dh = tn - sn, te - se, th - sh - i
+            s = math.hypot(dn, de)
+            direction = (math.atan2(de, dn) / RHO - SHAPE_ORIENTATION[station]) % 400.0
+            lines.append("M %-3s H %10.4f" % (target, noisy(direction, SHAPE_SIGMA["H"])))
+            if target in points:
+                slope = math.hypot(s, dh)
+                a, b = SHAPE_SIGMA["D"]
+                lines.append("M %-3s V %10.4f" % (target, noisy(math.atan2(s, dh) / RHO, SHAPE_SIGMA["V"])))
+                lines.append("M %-3s D %10.4f" % (target, noisy(slope, a + b * slope)))
+    lines += ["; die Punkte liegen auf ihren Formen (Abstand 0, je 1 mm)", "s Ebene %.3f" % SHAPE_SIGMA["shape"],
+              "s Kugel %.3f" % SHAPE_SIGMA["shape"], "s Kreis %.3f" % SHAPE_SIGMA["shape"]]
+    lines += ["Ebene Wand %s 0.0" % name for name in points if name.startswith("F")]
+    lines += ["Kugel rK KM %s 0.0" % name for name in points if name.startswith("K")]
+    lines += ["Kreis rR RM %s 0.0" % name for name in points if name.startswith("R")]
+    lines += [".End"]
+    write(path, lines)
+
+
 if __name__ == "__main__":
     network_2d("examples/netz2d.mka", free=False)
     network_2d("examples/netz2d_frei.mka", free=True)
     network_levelling("examples/nivellement.mka")
     network_3d("examples/netz3d.mka")
     network_condition("examples/bedingung.mka")
+    network_shapes("examples/formen.mka")

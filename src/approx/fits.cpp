@@ -1,11 +1,11 @@
-// Start values of shapes and transformations: none yet, since no shape or transformation has an
-// observation equation that the adjustment could use them in (see fits.h).
+// The last step of the approximate values: transformations, then shapes, each in its own file.
 #include "approx/fits.h"
 
 namespace quavi {
 
-void fit_shapes_and_transformations(NetworkTables& tables, const WorkLists&, int& open_unknowns) {
+void fit_shapes_and_transformations(NetworkTables& tables, const WorkLists& lists, int& open_unknowns) {
   fit_transformations(tables, open_unknowns);
+  fit_shapes(tables, lists, open_unknowns);
 }
 
 }  // namespace quavi

@@ -1,10 +1,7 @@
 // The last step of the approximate values: start values of fitted shapes (circles, spheres,
 // planes) and of 3D transformations, estimated from the points the constructions found.
-//
-// The shapes and transformations get their observation equations with their own change; their
-// start values arrive with them, here, behind this one call, which then reads the shapes'
-// points from `lists`, writes the parameters into `tables`, logs each fit and counts the
-// parameters it sets off `open_unknowns`.
+// The call reads the shapes' points from `lists`, writes the parameters into `tables`, logs each
+// fit and counts the parameters it sets off `open_unknowns`.
 #pragma once
 
 #include "approx/work_lists.h"
@@ -17,5 +14,11 @@ void fit_shapes_and_transformations(NetworkTables& tables, const WorkLists& list
 // The 3D transformations (fits_transformations.cpp): a similarity estimate from the identical
 // points of each transformation observed by "X'", "Y'", "Z'"; fewer than three end the run.
 void fit_transformations(NetworkTables& tables, int& open_unknowns);
+// Circles ("Kreis") with at least 3 known points, spheres ("Kugel") with at least 4 given
+// points, planes ("Ebene") with at least 3 points known in position and height, each with an
+// unknown among its parameter or centre: logs 133/134, 71/72 and 68/69 (24 when the points
+// admit no such shape) and sets the radius, the centre's unknown coordinates and the plane's
+// values (fits_shapes.cpp).
+void fit_shapes(NetworkTables& tables, const WorkLists& lists, int& open_unknowns);
 
 }  // namespace quavi

@@ -262,8 +262,10 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"Messwerttyp %s im lokalen System '%s' verlangt eine Aehnlichkeitstransformation 'T' (Zeile %ld)",
      MessageKind::fatal},  // 198
     {"", MessageKind::unused},  // 199 (reserved)
-    {"", MessageKind::unused},  // 200 (reserved)
-    {"", MessageKind::unused},  // 201 (reserved)
+    // Shapes: a local system without its similarity transformation, and shapes that have no
+    // form inside a local system.
+    {"Lokales System '%s' hat keine 7-Parameter-Transformation", MessageKind::fatal},  // 200
+    {"Messwerttyp %s ist in einem lokalen System nicht definiert (Zeile %d)", MessageKind::fatal},  // 201
     {"", MessageKind::unused},  // 202 (reserved)
     {"", MessageKind::unused},  // 203 (reserved)
     {"", MessageKind::unused},  // 204 (reserved)

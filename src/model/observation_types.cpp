@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "model/conditions.h"
 #include "model/equations_coordinates.h"
+#include "model/equations_shapes.h"
 #include "model/equations_terrestrial.h"
 #include "model/equations_transformed.h"
 #include "model/units.h"
@@ -58,19 +59,19 @@ constexpr ObservationType kTypes[kObservationTypeCount] = {
     {"Reg", "%-3s", "Eeastg", "", "%12.4lf ", reg_equation, 0x400000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 36
     {"Hog", "%-3s", "Northg", "", "%12.4lf ", hog_equation, 0x410000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 37
     {"hog", "%-3s", "Upg", "", "%12.4lf ", hg_equation, 0x420000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 38
-    {"Kreis", "%-8s", "Circle", "", "%12.4lf ", nullptr, 0x1000000, nullptr, false, 3, "100", 0, {kNoKey, kNoKey}},  // 39
-    {"Kreis3D", "%-8s", "Circle3D", "", "%12.4lf ", nullptr, 0x2000000, nullptr, false, 4, "1100", 0, {kNoKey, kNoKey}},  // 40
-    {"Ebene", "%-8s", "Plane", "", "%12.4lf ", nullptr, 0x3000000, nullptr, false, 2, "10", 0, {kNoKey, kNoKey}},  // 41
-    {"Ellipse", "%-8s", "Ellipse", "", "%12.4lf ", nullptr, 0xc000000, nullptr, false, 3, "100", 0, {kNoKey, kNoKey}},  // 42
-    {"Kugel", "%-8s", "Sphere", "", "%12.4lf ", nullptr, 0x4000000, nullptr, false, 3, "100", 0, {kNoKey, kNoKey}},  // 43
-    {"XKugel", "%-8s", "SphereX", "", "%12.4lf ", nullptr, 0x5000000, nullptr, false, 3, "101", 0, {kNoKey, kNoKey}},  // 44
-    {"YKugel", "%-8s", "SphereY", "", "%12.4lf ", nullptr, 0x6000000, nullptr, false, 3, "101", 0, {kNoKey, kNoKey}},  // 45
-    {"ZKugel", "%-8s", "SphereZ", "", "%12.4lf ", nullptr, 0x7000000, nullptr, false, 3, "101", 0, {kNoKey, kNoKey}},  // 46
-    {"Gerade", "%-8s", "Line", "", "%12.4lf ", nullptr, 0x8000000, nullptr, false, 3, "100", 0, {kNoKey, kNoKey}},  // 47
-    {"Zylinder", "%-8s", "Cylinder", "", "%12.4lf ", nullptr, 0x9000000, nullptr, false, 2, "10", 0, {kNoKey, kNoKey}},  // 48
-    {"Superellipsoid", "%1s", "Superquadric", "", "%12.4lf ", nullptr, 0xd000000, nullptr, false, 2, "10", 0, {kNoKey, kNoKey}},  // 49
-    {"dNormale", "%-8s", "dNormale", "", "%12.5lf ", nullptr, 0xa000000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 50
-    {"dEbene", "%-8s", "dPlane", "", "%12.4lf ", nullptr, 0xb000000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 51
+    {"Kreis", "%-8s", "Circle", "", "%12.4lf ", circle_equation, 0x1000000, nullptr, false, 3, "100", 0, {kNoKey, kNoKey}},  // 39
+    {"Kreis3D", "%-8s", "Circle3D", "", "%12.4lf ", circle3d_equation, 0x2000000, nullptr, false, 4, "1100", 0, {kNoKey, kNoKey}},  // 40
+    {"Ebene", "%-8s", "Plane", "", "%12.4lf ", plane_equation, 0x3000000, nullptr, false, 2, "10", 0, {kNoKey, kNoKey}},  // 41
+    {"Ellipse", "%-8s", "Ellipse", "", "%12.4lf ", ellipse_equation, 0xc000000, nullptr, false, 3, "100", 0, {kNoKey, kNoKey}},  // 42
+    {"Kugel", "%-8s", "Sphere", "", "%12.4lf ", sphere_equation, 0x4000000, nullptr, false, 3, "100", 0, {kNoKey, kNoKey}},  // 43
+    {"XKugel", "%-8s", "SphereX", "", "%12.4lf ", sphere_x_equation, 0x5000000, nullptr, false, 3, "101", 0, {kNoKey, kNoKey}},  // 44
+    {"YKugel", "%-8s", "SphereY", "", "%12.4lf ", sphere_y_equation, 0x6000000, nullptr, false, 3, "101", 0, {kNoKey, kNoKey}},  // 45
+    {"ZKugel", "%-8s", "SphereZ", "", "%12.4lf ", sphere_z_equation, 0x7000000, nullptr, false, 3, "101", 0, {kNoKey, kNoKey}},  // 46
+    {"Gerade", "%-8s", "Line", "", "%12.4lf ", line_equation, 0x8000000, nullptr, false, 3, "100", 0, {kNoKey, kNoKey}},  // 47
+    {"Zylinder", "%-8s", "Cylinder", "", "%12.4lf ", cylinder_equation, 0x9000000, nullptr, false, 2, "10", 0, {kNoKey, kNoKey}},  // 48
+    {"Superellipsoid", "%1s", "Superquadric", "", "%12.4lf ", superellipsoid_equation, 0xd000000, nullptr, false, 2, "10", 0, {kNoKey, kNoKey}},  // 49
+    {"dNormale", "%-8s", "dNormale", "", "%12.5lf ", normal_angle_equation, 0xa000000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 50
+    {"dEbene", "%-8s", "dPlane", "", "%12.4lf ", plane_distance_equation, 0xb000000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 51
     {"px", "%-2s", "PixelX", "", "%12.6lf ", nullptr, 0x510000, nullptr, false, 2, "20", 0, {kNoKey, kNoKey}},  // 52
     {"py", "%-2s", "PixelY", "", "%12.6lf ", nullptr, 0x520000, nullptr, false, 2, "20", 0, {kNoKey, kNoKey}},  // 53
     {"dAzimuth", "%-1s", "deltaAzimuth", "", "%12.6lf ", nullptr, 0x530000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 54

@@ -40,6 +40,13 @@ class EquationNetwork {
   // and the ellipsoid.
   static constexpr int kTransformation = 1, kAffine = 2, kProjective = 3;
   static constexpr int kEllipsoid = 1;
+  // --- shapes: parameters of circles, spheres, planes, lines, cylinders, superellipsoids and
+  // ellipses, and a local system with its similarity transformation and one point of its own.
+  static constexpr int kRadius = 21, kAngles = 22, kPlaneA = 23, kPlaneB = 24, kLine = 25, kCylinder = 26,
+                       kSuperellipsoid = 27, kEllipse = 28;
+  static constexpr int kSystem = 40;       // system and transformation name
+  static constexpr int kLocalPoint = 41;   // in the system's own point table
+  // --- end of shapes
 
   // `instruments`: distance-meter set and scale attached to the observations that take them.
   EquationNetwork(unsigned seed, bool nominal_cyclic) {
@@ -195,6 +202,7 @@ class EquationNetwork {
       set_projection(kGaussKruegerKind, 3.0, 0.0, 1.0, 0.0, e.projection);
       table_insert_id(t.ELLI, kEllipsoid);
     }
+    add_shapes(rng);
 
     t.counters.unknowns = static_cast<int>(unknowns.size());
   }
@@ -236,6 +244,79 @@ class EquationNetwork {
   EquationRow row;
 
  private:
+  // --- shapes (see the constants above). The plane vectors are of order 1 (planes near the
+  // origin), where the fixed step 0.001 of the plane's numerical partials is small against
+  // their length; the other values are random around a geometry that makes sense for the
+  // network's points.
+  void add_shapes(std::mt19937& rng) {
+    NetworkTables& t = network_tables();
+    std::uniform_real_distribution<double> unit(0.2, 0.8), sign(-1.0, 1.0), angle(20.0, 80.0);
+    auto signed_unit = [&] { return sign(rng) < 0.0 ? -unit(rng) : unit(rng); };
+    add_shape_parameter(kRadius, "r", {150.0 + 100.0 * unit(rng)}, 1e-3);
+    add_shape_parameter(kAngles, "uv", {angle(rng), angle(rng)}, 1e-2);
+    add_shape_parameter(kPlaneA, "nA", {signed_unit(), signed_unit(), signed_unit()}, 1e-5);
+    add_shape_parameter(kPlaneB, "nB", {signed_unit(), signed_unit(), signed_unit()}, 1e-5);
+    add_shape_parameter(kLine, "line", {0.5 + unit(rng), 0.2 * unit(rng)}, 1e-5);
+    add_shape_parameter(kCylinder, "cyl", {40.0 + 10.0 * unit(rng), 300.0 * signed_unit(), 200.0 * signed_unit(),
+                                           angle(rng), 0.5 * angle(rng)},
+                        1e-4);
+    add_shape_parameter(kSuperellipsoid, "sq", {6000.0 + 1000.0 * unit(rng), 7000.0 + 1000.0 * unit(rng),
+                                                200.0 + 50.0 * unit(rng), 0.7 + unit(rng), 0.7 + unit(rng)},
+                        1e-5);
+    // The angles are steered well clear of roundoff: the sections add a coordinate of 4·10⁶ m
+    // to the value, and the ellipse's distance is found through the roots of a quartic.
+    add_shape_parameter(kEllipse, "ell", {500.0 + 200.0 * unit(rng), 250.0 + 100.0 * unit(rng), 2.0 * unit(rng)},
+                        1e-2);
+
+    SystemRecord& s = t.SYSTEM.record;
+    s = SystemRecord{kSystem, create_system_point_table(t)};
+    table_insert_id(t.SYSTEM, kSystem);
+    Table& local = system_point_table(t, s.point_table);
+    Point3dRecord& x = t.PKTXY.record;
+    x = Point3dRecord{};
+    x.id = kLocalPoint;
+    x.x = 40.0 * signed_unit(), x.y = 40.0 * signed_unit(), x.z = 10.0 * signed_unit();
+    x.unknown[0] = add("xl", local, kLocalPoint, offsetof(Point3dRecord, x), 1e-3);
+    x.unknown[1] = add("yl", local, kLocalPoint, offsetof(Point3dRecord, y), 1e-3);
+    x.unknown[2] = add("zl", local, kLocalPoint, offsetof(Point3dRecord, z), 1e-3);
+    x.code = -1;
+    table_insert_id(local, kLocalPoint);
+
+    TransformationRecord& T = t.TRANS.record;
+    T = TransformationRecord{};
+    T.name = kSystem;
+    T.kind = 0;
+    const double values[7] = {3000.0 + 50.0 * signed_unit(), 5000.0 + 50.0 * signed_unit(), 120.0 + signed_unit(),
+                              0.02 * signed_unit(), 0.02 * signed_unit(), 1.5 * signed_unit(),
+                              1.0 + 1e-4 * signed_unit()};
+    const char* names[7] = {"tx", "ty", "tz", "rx", "ry", "rz", "m"};
+    const double steps[7] = {1e-3, 1e-3, 1e-3, 1e-6, 1e-6, 1e-6, 1e-7};
+    for (int& u : T.unknown) u = -1;
+    for (int i = 0; i < 7; ++i) {
+      T.value[i] = values[i];
+      T.unknown[i] = add(names[i], t.TRANS, kSystem, offsetof(TransformationRecord, value) + i * sizeof(double),
+                         steps[i]);
+    }
+    table_insert_id(t.TRANS, kSystem);
+  }
+  void add_shape_parameter(int id, const char* n, std::initializer_list<double> values, double step) {
+    NetworkTables& t = network_tables();
+    ParameterRecord& p = t.PARAM.record;
+    p = ParameterRecord{};
+    p.name = id;
+    p.count = static_cast<int>(values.size());
+    for (int& u : p.unknown) u = -1;
+    int i = 0;
+    for (double v : values) {
+      p.value[i] = v;
+      p.unknown[i] = add(std::string(n) + std::to_string(i + 1), t.PARAM, id,
+                         offsetof(ParameterRecord, value) + i * sizeof(double), step);
+      ++i;
+    }
+    table_insert_id(t.PARAM, id);
+  }
+  // --- end of shapes
+
   static std::string name(const char* what, int id) { return std::string(what) + std::to_string(id); }
 
   // --- local systems --------------------------------------------------------------------------

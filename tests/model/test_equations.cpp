@@ -153,6 +153,37 @@ const std::vector<EquationCase>& equation_cases() {
       {"dRe' affine", type_dRet, [](EquationNetwork&) { return N::observation({2, 3, N::kAffine}); }, {}, true},
       {"dHo' projective", type_dHot, [](EquationNetwork&) { return N::observation({4, 5, N::kProjective}); }, {}, true},
       {"dhoe' similarity", type_dhoet, [](EquationNetwork&) { return N::observation({5, 6, N::kTransformation}); }, {}, true},
+      // Shapes: points on circles, spheres and planes, the planes' distance and angle, circles
+      // in space, lines, cylinders, superellipsoids, ellipses; plane and sphere inside a local
+      // system. The sphere sections store 0 for their centre's coordinate.
+      {"Kreis", type_Kreis, [](EquationNetwork&) { return N::observation({N::kRadius, 1, 2}); }, {}},
+      {"Kugel", type_Kugel, [](EquationNetwork&) { return N::observation({N::kRadius, 1, 2}); }, {}},
+      {"XKugel", type_XKugel, [](EquationNetwork&) { return N::observation({N::kRadius, 3, N::kAngles}); }, {"X3"}},
+      {"YKugel", type_YKugel, [](EquationNetwork&) { return N::observation({N::kRadius, 3, N::kAngles}); }, {"Y3"}},
+      {"ZKugel", type_ZKugel, [](EquationNetwork&) { return N::observation({N::kRadius, 3, N::kAngles}); }, {"Z3"}},
+      {"Ebene", type_Ebene, [](EquationNetwork&) { return N::observation({N::kPlaneA, 4}); }, {}},
+      {"dEbene", type_dEbene, [](EquationNetwork&) { return N::observation({N::kPlaneA, N::kPlaneB}); }, {}},
+      {"dNormale", type_dNormale, [](EquationNetwork&) { return N::observation({N::kPlaneA, N::kPlaneB}); }, {}},
+      {"Kreis3D", type_Kreis3D, [](EquationNetwork&) { return N::observation({N::kRadius, N::kPlaneB, 5, 6}); }, {}},
+      {"Gerade", type_Gerade, [](EquationNetwork&) { return N::observation({N::kLine, 1, 3}); }, {}},
+      {"Zylinder", type_Zylinder, [](EquationNetwork&) { return N::observation({N::kCylinder, 5}); }, {}},
+      {"Superellipsoid", type_Superellipsoid, [](EquationNetwork&) { return N::observation({N::kSuperellipsoid, 6}); },
+       {}},
+      {"Ellipse", type_Ellipse, [](EquationNetwork&) { return N::observation({N::kEllipse, 2, 4}); }, {}},
+      {"Ebene local", type_Ebene,
+       [](EquationNetwork&) {
+         ObservationRecord o = N::observation({N::kPlaneA, N::kLocalPoint});
+         o.system = N::kSystem;
+         return o;
+       },
+       {}},
+      {"Kugel local", type_Kugel,
+       [](EquationNetwork&) {
+         ObservationRecord o = N::observation({N::kRadius, 2, N::kLocalPoint});
+         o.system = N::kSystem;
+         return o;
+       },
+       {}},
   };
   return cases;
 }

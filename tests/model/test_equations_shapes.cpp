@@ -1,0 +1,204 @@
+// Points on shapes at geometries whose values are known by hand: a point on a circle, identical
+// planes, the ellipse's distance on and off its axes and in the nearly circular case, the reuse
+// of the ellipse's Jacobian, and the shapes that have no form inside a local system.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "model/equation_network.h"
+#include "model/equations_shapes.h"
+#include "model/observation_types.h"
+#include "support/captured_messages.h"
+
+namespace quavi {
+namespace {
+
+using testing::EquationNetwork;
+using N = EquationNetwork;
+
+void set_point(int id, double north, double east) {
+  NetworkTables& t = testing::network_tables();
+  table_find(t.PUNKT, id);
+  t.PUNKT.record.north = north;
+  t.PUNKT.record.east = east;
+  table_put(t.PUNKT);
+}
+
+void set_parameter(int id, std::initializer_list<double> values) {
+  NetworkTables& t = testing::network_tables();
+  table_find(t.PARAM, id);
+  int i = 0;
+  for (double v : values) t.PARAM.record.value[i++] = v;
+  table_put(t.PARAM);
+}
+
+void run(EquationNetwork& net, int type, const ObservationRecord& o) {
+  net.clear_row();
+  observation_type(type).equation(net.context(), o, net.row);
+}
+
+// Centre at the origin, radius 10, P = (north 6, east 8) on the circle: computed 0; the
+// partials are ∓(6, 8)/10 for the centre and the point and −1 for the radius.
+TEST(ShapeEquations, PointOnCircleOfRadiusTen) {
+  EquationNetwork net(21, false);
+  set_point(1, 0.0, 0.0);
+  set_point(2, 6.0, 8.0);
+  set_parameter(N::kRadius, {10.0});
+  run(net, type_Kreis, N::observation({N::kRadius, 1, 2}));
+  EXPECT_NEAR(net.row.misclosure, 0.0, 1e-15);
+  EXPECT_NEAR(net.partial(net.unknown_named("x1")), -0.6, 1e-15);
+  EXPECT_NEAR(net.partial(net.unknown_named("y1")), -0.8, 1e-15);
+  EXPECT_NEAR(net.partial(net.unknown_named("x2")), 0.6, 1e-15);
+  EXPECT_NEAR(net.partial(net.unknown_named("y2")), 0.8, 1e-15);
+  EXPECT_EQ(net.partial(net.unknown_named("r1")), -1.0);
+}
+
+// The same plane twice, as two records and as one record named twice: both planes lie at the
+// same distance from the origin and their normals coincide.
+TEST(ShapeEquations, IdenticalPlanesGiveZeroDistanceAndAngle) {
+  EquationNetwork net(22, false);
+  set_parameter(N::kPlaneA, {0.3, -0.4, 0.5});
+  set_parameter(N::kPlaneB, {0.3, -0.4, 0.5});
+  for (int second : {N::kPlaneA, N::kPlaneB}) {
+    run(net, type_dEbene, N::observation({N::kPlaneA, second}));
+    EXPECT_EQ(net.row.misclosure, 0.0);
+    run(net, type_dNormale, N::observation({N::kPlaneA, second}));
+    EXPECT_NEAR(net.row.misclosure, 0.0, 1e-5) << "gon; arccos near 1 loses half the digits";
+  }
+  // Parallel planes at 1/|n| = 2 m and 1 m from the origin: 1 m apart, angle 0.
+  set_parameter(N::kPlaneA, {0.0, 0.0, 0.5});
+  set_parameter(N::kPlaneB, {0.0, 0.0, 1.0});
+  ObservationRecord o = N::observation({N::kPlaneA, N::kPlaneB});
+  run(net, type_dEbene, o);
+  EXPECT_NEAR(net.row.misclosure, -1.0, 1e-15);
+  // Perpendicular normals: 100 gon.
+  set_parameter(N::kPlaneB, {0.0, 2.0, 0.0});
+  run(net, type_dNormale, o);
+  EXPECT_NEAR(net.row.misclosure, -100.0, 1e-12);
+}
+
+struct EllipseCase {
+  const char* name;
+  double a, b, u, v;
+  double expected;
+};
+
+// Hand-derived distances for a = 5, b = 3 (and a circle). On the major axis outside: u − a.
+// Inside on the major axis with |u| < (a² − b²)/a the feet leave the axis: x = a²·u/(a² − b²),
+// and the distance² is b²·(1 − u²/(a² − b²)); for u = 2 that is 9·(1 − 4/16) = 6.75. On the
+// minor axis (where the foot-point quotient is 0/0): |v| − b. At the centre: −b.
+const EllipseCase kEllipseCases[] = {
+    {"major axis outside", 5.0, 3.0, 8.0, 0.0, 3.0},
+    {"major axis inside, feet off the axis", 5.0, 3.0, 2.0, 0.0, -std::sqrt(6.75)},
+    {"minor axis outside", 5.0, 3.0, 0.0, 7.0, 4.0},
+    {"minor axis inside", 5.0, 3.0, 0.0, -1.0, -2.0},
+    {"centre", 5.0, 3.0, 0.0, 0.0, -3.0},
+    {"vertex", 5.0, 3.0, -5.0, 0.0, 0.0},
+};
+
+TEST(ShapeEquations, EllipseDistanceByHand) {
+  for (const EllipseCase& c : kEllipseCases) {
+    EXPECT_NEAR(ellipse_signed_distance(c.a, c.b, c.u, c.v), c.expected, 1e-9) << c.name;
+    EXPECT_NEAR(ellipse_signed_distance_search(c.a, c.b, c.u, c.v), c.expected, 1e-9) << c.name;
+  }
+}
+
+// Semi-axes closer than 1e-6 m: the circle of radius a, |P − C| − a, negative inside; the
+// ellipse itself lies within |a − b| of that.
+TEST(ShapeEquations, NearlyCircularEllipseIsACircle) {
+  EXPECT_NEAR(ellipse_signed_distance(4.0, 4.0 - 5e-7, 3.0, 4.0), 1.0, 1e-15);
+  EXPECT_NEAR(ellipse_signed_distance(4.0 + 5e-7, 4.0, -1.2, 1.6), -2.0 - 5e-7, 1e-15);
+  EXPECT_NEAR(ellipse_signed_distance_search(4.0 + 5e-7, 4.0, -1.2, 1.6), -2.0 - 5e-7, 5e-7);
+}
+
+// Off the axes, against a minimum found here over 200,000 points of the ellipse and refined by
+// Newton steps on the parameter angle: 1e-7 m.
+TEST(ShapeEquations, EllipseDistanceAgreesWithDenseMinimum) {
+  const double a = 120.0, b = 45.0;
+  const double points[][2] = {{150.0, 80.0}, {-30.0, 20.0}, {10.0, -44.0}, {-119.0, 3.0}, {60.0, 60.0}, {5.0, 1.0}};
+  for (const auto& p : points) {
+    const double u = p[0], v = p[1];
+    double best_t = 0.0, best = 1e300;
+    for (int i = 0; i < 200000; ++i) {
+      const double t = 2.0 * M_PI * i / 200000.0;
+      const double d = std::hypot(a * std::cos(t) - u, b * std::sin(t) - v);
+      if (d < best) best = d, best_t = t;
+    }
+    for (int k = 0; k < 20; ++k) {  // g(t) = ½·d/dt of the squared distance
+      const double c = std::cos(best_t), s = std::sin(best_t);
+      const double g = -(a * c - u) * a * s + (b * s - v) * b * c;
+      const double dg = a * a * s * s - (a * c - u) * a * c + b * b * c * c - (b * s - v) * b * s;
+      best_t -= g / dg;
+    }
+    best = std::hypot(a * std::cos(best_t) - u, b * std::sin(best_t) - v);
+    const double sign = u * u / (a * a) + v * v / (b * b) < 1.0 ? -1.0 : 1.0;
+    EXPECT_NEAR(ellipse_signed_distance(a, b, u, v), sign * best, 1e-7) << u << " " << v;
+    EXPECT_NEAR(ellipse_signed_distance_search(a, b, u, v), sign * best, 1e-7) << u << " " << v;
+  }
+}
+
+// A second call with the identical working vector takes the cached Jacobian (marked here, so
+// that its reuse shows); a changed coordinate computes it anew.
+TEST(ShapeEquations, EllipseReusesItsJacobianForAnIdenticalVector) {
+  EquationNetwork net(23, false);
+  const ObservationRecord o = N::observation({N::kEllipse, 2, 4});
+  run(net, type_Ellipse, o);
+  const int x4 = net.unknown_named("x4");
+  const double computed = net.partial(x4);
+  JacobianCache* cache = shape_jacobian_cache(type_Ellipse);
+  ASSERT_NE(cache, nullptr);
+  ASSERT_EQ(cache->J.size(), 7u);
+  for (double& value : cache->J) value = 12345.0;
+  run(net, type_Ellipse, o);
+  EXPECT_EQ(net.partial(x4), 12345.0);
+  net.shift(net.unknowns[x4], 1e-9);
+  run(net, type_Ellipse, o);
+  EXPECT_NEAR(net.partial(x4), computed, 1e-6);
+}
+
+class ShapeLocalSystem : public testing::CapturedMessagesTest {};
+
+// Line, cylinder and superellipsoid have no form in a local system: a numbered message with
+// the type and the line, never a row without partials.
+TEST_F(ShapeLocalSystem, LineCylinderSuperellipsoidAreRefused) {
+  EquationNetwork net(24, false);
+  NetworkTables& t = testing::network_tables();
+  const int groups[3] = {type_Gerade, type_Zylinder, type_Superellipsoid};
+  const ObservationRecord observations[3] = {N::observation({N::kLine, 1, 3}), N::observation({N::kCylinder, 5}),
+                                             N::observation({N::kSuperellipsoid, 6})};
+  for (int i = 0; i < 3; ++i) {
+    GroupRecord& g = t.KLASS.record;
+    g = GroupRecord{};
+    g.name = 100 + i;
+    g.type = groups[i];
+    table_insert_id(t.KLASS, g.name);
+    ObservationRecord o = observations[i];
+    o.group = 100 + i;
+    o.system = N::kSystem;
+    o.line = 17 + i;
+    EXPECT_EQ(exit_code_of([&] { run(net, groups[i], o); }), 201);
+    const std::string expected = std::string("Messwerttyp ") + observation_type(groups[i]).code +
+                                 " ist in einem lokalen System nicht definiert (Zeile " + std::to_string(17 + i) + ")";
+    EXPECT_NE(error_text().find(expected), std::string::npos) << error_text();
+  }
+}
+
+// A local-system sphere whose point is not in the system's table, and a system without its
+// transformation.
+TEST_F(ShapeLocalSystem, MissingPointOrTransformationEndsTheRun) {
+  EquationNetwork net(25, false);
+  ObservationRecord o = N::observation({N::kRadius, 2, 3});  // 3 is a network point only
+  o.system = N::kSystem;
+  EXPECT_EQ(exit_code_of([&] { run(net, type_Kugel, o); }), 53);
+  NetworkTables& t = testing::network_tables();
+  table_find(t.TRANS, N::kSystem);
+  t.TRANS.record.kind = 1;  // affine: not the similarity the local shapes are defined with
+  table_put(t.TRANS);
+  ObservationRecord plane = N::observation({N::kPlaneA, N::kLocalPoint});
+  plane.system = N::kSystem;
+  EXPECT_EQ(exit_code_of([&] { run(net, type_Ebene, plane); }), 200);
+}
+
+}  // namespace
+}  // namespace quavi

@@ -1,0 +1,150 @@
+#!/usr/bin/python3
+"""Orthogonal-distance least squares of a circle, sphere, plane or cylinder to given points,
+computed with numpy from the geometry alone, as an independent check of the program's shape
+fits.
+
+Usage: independent_shape_fit.py SHAPE FILE [SIGMA] [--start v1 v2 ...]
+
+SHAPE is circle, sphere, plane or cylinder. FILE is an input file of the program: every point
+it gives with fixed coordinates ("P name 00 north east", and for the 3D shapes "H name 0 h")
+is a point on the shape; points with unknowns (the centre) are left out. SIGMA is the a priori
+standard deviation of one distance in metres (default 0.001). The start values default to an
+algebraic fit (circle, sphere) or the centred singular vectors (plane); a cylinder needs them.
+
+The parameters and residuals are those of the program's shape observations:
+  circle    r, north_c, east_c           d = |P - C| - r (north, east)
+  sphere    r, north_c, east_c, h_c      d = |P - C| - r
+  plane     p1, p2, p3                   d = (n.P - 1)/|n| with P = (east, north, height)
+  cylinder  r, p2, p3, a, b (gon)        d = sqrt(u^2 + w^2) - r, where
+            u = cos a*e - sin a*sin b*n + sin a*cos b*h - p2 and w = cos b*n + sin b*h - p3
+            are the point's coordinates along two orthonormal directions across the axis
+            (e, n, h = east, north, height).
+Each Jacobian below is derived by hand from these distances. Gauss-Newton runs until the
+largest increment is below 1e-13 relative to the parameter (or 200 rounds).
+
+Output: one line "<name> <value> <sd>" per parameter (sd = s0 * sqrt(Qxx_ii), Qxx = (A'PA)^-1,
+P = 1/SIGMA^2), then "s0 <s0>" with s0 = sqrt(v'Pv / (n - u)), and "max_v <max |v|>".
+"""
+import sys
+
+import numpy as np
+
+RHO = np.pi / 200.0  # radians per gon
+
+
+def read_points(path, with_height):
+    points, heights = {}, {}
+    with open(path, encoding="latin-1") as f:
+        section = None
+        for line in f:
+            line = line.split(";")[0].split()
+            if not line:
+                continue
+            if line[0].startswith("."):
+                section = line[0]
+                continue
+            if section != ".Unbekannte" or len(line) < 4:
+                continue
+            if line[0] == "P" and set(line[2]) == {"0"}:
+                points[line[1]] = (float(line[3]), float(line[4]))
+            elif line[0] == "H" and set(line[2]) == {"0"}:
+                heights[line[1]] = float(line[3])
+    names = [n for n in points if not with_height or n in heights]
+    if with_height:
+        return np.array([[points[n][0], points[n][1], heights[n]] for n in names])
+    return np.array([points[n] for n in names])
+
+
+def circle(x, p):  # p: north, east
+    d = p - x[1:3]
+    rho = np.linalg.norm(d, axis=1)
+    A = np.column_stack([-np.ones(len(p)), -d[:, 0] / rho, -d[:, 1] / rho])
+    return rho - x[0], A
+
+
+def sphere(x, p):  # p: north, east, height
+    d = p - x[1:4]
+    rho = np.linalg.norm(d, axis=1)
+    A = np.column_stack([-np.ones(len(p)), -d / rho[:, None]])
+    return rho - x[0], A
+
+
+def plane(x, p):  # p: north, east, height; the plane vector is (east, north, height)
+    P = np.column_stack([p[:, 1], p[:, 0], p[:, 2]])
+    L = np.linalg.norm(x)
+    f = P @ x - 1.0
+    # d(f/L)/dn = P/L - f*n/L^3
+    A = P / L - np.outer(f, x) / L**3
+    return f / L, A
+
+
+def cylinder(x, p):  # p: north, east, height
+    r, p2, p3, a, b = x
+    e, n, h = p[:, 1], p[:, 0], p[:, 2]
+    sa, ca, sb, cb = np.sin(a * RHO), np.cos(a * RHO), np.sin(b * RHO), np.cos(b * RHO)
+    u = ca * e - sa * sb * n + sa * cb * h - p2
+    w = cb * n + sb * h - p3
+    rho = np.hypot(u, w)
+    du_da = (-sa * e - ca * sb * n + ca * cb * h) * RHO
+    du_db = (-sa * cb * n - sa * sb * h) * RHO
+    dw_db = (-sb * n + cb * h) * RHO
+    A = np.column_stack([-np.ones(len(p)), -u / rho, -w / rho, u * du_da / rho, (u * du_db + w * dw_db) / rho])
+    return rho - r, A
+
+
+def start(shape, p):
+    if shape == "circle":
+        M = np.column_stack([p[:, 0], p[:, 1], np.ones(len(p))])
+        a, b, c = np.linalg.lstsq(M, -(p**2).sum(axis=1), rcond=None)[0]
+        return np.array([np.sqrt(a * a / 4 + b * b / 4 - c), -a / 2, -b / 2])
+    if shape == "sphere":
+        M = np.column_stack([p, np.ones(len(p))])
+        a, b, c, d = np.linalg.lstsq(M, -(p**2).sum(axis=1), rcond=None)[0]
+        return np.array([np.sqrt((a * a + b * b + c * c) / 4 - d), -a / 2, -b / 2, -c / 2])
+    if shape == "plane":
+        P = np.column_stack([p[:, 1], p[:, 0], p[:, 2]])
+        mean = P.mean(axis=0)
+        normal = np.linalg.svd(P - mean)[2][-1]
+        return normal / (normal @ mean)
+    raise SystemExit("a cylinder needs --start r p2 p3 a b")
+
+
+NAMES = {
+    "circle": ["r", "north_c", "east_c"],
+    "sphere": ["r", "north_c", "east_c", "h_c"],
+    "plane": ["p1", "p2", "p3"],
+    "cylinder": ["r", "p2", "p3", "a", "b"],
+}
+MODELS = {"circle": circle, "sphere": sphere, "plane": plane, "cylinder": cylinder}
+
+
+def main(argv):
+    args, given = argv[1:], None
+    if "--start" in args:
+        i = args.index("--start")
+        given = np.array([float(v) for v in args[i + 1 :]])
+        args = args[:i]
+    shape, path = args[0], args[1]
+    sigma = float(args[2]) if len(args) > 2 else 0.001
+    p = read_points(path, shape != "circle")
+    model = MODELS[shape]
+    x = given if given is not None else start(shape, p)
+    for _ in range(200):
+        v, A = model(x, p)
+        dx = np.linalg.lstsq(A, -v, rcond=None)[0]
+        x = x + dx
+        if np.max(np.abs(dx) / np.maximum(np.abs(x), 1e-300)) < 1e-13:
+            break
+    v, A = model(x, p)
+    weight = 1.0 / sigma**2
+    Q = np.linalg.inv(weight * A.T @ A)
+    dof = len(p) - len(x)
+    s0 = np.sqrt(weight * (v @ v) / dof)
+    for name, value, q in zip(NAMES[shape], x, np.diag(Q)):
+        print(f"{name} {value:.15e} {s0 * np.sqrt(q):.15e}")
+    print(f"s0 {s0:.15e}")
+    print(f"max_v {np.max(np.abs(v)):.15e}")
+
+
+if __name__ == "__main__":
+    main(sys.argv)
