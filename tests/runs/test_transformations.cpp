@@ -250,7 +250,7 @@ std::vector<std::pair<double, double>> transformation_block(const std::string& r
 }
 
 // Each kind's block against the tool: shifts to 0.1 mm (printed "%.4lf") with their standard
-// deviations in mm, angles in gon to 1e-9 with theirs in mgon, scales in ppm as (1 − m)·10⁶
+// deviations in mm, angles in gon to 1e-9 with theirs in mgon, scales in ppm as (m − 1)·10⁶
 // with theirs in ppm, the plane kind's coefficients "%.9lf" with theirs times 1000; each to
 // half the last printed digit.
 TEST(TransformationReport, PrintsTheAdjustedParametersAndTheirAccuracies) {
@@ -268,7 +268,7 @@ TEST(TransformationReport, PrintsTheAdjustedParametersAndTheirAccuracies) {
       if (code != 2 && i < 3) {
         digit = 1e-4;
       } else if (code != 2 && !is_angle(code, i)) {
-        want = (1.0 - value) * 1e6, want_sd = sd * 1e6, digit = 1e-6;
+        want = (value - 1.0) * 1e6, want_sd = sd * 1e6, digit = 1e-6;
       }
       EXPECT_NEAR(rows[i].first, want, 0.5 * digit + 1e-12) << kind << " parameter " << i;
       EXPECT_NEAR(rows[i].second, want_sd, 0.5e-2 + 1e-9) << kind << " sd " << i;
