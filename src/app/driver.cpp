@@ -32,6 +32,7 @@
 #include "engine/solution.h"
 #include "engine/statistics.h"
 #include "engine/variance_components.h"
+#include "export/lists.h"
 #include "input/loader.h"
 #include "input/program_patterns.h"
 #include "input/records.h"
@@ -108,7 +109,6 @@ const char* unbuilt_option(char letter) {
 void refuse_unbuilt_options(const RunOptions& o) {
   for (char letter : o.given)
     if (const char* what = unbuilt_option(letter)) fatal(170, letter, what);
-  if (o.second_report_asked) fatal(170, 'o', "zweiter Report: Koordinatenliste mit Kovarianzen");
 }
 
 namespace {
@@ -257,6 +257,9 @@ int run_program(int argc, char** argv, RunInput& input) {
     report_stage(run);
     // The final check overwrites the misclosures with l + v, so it comes after the report.
     if (run.options.adjust && run.options.final_check) build_a_matrix(run, true, false);
+    write_list_files(run);
+    if (run.options.second_report_asked)
+      write_coordinate_list(run, run.options.second_report_name, run.state.final_solution);
     summary = summary_prefix(run);
   }
   release_run(input);

@@ -253,6 +253,32 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"%4d %s=Nivellement(%s) ", MessageKind::log},  // 190
     {"%4d %s=TrigHoehe(%s) ", MessageKind::log},  // 191
     {"Hoehe von %s kann nicht bestimmt werden", MessageKind::log},  // 192
+    {"", MessageKind::unused},  // 193 (reserved)
+    {"", MessageKind::unused},  // 194 (reserved)
+    {"", MessageKind::unused},  // 195 (reserved)
+    {"", MessageKind::unused},  // 196 (reserved)
+    {"", MessageKind::unused},  // 197 (reserved)
+    {"", MessageKind::unused},  // 198 (reserved)
+    {"", MessageKind::unused},  // 199 (reserved)
+    {"", MessageKind::unused},  // 200 (reserved)
+    {"", MessageKind::unused},  // 201 (reserved)
+    {"", MessageKind::unused},  // 202 (reserved)
+    {"", MessageKind::unused},  // 203 (reserved)
+    {"", MessageKind::unused},  // 204 (reserved)
+    {"", MessageKind::unused},  // 205 (reserved)
+    {"", MessageKind::unused},  // 206 (reserved)
+    {"", MessageKind::unused},  // 207 (reserved)
+    {"", MessageKind::unused},  // 208 (reserved)
+    {"", MessageKind::unused},  // 209 (reserved)
+    {"", MessageKind::unused},  // 210 (reserved)
+    {"", MessageKind::unused},  // 211 (reserved)
+    {"", MessageKind::unused},  // 212 (reserved)
+    {"", MessageKind::unused},  // 213 (reserved)
+    // Residual and correlation list directives that name no list or nothing listable.
+    {"Residuenliste '%s' ohne Select: keine Datei geschrieben", MessageKind::warning},  // 214
+    {"Residuenliste '%s': Mode '%s' ist weder All noch Good noch Bad, keine Beobachtung gelistet", MessageKind::warning},  // 215
+    {"Korrelationsliste ohne Output: keine Datei geschrieben", MessageKind::warning},  // 216
+    {"Korrelationsliste '%s': %s ist im Netz nicht vorhanden", MessageKind::warning},  // 217
 };
 
 }  // namespace

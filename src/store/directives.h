@@ -33,6 +33,9 @@ struct ResidualList {
   std::string selection;
   int kind = kResidualKindUnset;
   int mode = 0;  // 0 "Multi", -1 any other word
+  // The "Mode" value as written ("All", "Good", "Bad" choose which observations a group's
+  // list shows); empty without "Mode".
+  std::string mode_text;
 };
 
 // A correlation list: its file name (empty until an "Output" line names it) and its selection
