@@ -45,6 +45,16 @@ double unknown_covariance(const UnknownAccuracy& a, int i, int j) {
   return a.s0_squared * q;
 }
 
+double unknown_correlation_with(const UnknownAccuracy& a, int i, int j, double sigma_i, double sigma_j) {
+  const double product = sigma_i * sigma_j;
+  const double covariance = a.s0_squared * unknown_cofactor(a, i, j);
+  if (product < eps()) {
+    if (covariance == 0.0) return 0.0;
+    return covariance > 0.0 ? 1.0 : -1.0;
+  }
+  return covariance / product;
+}
+
 CoordinateEllipsoid coordinate_ellipsoid(const UnknownAccuracy& a, const int (&index)[3]) {
   CoordinateEllipsoid e;
   DenseMatrix u(3, 3);

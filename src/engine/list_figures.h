@@ -13,6 +13,11 @@ namespace quavi {
 // s0²·q_ij, with a cofactor below the zero threshold counted as 0; 0 for an index -1.
 double unknown_covariance(const UnknownAccuracy& a, int i, int j);
 
+// unknown_correlation(a, i, j) with the two standard deviations already known (a list that
+// correlates every unknown with every other reads each standard deviation once). The cofactor
+// is read as q(i, j), from the column of j on the sparse path.
+double unknown_correlation_with(const UnknownAccuracy& a, int i, int j, double sigma_i, double sigma_j);
+
 // The standard error ellipsoid of three unknowns (an index may be -1: its rows and columns
 // are 0). `sigma` is their covariance matrix in the order given; the axes come from its
 // singular values (descending) and vectors, the third axis the cross product of the first two.

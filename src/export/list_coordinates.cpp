@@ -99,16 +99,19 @@ void write_coordinate_file(Run& run, std::FILE* out) {
   std::fputs("\n", out);
 
   if (entries.size() < 2) return;
+  std::vector<double> sigma(entries.size(), 0.0);
+  for (std::size_t i = 0; i < entries.size(); ++i) sigma[i] = unknown_sigma(accuracy, entries[i].unknown);
   // Row i reads the column of its own unknown against every earlier one: on the sparse path
   // that is one solve per row, the column being kept while the row is written.
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const CoordinateEntry& e = entries[i];
     if (e.unknown == -1) continue;
     std::fprintf(out, "%-16s %s ", point_name(t, e.point), kComponentLabels[e.component]);
-    std::fprintf(out, "%10.6le ", unknown_sigma(accuracy, e.unknown));
+    std::fprintf(out, "%10.6le ", sigma[i]);
     for (std::size_t j = 0; j <= i; ++j)
       if (entries[j].unknown != -1)
-        std::fprintf(out, " %5.1lf", unknown_correlation(accuracy, entries[j].unknown, e.unknown) * 100.0);
+        std::fprintf(out, " %5.1lf",
+                     unknown_correlation_with(accuracy, entries[j].unknown, e.unknown, sigma[j], sigma[i]) * 100.0);
     std::fputs("\n", out);
   }
 }

@@ -5,11 +5,15 @@
 // report's (to the decimals the two print), and the covariances, standard deviations,
 // correlations and ellipsoid axes must be those of s0²·Qxx of the independent computation.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -364,6 +368,99 @@ TEST_F(ListFiles, CorrelationListRepeatsTheReportAndTheIndependentCorrelations) 
   auto row = std::find_if(qxx.begin(), qxx.end(), [](const std::string& l) { return l.rfind("3                x ", 0) == 0; });
   ASSERT_NE(row, qxx.end());
   EXPECT_NEAR(number(words_of(*row)[3]), number(words_of(lines[7])[6]), 0.05 + 0.005 + 1e-9);
+}
+
+// A generated network of 2,000 points (a jittered 100 m grid, 50 × 40, each point a set-up with
+// directions and distances to its up to eight neighbours, two fixed corners): 6,000 unknowns,
+// whose dense Qxx alone would take 6000·6001/2·8 bytes = 144 MB. The run writes the coordinate
+// list (all 4,000 coordinates with every correlation) and a correlation list of three distant
+// points; it must take them from the sparse factor, which the memory the whole run takes shows:
+// less than half of that dense matrix.
+std::string generated_network(const std::string& dir) {
+  constexpr int kSide = 50, kRows = 40, kCount = kSide * kRows;
+  constexpr double kRho = M_PI / 200.0;
+  std::mt19937 random(2000);
+  auto uniform = [&](double half) { return half * (2.0 * (random() / 4294967295.0) - 1.0); };
+  std::vector<std::array<double, 2>> points(kCount);
+  for (int p = 0; p < kCount; ++p)
+    points[p] = {10000.0 + 100.0 * (p / kSide) + uniform(25.0), 20000.0 + 100.0 * (p % kSide) + uniform(25.0)};
+  std::string text = ".Unbekannte\n";
+  char line[160];
+  for (int p = 0; p < kCount; ++p) {
+    std::snprintf(line, sizeof line, "P %d %s %.4f %.4f\n", p + 1, p == 0 || p == kCount - 1 ? "00" : "11",
+                  points[p][0], points[p][1]);
+    text += line;
+  }
+  text += ".End\n.Beobachtungen\ns H 0.0005\ns S 0.002\n";
+  for (int p = 0; p < kCount; ++p) {
+    const double orientation = std::fmod(37.0 * p, 400.0);
+    std::snprintf(line, sizeof line, "S %d 1 %.6f\n", p + 1, orientation);
+    text += line;
+    const int row = p / kSide, col = p % kSide;
+    for (int dr = -1; dr <= 1; ++dr)
+      for (int dc = -1; dc <= 1; ++dc) {
+        const int r = row + dr, c = col + dc;
+        if ((dr == 0 && dc == 0) || r < 0 || c < 0 || r >= kRows || c >= kSide) continue;
+        const int q = r * kSide + c;
+        const double dn = points[q][0] - points[p][0], de = points[q][1] - points[p][1];
+        const double direction = std::fmod(std::atan2(de, dn) / kRho - orientation + 800.0 + uniform(0.0003), 400.0);
+        std::snprintf(line, sizeof line, "M %d H %.5f\nM %d S %.4f\n", q + 1, direction, q + 1,
+                      std::hypot(dn, de) + uniform(0.001));
+        text += line;
+      }
+  }
+  text += ".End\n.Korrelation\nOutput = " + dir + "/korr.out\nSelect = P(2) P(1000) P(1999)\n.End\n";
+  return text;
+}
+
+TEST(ListFilesOfALargeNetwork, ComeFromTheSparseFactorWithoutADenseInverse) {
+  const std::string dir = testing::scratch_dir("list_files_large");
+  testing::write_file(dir + "/big.mka", generated_network(dir));
+  const std::string command = "cd '" + dir + "' && env QUAVIERR=quavi.err '" + QUAVI_EXE +
+                              "' big.mka -a -v -oout.erg,qxx.txt </dev/null >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  struct rusage usage;
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testing::read_file(dir + "/quavi.err");
+  const double dense_qxx_kib = 6000.0 * 6001.0 / 2.0 * 8.0 / 1024.0;
+  EXPECT_LT(static_cast<double>(usage.ru_maxrss), 0.5 * dense_qxx_kib) << "KiB the run took at most";
+
+  // The covariance list: one row per coordinate unknown (1,998 new points), each with one
+  // correlation per row so far, 100.0 last, all within ±100.
+  const std::vector<std::string> lines = lines_of(testing::read_file(dir + "/qxx.txt"));
+  std::map<std::string, std::size_t> row_of;  // "1000 x" -> index among the covariance rows
+  std::vector<Words> rows;
+  for (const std::string& line : lines) {
+    if (line.empty() || line[0] == ' ' || line[0] == ';' || line[0] == '/' || line[0] == '*' ||
+        line.rfind("P ", 0) == 0 || line.rfind("H ", 0) == 0 || line.rfind("PktNr", 0) == 0)
+      continue;
+    Words w = words_of(line);
+    if (w.size() < 4 || (w[1] != "x" && w[1] != "y")) continue;  // a point line of the table
+    if (w.size() == 20 && w[1].size() == 3) continue;
+    row_of[w[0] + " " + w[1]] = rows.size();
+    rows.push_back(std::move(w));
+  }
+  ASSERT_EQ(rows.size(), 3996u);
+  for (std::size_t i = 0; i < rows.size(); i += 97) {
+    ASSERT_EQ(rows[i].size(), 3 + i + 1) << "row " << i;
+    EXPECT_EQ(rows[i].back(), "100.0");
+    for (std::size_t j = 3; j < rows[i].size(); ++j) EXPECT_LE(std::fabs(number(rows[i][j])), 100.0);
+  }
+  // The correlation list reads each pair from the other column than the coordinate list: the
+  // two must agree (the matrix is symmetric) to the rounding of the coarser one.
+  const std::vector<std::string> korr = lines_of(testing::read_file(dir + "/korr.out"));
+  ASSERT_EQ(korr.size(), 7u + 6u);
+  const std::string names[6] = {"2 x", "2 y", "1000 x", "1000 y", "1999 x", "1999 y"};
+  for (int i = 0; i < 6; ++i) {
+    const Words w = words_of(korr[7 + i]);
+    ASSERT_EQ(w.size(), 5u + 6u);
+    for (int j = i; j < 6; ++j) {
+      const std::size_t a = row_of.at(names[i]), b = row_of.at(names[j]);
+      const Words& later = rows[std::max(a, b)];
+      const double in_coordinate_list = number(later[3 + std::min(a, b)]);
+      EXPECT_NEAR(number(w[5 + j]), in_coordinate_list, 0.05 + 0.005 + 1e-9) << names[i] << " with " << names[j];
+    }
+  }
 }
 
 }  // namespace
