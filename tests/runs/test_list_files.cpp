@@ -370,6 +370,50 @@ TEST_F(ListFiles, CorrelationListRepeatsTheReportAndTheIndependentCorrelations) 
   EXPECT_NEAR(number(words_of(*row)[3]), number(words_of(lines[7])[6]), 0.05 + 0.005 + 1e-9);
 }
 
+// The coordinate list read back as input (with one observation, since a network needs one):
+// its table is a comment block, its "P" and "H" records give every point with its fix mask
+// and adjusted value, and its covariance rows are lines the reader skips with warning 168.
+TEST_F(ListFiles, CoordinateListReadsBackAsInput) {
+  ASSERT_EQ(exit_code_, 0) << *errors_;
+  const std::string& dir = *dir_;
+  const std::string list_text = list("qxx.txt");
+  testing::write_file(dir + "/back.mka", list_text + ".Beobachtungen\nHo 3 5600.0\n.End\n");
+  const std::string error_name = dir + "/back.err";
+  setenv("QUAVIERR", error_name.c_str(), 1);
+  std::vector<std::string> args{"quavi", dir + "/back.mka", "-v", "-o" + dir + "/back.erg"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  const int exit_code = run_main(static_cast<int>(args.size()), argv.data());
+  unsetenv("QUAVIERR");
+  const std::string errors = testing::read_file(error_name);
+  ASSERT_EQ(exit_code, 0) << errors;
+  std::size_t skipped = 0;
+  for (std::size_t at = errors.find("W0168"); at != std::string::npos; at = errors.find("W0168", at + 1)) ++skipped;
+  EXPECT_EQ(skipped, 12u) << errors;
+  // The report in input form lists the records as read: name, mask and values as written.
+  std::map<std::string, Words> written, read_back;
+  for (const std::string& line : lines_of(list_text)) {
+    const Words w = words_of(line);
+    if (w.size() >= 4 && (w[0] == "P" || w[0] == "H")) written[w[0] + " " + w[1]] = w;
+  }
+  for (const std::string& line : lines_of(testing::read_file(dir + "/back.erg"))) {
+    Words w = words_of(line);
+    if (w.size() >= 4 && (w[0] == "P" || w[0] == "H")) {
+      if (w[0] == "H") w.resize(4);  // without the undulation
+      read_back[w[0] + " " + w[1]] = w;
+    }
+  }
+  ASSERT_EQ(written.size(), 12u);
+  for (const auto& [key, w] : written) {
+    ASSERT_TRUE(read_back.count(key)) << key;
+    const Words& r = read_back.at(key);
+    ASSERT_EQ(r.size(), w.size()) << key;
+    // A height's mask has a second, always fixed digit the report does not repeat.
+    EXPECT_EQ(r[2], w[0] == "H" ? w[2].substr(0, 1) : w[2]) << key;
+    for (std::size_t k = 3; k < w.size(); ++k) EXPECT_EQ(r[k], w[k]) << key;
+  }
+}
+
 // A generated network of 2,000 points (a jittered 100 m grid, 50 × 40, each point a set-up with
 // directions and distances to its up to eight neighbours, two fixed corners): 6,000 unknowns,
 // whose dense Qxx alone would take 6000·6001/2·8 bytes = 144 MB. The run writes the coordinate
