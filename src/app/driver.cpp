@@ -258,6 +258,7 @@ int run_program(int argc, char** argv, RunInput& input) {
     // The final check overwrites the misclosures with l + v, so it comes after the report.
     if (run.options.adjust && run.options.final_check) build_a_matrix(run, true, false);
     write_list_files(run);
+    // The coordinate list is the last output file of a run: every other output comes before it.
     if (run.options.second_report_asked)
       write_coordinate_list(run, run.options.second_report_name, run.state.final_solution);
     summary = summary_prefix(run);

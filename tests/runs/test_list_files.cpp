@@ -247,14 +247,13 @@ TEST_F(ListFiles, CoordinateListRepeatsTheReportAndTheIndependentCovariances) {
       ++records;
       const std::string& name = w[1];
       if (w[0] == "P") {
-        for (int c = 0; c < 2; ++c) {
-          auto found = e.value.find("P " + name + " " + std::to_string(c));
-          if (found != e.value.end()) EXPECT_NEAR(number(w[3 + c]), found->second, 1e-5) << lines[k];
+        const bool estimated = report_->points.at(name).size() >= 9;
+        EXPECT_EQ(w[2], estimated ? "11" : "00") << lines[k];
+        for (int c = 0; c < 2 && estimated; ++c) {
+          EXPECT_NEAR(number(w[3 + c]), e.value.at("P " + name + " " + std::to_string(c)), 1e-5) << lines[k];
         }
-        EXPECT_EQ(w[2], report_->points.at(name).size() >= 9 ? "11" : "00") << lines[k];
-      } else {
-        auto found = e.value.find("H " + name + " 0");
-        if (found != e.value.end()) EXPECT_NEAR(number(w[3]), found->second, 1e-5) << lines[k];
+      } else if (w[2] == "10") {
+        EXPECT_NEAR(number(w[3]), e.value.at("H " + name + " 0"), 1e-5) << lines[k];
       }
       continue;
     }
@@ -349,7 +348,9 @@ TEST_F(ListFiles, CorrelationListRepeatsTheReportAndTheIndependentCorrelations) 
     ASSERT_EQ(w.size(), 5u + 4u) << lines[7 + i];
     EXPECT_NEAR(number(w[2]), report_values[i][0], 0.5e-4 + 1e-9) << lines[7 + i];
     EXPECT_NEAR(number(w[3]), report_values[i][1], 0.05 + 1e-6) << lines[7 + i];
-    if (i < 3) EXPECT_NEAR(number(w[4]), report_values[i][2], 0.05 + 1e-6) << lines[7 + i];
+    if (i < 3) {
+      EXPECT_NEAR(number(w[4]), report_values[i][2], 0.05 + 1e-6) << lines[7 + i];
+    }
     EXPECT_NEAR(number(w[2]), e.value.at(keys[i]), 0.5e-4 + 1e-5) << lines[7 + i];
     for (int j = 0; j < 4; ++j) {
       const std::string& cell = w[5 + j];
@@ -360,7 +361,9 @@ TEST_F(ListFiles, CorrelationListRepeatsTheReportAndTheIndependentCorrelations) 
       const int a = e.index.at(keys[i]), b = e.index.at(keys[j]);
       const double expected = 100.0 * e.q(a, b) / std::sqrt(e.q(a, a) * e.q(b, b));
       EXPECT_NEAR(number(cell), expected, 0.005 + 1e-6) << lines[7 + i] << " column " << j;
-      if (j == i) EXPECT_EQ(cell, "100.00");
+      if (j == i) {
+        EXPECT_EQ(cell, "100.00");
+      }
     }
   }
   // The same pair in the coordinate list, where it stands below the diagonal: the two agree.
