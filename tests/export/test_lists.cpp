@@ -126,6 +126,14 @@ TEST(ResidualLists, GoodAndBadFollowTheEliminationAndAnOddModeListsNothing) {
   }
 }
 
+// The local coordinate types share one header, which names X' also for a group of type Y'.
+TEST(ResidualLists, LocalCoordinateGroupsShareTheHeaderOfX) {
+  const std::string input = ".Unbekannte\nP 1 00 0.0 0.0\n.End\n.Beobachtungen\ns Y' 0.001\nHo 1 0.0\n.End\n";
+  Written w = write_after(input, [](quavi::Run& run, std::FILE* out) { write_residual_list(run, residual_list("Y'"), out); });
+  ASSERT_EQ(w.exit_code, 0) << w.errors;
+  EXPECT_EQ(w.text, "; 1: X' [m]\n; 2: Residuum X' [mm]\n");
+}
+
 TEST(ResidualLists, UnknownGroupEndsTheRunWithMessage9) {
   Written w = write_after(kSetup, [](quavi::Run& run, std::FILE* out) { write_residual_list(run, residual_list("Q.set"), out); });
   EXPECT_EQ(w.exit_code, 9);
