@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,36 @@ TEST(CorrelationLists, OneEntryWritesAnEmptyFile) {
   Written w = write_after(input, [&](quavi::Run& run, std::FILE* out) { write_correlation_list(run, list, out); });
   ASSERT_EQ(w.exit_code, 0) << w.errors;
   EXPECT_EQ(w.text, "");
+}
+
+// A 2D network: every point has height 0.0000, the type's third character ".", a third axis of
+// length 0, and the covariance list holds only y and x rows.
+TEST(CoordinateList, PointsWithoutHeightHaveAFlatEllipsoid) {
+  const std::string dir = testing::scratch_dir("coordinate_list_2d");
+  const std::string name = dir + "/qxx.txt";
+  testing::StageRun run = testing::run_stages(
+      std::string(QUAVI_EXAMPLES) + "/netz2d.mka", {"-v", "-a"},
+      [&](quavi::Run& current) { write_coordinate_list(current, name, current.state.final_solution); });
+  ASSERT_EQ(run.exit_code, 0) << run.error_file;
+  std::istringstream in(testing::read_file(name));
+  int points = 0, rows = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.size() == 20 && w[0] != "PktNr") {
+      ++points;
+      EXPECT_EQ(w[1][2], '.') << line;
+      EXPECT_EQ(w[4], "0.0000") << line;
+      EXPECT_EQ(w[11], "0.00") << line;
+      EXPECT_EQ(w[16], "0.000000e+00") << "the height's variance: " << line;
+    } else if (w.size() >= 4 && w[0] != "P" && w[0][0] != ';' && w[0] != "PktNr") {
+      ++rows;
+      EXPECT_TRUE(w[1] == "x" || w[1] == "y") << line;
+    }
+  }
+  EXPECT_EQ(points, 6);
+  EXPECT_EQ(rows, 8) << "four new points, two coordinates each";
 }
 
 // Through the whole program: directives that name no list give their warning and no file;
