@@ -224,6 +224,30 @@ TEST(CorrelationLists, ReferencesTakeEitherBracketAndSkipFixedAndMissingObjects)
   EXPECT_EQ(w.errors.find("P(1)"), std::string::npos) << w.errors;
 }
 
+// A similarity transformation (record kind 0) named by "A": its own kind gives the seven labels
+// of "T"; rotations back in gon and above 200 reduced by 400 (300 gon gives -100). Two set-ups
+// on one point give one orientation each (their instrument heights are not estimated).
+TEST(CorrelationLists, TransformationsBySetupsAndRecordKind) {
+  const std::string input =
+      ".Unbekannte\nP Q 11 10.0 20.0\nT T1 1111111 10.0 20.0 30.0 0.0 0.0 300.0 1.0\n.End\n"
+      ".Beobachtungen\ns H 0.0005\nS Q 1 50.0\nM Q H 0.0\nS Q 1 60.0 1.5\nM Q H 0.0\n.End\n";
+  CorrelationList list;
+  list.file_name = "t.out";
+  list.selections = {"A(T1)", "S(Q)"};
+  Written w = write_after(input, [&](quavi::Run& run, std::FILE* out) { write_correlation_list(run, list, out); });
+  ASSERT_EQ(w.exit_code, 0) << w.errors;
+  std::istringstream in(w.text);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("A(T1)", 0) == 0 || line.rfind("S(Q)", 0) == 0) rows.push_back(line.substr(0, 32));
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "A(T1)             tx     10.0000", "A(T1)             ty     20.0000",
+                      "A(T1)             tz     30.0000", "A(T1)             rx      0.0000",
+                      "A(T1)             ry      0.0000", "A(T1)             rz   -100.0000",
+                      "A(T1)              m      1.0000", "S(Q)             ori     50.0000",
+                      "S(Q)             ori     60.0000"}));
+}
+
 TEST(CorrelationLists, OneEntryWritesAnEmptyFile) {
   const std::string input =
       ".Unbekannte\nP 1 00 5000.0 2000.0\nP 2 11 5020.0 2900.0\n.End\n"
