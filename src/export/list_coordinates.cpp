@@ -8,7 +8,6 @@
 
 #include "base/messages.h"
 #include "base/output_file.h"
-#include "base/run_state.h"
 #include "base/timer.h"
 #include "engine/list_figures.h"
 #include "engine/run.h"

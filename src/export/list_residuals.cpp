@@ -1,14 +1,12 @@
 // Residual lists: the residuals of one observation group (with the frame coordinates of plane
 // points and the geometry of sphere points), or of directions, zenith angles and slope
 // distances side by side per set-up and target.
-#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/messages.h"
-#include "base/output_file.h"
 #include "engine/list_figures.h"
 #include "engine/run.h"
 #include "export/lists.h"
