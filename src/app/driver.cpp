@@ -32,6 +32,7 @@
 #include "engine/solution.h"
 #include "engine/statistics.h"
 #include "engine/variance_components.h"
+#include "export/lists.h"
 #include "export/templates.h"
 #include "export/xml_export.h"
 #include "input/loader.h"
@@ -109,7 +110,6 @@ const char* unbuilt_option(char letter) {
 void refuse_unbuilt_options(const RunOptions& o) {
   for (char letter : o.given)
     if (const char* what = unbuilt_option(letter)) fatal(170, letter, what);
-  if (o.second_report_asked) fatal(170, 'o', "zweiter Report: Koordinatenliste mit Kovarianzen");
 }
 
 namespace {
@@ -204,12 +204,15 @@ void report_stage(Run& run) {
 void output_stage(Run& run) {
   const RunOptions& o = run.options;
   write_template_outputs(run);
+  write_list_files(run);
   if (o.xml) {
     // Without -a the observations of an outlier stage have no result lines, so the functions
     // take their place (-8 goes on with L1, as -l does).
     const bool functions_only = !o.adjust && (o.l1 || o.linf);
     write_xml_export(run, compute_derived_figures(run), {.adjusted = o.adjust, .functions_only = functions_only});
   }
+  // The coordinate list is the last output file of a run: every other output comes before it.
+  if (o.second_report_asked) write_coordinate_list(run, o.second_report_name, run.state.final_solution);
 }
 
 void start_run(int argc, char** argv, RunInput& input) {

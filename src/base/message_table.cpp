@@ -281,6 +281,11 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"Vorlage '%s' Zeile %ld: '%s' ist weder Variable noch Formatzeile und bleibt stehen", MessageKind::warning},  // 211
     {"Vorlage '%s' Zeile %ld: '%s' hat keinen Wert und entf\xE4llt", MessageKind::warning},  // 212
     {"Vorlage '%s' Zeile %ld: Format '%s' passt nicht zu '%s' und bleibt unbeachtet", MessageKind::warning},  // 213
+    // Residual and correlation list directives that name no list or nothing listable.
+    {"Residuenliste '%s' ohne Select: keine Datei geschrieben", MessageKind::warning},  // 214
+    {"Residuenliste '%s': Mode '%s' ist weder All noch Good noch Bad, keine Beobachtung gelistet", MessageKind::warning},  // 215
+    {"Korrelationsliste ohne Output: keine Datei geschrieben", MessageKind::warning},  // 216
+    {"Korrelationsliste '%s': %s ist im Netz nicht vorhanden", MessageKind::warning},  // 217
 };
 
 }  // namespace

@@ -66,6 +66,7 @@ void add_residual_list(Loading& load, const std::string& text) {
       list.kind = residual_kind(list.selection);
     } else if (key == "Mode") {
       list.mode = value == "Multi" ? 0 : -1;
+      list.mode_text = value.substr(0, kDirectiveFileNameLength);
     }
   });
   load.data.directives.residual_lists.push_back(std::move(list));

@@ -24,8 +24,9 @@ struct TemplateOutput {
 };
 
 // Residual list kinds: the index of the selection's part before its first "." among "All",
-// "Good", "Bad", -1 for any other selection (a group's own list). A directive without "Select"
-// keeps kResidualKindUnset, which the writer treats as "write nothing".
+// "Good", "Bad", -1 for any other selection. A directive without "Select" keeps
+// kResidualKindUnset, which the writer treats as "write nothing". The writer itself decides by
+// the selection text ("Multi", or a group) and by `mode_text` (export/lists.h).
 inline constexpr int kResidualKindUnset = -2;
 
 struct ResidualList {
@@ -33,6 +34,9 @@ struct ResidualList {
   std::string selection;
   int kind = kResidualKindUnset;
   int mode = 0;  // 0 "Multi", -1 any other word
+  // The "Mode" value as written ("All", "Good", "Bad" choose which observations a group's
+  // list shows); empty without "Mode".
+  std::string mode_text;
 };
 
 // A correlation list: its file name (empty until an "Output" line names it) and its selection

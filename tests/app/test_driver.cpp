@@ -153,10 +153,6 @@ const UnbuiltCase kUnbuilt[] = {
     {"residual_files", "-R", "E0170 : Option 'R' (Residuendateien der 3D-Grafik) ist in dieser Version noch nicht verf\xFCgbar.  "},
     {"scene", "-3", "E0170 : Option '3' (3D-Grafik (VRML)) ist in dieser Version noch nicht verf\xFCgbar.  "},
     {"scene_options", "-tw", "E0170 : Option 't' (Optionen der 3D-Grafik) ist in dieser Version noch nicht verf\xFCgbar.  "},
-    {"second_report_named", "-oout.erg,list.txt",
-     "E0170 : Option 'o' (zweiter Report: Koordinatenliste mit Kovarianzen) ist in dieser Version noch nicht verf\xFCgbar.  "},
-    {"second_report_default", "-oout.erg,",
-     "E0170 : Option 'o' (zweiter Report: Koordinatenliste mit Kovarianzen) ist in dieser Version noch nicht verf\xFCgbar.  "},
     // The first refused letter of the command line is the one named.
     {"first_in_order", "-a -X -3 -p", "E0170 : Option '3' (3D-Grafik (VRML)) ist in dieser Version noch nicht verf\xFCgbar.  "},
 };

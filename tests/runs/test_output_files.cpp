@@ -103,6 +103,15 @@ const FailureCase kFailures[] = {
      "E0175 : Schreiben in 'a.m' gescheitert: File too large.  "},
     {"missing_folder", "\"$QUAVI\" big.mka -v -onosuch/out.erg", 28,
      "E0028 : 'nosuch/out.erg' No such file or directory.  "},
+    // The list files (the report itself goes to /dev/null): the coordinate list of -o's second
+    // item over a 1 KiB limit and in a missing folder, a residual list in a missing folder.
+    {"coordinate_list_over_limit", "trap \"\" XFSZ; ulimit -f 2; exec \"$QUAVI\" netz2d.mka -a -v -o/dev/null,qxx.txt", 175,
+     "E0175 : Schreiben in 'qxx.txt' gescheitert: File too large.  "},
+    {"coordinate_list_missing_folder", "\"$QUAVI\" netz2d.mka -a -v -o/dev/null,nosuch/qxx.txt", 28,
+     "E0028 : 'nosuch/qxx.txt' No such file or directory.  "},
+    {"residual_list_missing_folder",
+     "cp netz2d.mka r.mka && echo .Residuen Output=nosuch/r.out Select=Multi >>r.mka && exec \"$QUAVI\" r.mka -a -v -o/dev/null",
+     28, "E0028 : 'nosuch/r.out' No such file or directory.  "},
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name << ": " << c.shell; }
@@ -123,6 +132,7 @@ TEST_P(FailingOutput, EndsWithTheReasonAndLeavesNoCutFile) {
   EXPECT_EQ(leftovers(dir, "out.erg"), std::vector<std::string>{}) << "the temporary file is removed";
   for (const auto& entry : std::filesystem::directory_iterator(dir))
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path() << " is left";
+  EXPECT_FALSE(std::filesystem::exists(dir + "/qxx.txt")) << "no cut coordinate list";
   if (std::string(c.name) == "debug_dump_over_limit") {
     EXPECT_FALSE(std::filesystem::exists(dir + "/a.m"));
   }
