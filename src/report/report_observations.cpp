@@ -43,6 +43,10 @@ struct ObservationRows {
                       bool functions, double quantile);
   // After the observation listing.
   void (*after_observations)(const ReportWriter& w);
+  // The observed value is written with as many decimals as it needs to read back as the same
+  // number (at least the type's own), since the form is read again as input; the report form
+  // rounds to the type's format for reading.
+  bool values_read_back = false;
 };
 
 namespace {
@@ -259,7 +263,10 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
   if (group.type == type_H2) {
     value = wrap_half_open(value + 200.0, kFullCircle);
   }
-  w.put(type.value_format, value);
+  if (rows.values_read_back)
+    w.put("%s", read_back_text(type.value_format, value).c_str());
+  else
+    w.put(type.value_format, value);
   rows.record_tail(w, type, o, record, functions, quantile);
   w.put("\n");
 }
@@ -485,6 +492,7 @@ const ObservationRows kInputObservationRows = {
     .free_record = input_free_record,
     .record_tail = input_record_tail,
     .after_observations = no_variance_components,
+    .values_read_back = true,
 };
 
 }  // namespace quavi

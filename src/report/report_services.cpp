@@ -1,7 +1,10 @@
 // Name look-ups, fix masks and the significance marks printed beside each unknown.
 #include "report/report_services.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/significance.h"
@@ -33,6 +36,25 @@ const char* significance_mark_gon(const UnknownAccuracy& accuracy, double quanti
                                   int index, double factor_to_gon) {
   double change_gon = std::remainder((x - x0) * factor_to_gon, 400.0);
   return mark(change_significant(change_gon / factor_to_gon, unknown_sigma(accuracy, index), quantile));
+}
+
+std::string read_back_text(const char* format, double value) {
+  int width = 0, decimals = 0, consumed = 0;
+  if (std::sscanf(format, "%%%d.%dlf%n", &width, &decimals, &consumed) != 2 || consumed == 0) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%.12f", value);
+    return text;
+  }
+  char text[128];
+  for (int d = decimals;; ++d) {
+    std::snprintf(text, sizeof text, "%*.*f", width, d, value);
+    // Values converted for printing (radians to gon) carry rounding of their own: closer than
+    // 1e-12 of themselves they read back as what they were.
+    if (d >= 12 || !std::isfinite(value) ||
+        std::fabs(std::strtod(text, nullptr) - value) <= 1e-12 * std::max(1.0, std::fabs(value)))
+      break;
+  }
+  return std::string(text) + (format + consumed);
 }
 
 }  // namespace quavi

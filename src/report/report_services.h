@@ -28,4 +28,9 @@ const char* significance_mark_gon(const UnknownAccuracy& accuracy, double quanti
 // values whose accuracy is propagated, not read from Qxx).
 const char* significance_mark_sigma(double quantile, double change, double sigma);
 
+// `value` printed by `format` ("%<width>.<decimals>lf" and a plain tail), with more decimals
+// where the format's would not read back as the same number to 1e-12 of itself (at most 12): an
+// observed value given to 0.01 mm stays as given when the input form is read again.
+std::string read_back_text(const char* format, double value);
+
 }  // namespace quavi

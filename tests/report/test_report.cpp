@@ -272,6 +272,30 @@ TEST(ReportText, InputFormReadsBackToTheSameAdjustment) {
   }
 }
 
+// Shapes and transformations read back too: their parameter records in the input form carry
+// the adjusted values and fix masks, so the second run starts at the solution and stays there.
+TEST(ReportText, InputFormOfShapesAndTransformationsReadsBack) {
+  std::string dir = testing::scratch_dir("roundtrip_shapes");
+  for (const char* net : {"formen", "lokal_bau"}) {
+    RunResult first = run_network(std::string(QUAVI_EXAMPLES) + "/" + net + ".mka", {"-a", "-i10", "-I,1e-20"});
+    ASSERT_EQ(first.exit_code, 0) << net;
+    std::string path = dir + "/" + net + "_adjusted.mka";
+    testing::write_file(path, first.input_form);
+    RunResult second = run_network(path, {"-a", "-i10", "-I,1e-20"});
+    ASSERT_EQ(second.exit_code, 0) << net;
+    EXPECT_NEAR(second.sigma0_hat, first.sigma0_hat, 1e-6 * first.sigma0_hat) << net;
+    auto a = printed_points(first.report, ";Punktnummer         Hoch/X");
+    auto b = printed_points(second.report, ";Punktnummer         Hoch/X");
+    ASSERT_GT(a.size(), 3u) << net;
+    ASSERT_EQ(b.size(), a.size()) << net;
+    for (const auto& [name, p] : a)
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(fixed4(b[name].value[k]), fixed4(p.value[k])) << net << " " << name;
+        EXPECT_EQ(b[name].sd[k], p.sd[k]) << net << " " << name;
+      }
+  }
+}
+
 TEST(ReportText, UnadjustedRunListsTheNetworkAsRead) {
   RunResult r = run_network(std::string(QUAVI_EXAMPLES) + "/netz2d.mka", {});
   ASSERT_EQ(r.exit_code, 0);
@@ -283,6 +307,18 @@ TEST(ReportText, UnadjustedRunListsTheNetworkAsRead) {
   // No result columns and no comments besides the run header.
   std::vector<std::string> lines = lines_of(f);
   for (std::size_t k = 4; k < lines.size(); ++k) EXPECT_NE(lines[k].rfind(";", 0), 0u) << lines[k];
+}
+
+// The input form's values: the type's format where it reads back, more decimals where not.
+TEST(ReportServices, ReadBackText) {
+  EXPECT_EQ(read_back_text("%12.4lf ", 64.3475), "     64.3475 ");
+  EXPECT_EQ(read_back_text("%12.4lf ", 64.34748), "    64.34748 ");
+  EXPECT_EQ(read_back_text("%13.5lf", -0.0000123), "   -0.0000123");
+  // 100 gon through radians and back is 100 within rounding: four decimals are enough.
+  const double rho = 3.14159265358979323846 / 200.0;
+  EXPECT_EQ(read_back_text("%12.4lf ", (100.0 * rho) / rho), "    100.0000 ");
+  // A value no decimal text of at most 12 decimals reaches stops at 12.
+  EXPECT_EQ(read_back_text("%8.2lf", 1.0 / 3.0), "0.333333333333");
 }
 
 TEST(ReportServices, FixMaskAndQuantile) {
