@@ -253,6 +253,21 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"%4d %s=Nivellement(%s) ", MessageKind::log},  // 190
     {"%4d %s=TrigHoehe(%s) ", MessageKind::log},  // 191
     {"Hoehe von %s kann nicht bestimmt werden", MessageKind::log},  // 192
+    {"", MessageKind::unused},  // 193 (reserved)
+    {"", MessageKind::unused},  // 194 (reserved)
+    {"", MessageKind::unused},  // 195 (reserved)
+    {"", MessageKind::unused},  // 196 (reserved)
+    {"", MessageKind::unused},  // 197 (reserved)
+    {"", MessageKind::unused},  // 198 (reserved)
+    {"", MessageKind::unused},  // 199 (reserved)
+    {"", MessageKind::unused},  // 200 (reserved)
+    {"", MessageKind::unused},  // 201 (reserved)
+    {"", MessageKind::unused},  // 202 (reserved)
+    {"", MessageKind::unused},  // 203 (reserved)
+    // The 2D network plot.
+    {"Plot-Koordinaten %.3lf, %.3lf liegen in keiner Gauß-Krüger-Zone: kein Overlay", MessageKind::fatal},  // 204
+    {"2D-Netzbild '%s' nicht geschrieben: keine Punkte ausgewählt", MessageKind::warning},  // 205
+    {"Punkt '%s' der Plot-Auswahl ist kein 2D-Punkt", MessageKind::warning},  // 206
 };
 
 }  // namespace
