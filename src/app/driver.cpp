@@ -35,6 +35,7 @@
 #include "input/loader.h"
 #include "input/program_patterns.h"
 #include "input/records.h"
+#include "plot/network_plot.h"
 #include "report/report.h"
 #include "store/directives.h"
 #include "store/network_tables.h"
@@ -88,10 +89,6 @@ struct UnbuiltOption {
   const char* what;
 };
 constexpr UnbuiltOption kUnbuiltOptions[] = {
-    {'p', "2D-Netzbild"},
-    {'P', "Plotformat des 2D-Netzbilds"},
-    {'Y', "Symbolgr\xF6\xDF" "en f\xFCr 2D-Netzbild und 3D-Grafik"},
-    {'R', "Residuendateien der 3D-Grafik"},
     {'3', "3D-Grafik (VRML)"},
     {'t', "Optionen der 3D-Grafik"},
     {'X', "XML-Export"},
@@ -199,6 +196,16 @@ void report_stage(Run& run) {
     write_result_report(run, {.report_form = false}, figures);
 }
 
+// The files written after the report, each timed into the IO time.
+void output_stage(Run& run) {
+  const RunOptions& o = run.options;
+  if (o.plot) {
+    Stopwatch io;
+    plot_network(run, o.plot_name, o.plot_format);
+    run.state.io_microseconds += io.lap();
+  }
+}
+
 void start_run(int argc, char** argv, RunInput& input) {
   set_current_line(-1);
   input.state = RunState{};
@@ -257,6 +264,7 @@ int run_program(int argc, char** argv, RunInput& input) {
     report_stage(run);
     // The final check overwrites the misclosures with l + v, so it comes after the report.
     if (run.options.adjust && run.options.final_check) build_a_matrix(run, true, false);
+    output_stage(run);
     summary = summary_prefix(run);
   }
   release_run(input);

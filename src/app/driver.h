@@ -57,5 +57,7 @@ void refuse_unbuilt_options(const RunOptions& o);
 // The result report in the form the run's ending calls for (none in verbosity modes other
 // than 1, or 0 with -o).
 void report_stage(Run& run);
+// The files after the report: the 2D plot (-p).
+void output_stage(Run& run);
 
 }  // namespace quavi
