@@ -376,6 +376,15 @@ def odd(exe, source):
             names = sorted(svg_names(open(os.path.join(folder, "border.svg"), encoding="utf-8").read()).values())
             if names != ["1", "2", "3"]:
                 problems.append("selection with border drew %s" % names)
+        # The overlay: Gauss-Krueger coordinates give a file that ends with the map's position;
+        # local coordinates, which lie in no zone, end the run with message 204.
+        code, text = run_quavi(exe, folder, "far_away.mka", ["-pfar.ovl", "-Povl"])
+        overlay = open(os.path.join(folder, "far.ovl"), encoding="latin-1").read() if code == 0 else ""
+        if code != 0 or not overlay.startswith("[Symbol 1]\n") or not overlay.endswith("RefOn=0\n"):
+            problems.append("overlay of far_away: exit %d\n%s" % (code, text))
+        code, text = run_quavi(exe, folder, "one_line.mka", ["-pline.ovl", "-Povl"])
+        if code != 204 or "E0204 : Plot-Koordinaten 2000.000, " not in text:
+            problems.append("overlay of local coordinates: exit %d\n%s" % (code, text))
         # An unknown format: fatal 66.
         code, text = run_quavi(exe, folder, "one_point.mka", ["-px.plt", "-Pdxf"])
         if code != 66 or "E0066 : Plot-Format 'dxf' unbekannt." not in text:
