@@ -17,15 +17,22 @@ PlotPoint along(PlotPoint a, PlotPoint b, double t) { return {a.x + t * (b.x - a
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::string line;
+  // The run header's lines begin with the report's comment mark "; ", which a drawing does not
+  // need; lines of nothing else are left out.
+  auto keep = [&lines](std::string line) {
+    if (line.rfind(";", 0) == 0) line.erase(0, 1);
+    while (!line.empty() && line.front() == ' ') line.erase(0, 1);
+    if (!line.empty()) lines.push_back(line);
+  };
   for (char c : text) {
     if (c == '\n') {
-      if (!line.empty()) lines.push_back(line);
+      keep(line);
       line.clear();
     } else {
       line += c;
     }
   }
-  if (!line.empty()) lines.push_back(line);
+  keep(line);
   return lines;
 }
 

@@ -20,6 +20,10 @@ constexpr const char* kColours[kPlotColourCount] = {
 // Bytes are collected and handed to stdio in pieces of this size: one check per piece.
 constexpr std::size_t kSinkChunk = 1 << 16;
 
+// Width of the legend column right of the window, in symbol units: room for the program line
+// at 8 points on a page of the default size.
+constexpr double kLegendColumn = 45.0;
+
 }  // namespace
 
 const char* plot_colour(int index) {
@@ -46,7 +50,7 @@ PlotFrame make_plot_frame(double x0, double y0, double x1, double y1, double pag
   f.legend_below = sx <= sy;
   f.ox = x0 - 4.0 * f.u;
   f.oy = y0 - 4.0 * f.u - (f.legend_below ? 10.0 * f.u : 0.0);
-  f.device_width = (x1 - f.ox + 4.0 * f.u + (f.legend_below ? 0.0 : 30.0 * f.u)) * f.s;
+  f.device_width = (x1 - f.ox + 4.0 * f.u + (f.legend_below ? 0.0 : kLegendColumn * f.u)) * f.s;
   f.device_height = (y1 - f.oy + 4.0 * f.u) * f.s;
   return f;
 }

@@ -6,7 +6,7 @@
 // (device units per metre) is the smaller of page width / dx and page height / dy; the symbol
 // unit u = symbol size · max(dx, dy) in metres; a margin of 4·u surrounds the window, and the
 // legend takes a band of 10·u below it when the page is relatively wider, else a column of
-// 30·u to its right. Device x = (x − ox)·s; device y = (y − oy)·s, or in SVG, whose y axis
+// 45·u to its right. Device x = (x − ox)·s; device y = (y − oy)·s, or in SVG, whose y axis
 // points down, (10·u + y1 − y)·s.
 //
 // Texts are ISO 8859-1 bytes; each writer encodes them so that its reader shows them (SVG as

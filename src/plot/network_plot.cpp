@@ -148,9 +148,10 @@ bool NetworkPlot::collect() {
       warning(206, point_name(t_, id));
     }
   }
-  // An ellipse needs the covariance of a point's two coordinates, which only a complete Qxx
-  // holds; after outlier stages alone the accuracies are those of no final solution.
-  adjusted_ = run_.options.adjust && run_.state.final_solution && cofactors_complete(run_.accuracy());
+  // Ellipses and changes belong to a final least-squares solution; after outlier stages alone
+  // the accuracies are those of no such solution. The covariance of a point's two coordinates
+  // lies on the pattern of the factor, so the sparse path gives it as well as the dense one.
+  adjusted_ = run_.options.adjust && run_.state.final_solution;
   const UnknownAccuracy accuracy = run_.accuracy();
   table_for_each(t_.PUNKT, [&] {
     const PointRecord& r = t_.PUNKT.record;
