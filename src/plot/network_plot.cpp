@@ -11,6 +11,7 @@
 
 #include "base/messages.h"
 #include "base/output_file.h"
+#include "engine/fitted_circles.h"
 #include "engine/point_ellipses.h"
 #include "engine/run.h"
 #include "model/geometry.h"
@@ -112,6 +113,7 @@ class NetworkPlot {
   void collect_observations();
   void collect_residual_vectors();
   void draw_observations(PlotCanvas& canvas, const std::map<std::pair<int, int>, PairFlags>& pairs);
+  void draw_circles(PlotCanvas& canvas);
 
   Run& run_;
   NetworkTables& t_;
@@ -121,6 +123,7 @@ class NetworkPlot {
   std::unordered_map<int, int> index_of_;
   std::map<std::pair<int, int>, PairFlags> pairs_[2];  // by outlier mark 0, 1
   std::vector<ResidualVector> residuals_;
+  std::vector<FittedCircle> circles_;  // those whose centre is selected
   double f_e_ = 0.0, f_k_ = 0.0, f_r_ = 0.0;
   double max_a_ = 0.0, max_change_ = 0.0;
 };
@@ -173,6 +176,8 @@ bool NetworkPlot::collect() {
   }
   collect_observations();
   collect_residual_vectors();
+  for (FittedCircle& c : fitted_circles(t_))
+    if (selected({c.east, c.north})) circles_.push_back(std::move(c));
   return true;
 }
 
@@ -269,6 +274,11 @@ void NetworkPlot::draw(PlotCanvas& canvas, const PlotHeader& header, int format)
   }
   for (const ResidualVector& r : residuals_)
     box.add(offset(points_[static_cast<std::size_t>(r.point)].at, r.v.x * f_r_, r.v.y * f_r_));
+  // Circles whole, not only their observed points.
+  for (const FittedCircle& c : circles_) {
+    box.add({c.east - c.radius, c.north - c.radius});
+    box.add({c.east + c.radius, c.north + c.radius});
+  }
   if (adjusted_)
     for (const RelativeEllipse& e : relative) {
       const PlotPoint mid{e.midpoint[1], e.midpoint[0]};
@@ -359,7 +369,44 @@ void NetworkPlot::draw(PlotCanvas& canvas, const PlotHeader& header, int format)
     }
     canvas.group_end();
   }
+  draw_circles(canvas);
   canvas.close();
+}
+
+// Each fitted circle with its radius and the radial residuals of its points, drawn from the
+// circle outwards at the ellipses' scale; the residuals also go into a file per circle.
+void NetworkPlot::draw_circles(PlotCanvas& canvas) {
+  const std::vector<FittedCircle>& circles = circles_;
+  if (circles.empty()) return;
+  const double u = canvas.frame().u;
+  const double half_right = 50.0 * M_PI / 200.0;  // 50 gon
+  canvas.group_begin("Kreise");
+  for (const FittedCircle& c : circles) {
+    const std::string centre_name = point_name(t_, c.centre);
+    const std::string radius_name = parameter_name(t_, c.radius_parameter);
+    OutputFile file("quavi.kreis_" + centre_name + "_" + radius_name + ".residuum");
+    canvas.set_colour(4);
+    canvas.set_line_width(0.5);
+    const PlotPoint centre{c.east, c.north};
+    canvas.circle(centre, c.radius);
+    char label[96];
+    std::snprintf(label, sizeof label, "r(%s)=%.4lf", radius_name.c_str(), c.radius);
+    canvas.text_with(offset(centre, (c.radius + u) * std::sin(half_right), (c.radius + u) * std::cos(half_right)), label, 4,
+                     10, 0.1);
+    canvas.line(centre, offset(centre, c.radius * std::sin(half_right), c.radius * std::cos(half_right)));
+    for (const CirclePoint& p : c.points) {
+      check_written(file.stream(),
+                    std::fprintf(file.stream(), "%s %lf %lf\n", point_name(t_, p.point), p.direction, p.residual));
+      const double factor = p.outlier ? run_.plot.scale_outlier : run_.plot.scale_residual;
+      canvas.set_colour(p.outlier ? 5 : 4);
+      const double phi = p.direction * M_PI / 200.0;
+      const double outer = c.radius + p.residual * factor * f_e_;
+      canvas.line(offset(centre, c.radius * std::sin(phi), c.radius * std::cos(phi)),
+                  offset(centre, outer * std::sin(phi), outer * std::cos(phi)));
+    }
+    file.close();
+  }
+  canvas.group_end();
 }
 
 }  // namespace

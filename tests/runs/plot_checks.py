@@ -385,6 +385,30 @@ def odd(exe, source):
         code, text = run_quavi(exe, folder, "one_line.mka", ["-pline.ovl", "-Povl"])
         if code != 204 or "E0204 : Plot-Koordinaten 2000.000, " not in text:
             problems.append("overlay of local coordinates: exit %d\n%s" % (code, text))
+        # A fitted circle (radius 10 m around C; A on it, B 0.2 m outside, D 0.1 m inside): its
+        # residual file with direction (gon) and radial residual by hand, and in the SVG a
+        # circle around C's symbol through A's.
+        path = os.path.join(folder, "kreis.mka")
+        with open(path, "w") as f:
+            f.write(".Unbekannte\nP C 11 100.0 100.0\nP A 00 110.0 100.0\nP B 00 100.0 110.2\nP D 00 90.1 100.0\n"
+                    "p R 1 10.0\n.End\ns Kreis 0.001\nKreis R C A 0.0\nKreis R C B 0.0\nKreis R C D 0.0\n")
+        for fmt, suffix in FORMATS:
+            code, text = run_quavi(exe, folder, "kreis.mka", ["-pkreis." + suffix, "-P" + fmt])
+            if code != 0:
+                problems.append("circle %s: exit %d\n%s" % (fmt, code, text))
+            else:
+                check_readers_on(os.path.join(folder, "kreis." + suffix), fmt, problems)
+        residuals = open(os.path.join(folder, "quavi.kreis_C_R.residuum")).read()
+        if residuals != "A 0.000000 0.000000\nB 100.000000 0.200000\nD 200.000000 -0.100000\n":
+            problems.append("circle residual file:\n" + residuals)
+        svg = open(os.path.join(folder, "kreis.svg"), encoding="utf-8").read()
+        names = svg_names(svg)
+        centres = {names[i]: xy for i, xy in svg_points(svg).items()}
+        circle = re.search(r'cx="([-0-9.]+)"\s+cy="([-0-9.]+)"\s+rx="([-0-9.]+)"', svg_layer(svg, "Kreise"))
+        cx, cy, r = (float(v) for v in circle.groups())
+        on_circle = math.hypot(centres["A"][0] - centres["C"][0], centres["A"][1] - centres["C"][1])
+        if math.hypot(cx - centres["C"][0], cy - centres["C"][1]) > 0.8 or abs(r - on_circle) > 0.8:
+            problems.append("circle at (%.2f, %.2f) radius %.2f; C at %s, A %.2f from it" % (cx, cy, r, centres["C"], on_circle))
         # An unknown format: fatal 66.
         code, text = run_quavi(exe, folder, "one_point.mka", ["-px.plt", "-Pdxf"])
         if code != 66 or "E0066 : Plot-Format 'dxf' unbekannt." not in text:
