@@ -114,6 +114,8 @@ class NetworkPlot {
   void collect_residual_vectors();
   void draw_observations(PlotCanvas& canvas, const std::map<std::pair<int, int>, PairFlags>& pairs);
   void draw_circles(PlotCanvas& canvas);
+  void collect_measurement_lines();
+  void draw_measurement_lines(PlotCanvas& canvas);
 
   Run& run_;
   NetworkTables& t_;
@@ -124,6 +126,13 @@ class NetworkPlot {
   std::map<std::pair<int, int>, PairFlags> pairs_[2];  // by outlier mark 0, 1
   std::vector<ResidualVector> residuals_;
   std::vector<FittedCircle> circles_;  // those whose centre is selected
+  // Measurement-line observations between selected points: from, to (indices), and whether
+  // the segment is dotted (abscissa, ordinate) or carries the bar pattern.
+  struct LineSegment {
+    int from, to;
+    bool dotted;
+  };
+  std::vector<LineSegment> line_segments_;
   double f_e_ = 0.0, f_k_ = 0.0, f_r_ = 0.0;
   double max_a_ = 0.0, max_change_ = 0.0;
 };
@@ -176,6 +185,7 @@ bool NetworkPlot::collect() {
   }
   collect_observations();
   collect_residual_vectors();
+  collect_measurement_lines();
   for (FittedCircle& c : fitted_circles(t_))
     if (selected({c.east, c.north})) circles_.push_back(std::move(c));
   return true;
@@ -340,6 +350,8 @@ void NetworkPlot::draw(PlotCanvas& canvas, const PlotHeader& header, int format)
   draw_observations(canvas, pairs_[1]);
   canvas.group_end();
 
+  draw_measurement_lines(canvas);
+
   canvas.group_begin("Punkte");
   canvas.set_line_width(1.0);
   if (settings.symbols)
@@ -371,6 +383,56 @@ void NetworkPlot::draw(PlotCanvas& canvas, const PlotHeader& header, int format)
   }
   draw_circles(canvas);
   canvas.close();
+}
+
+// Abscissae from the line's start point to their point, ordinates between their two points
+// (dotted); bars and tapes with a tick pattern between their points.
+void NetworkPlot::collect_measurement_lines() {
+  std::unordered_map<int, int> group_types;
+  table_for_each(t_.KLASS, [&] { group_types[t_.KLASS.record.name] = t_.KLASS.record.type; });
+  std::vector<std::pair<int, ObservationRecord>> observations;
+  table_for_each(t_.MWERT, [&] {
+    const ObservationRecord& o = t_.MWERT.record;
+    auto group = group_types.find(o.group);
+    if (o.inactive || group == group_types.end()) return;
+    switch (group->second) {
+      case type_Abszisse: case type_Ordinate: case type_Strebe: case type_StrebePythagoras: case type_Messband:
+        observations.emplace_back(group->second, o);
+        break;
+      default: break;
+    }
+  });
+  for (const auto& [type, o] : observations) {
+    int from = -1, to = -1;
+    switch (type) {
+      case type_Abszisse:
+        if (!table_find(t_.MESSLINIE, o.names[0])) continue;
+        table_get(t_.MESSLINIE);
+        from = t_.MESSLINIE.record.start;
+        to = o.names[1];
+        break;
+      case type_Messband: from = o.names[0], to = o.names[1]; break;
+      default: from = o.names[1], to = o.names[2]; break;  // Ordinate, Strebe, StrebePythagoras
+    }
+    const int a = point_index_of(from), b = point_index_of(to);
+    if (a < 0 || b < 0 || a == b) continue;
+    line_segments_.push_back({a, b, type == type_Abszisse || type == type_Ordinate});
+  }
+}
+
+void NetworkPlot::draw_measurement_lines(PlotCanvas& canvas) {
+  if (line_segments_.empty()) return;
+  canvas.group_begin("Messungslinien");
+  canvas.set_line_width(0.5);
+  canvas.set_colour(1);
+  for (const LineSegment& l : line_segments_) {
+    const PlotPoint a = points_[static_cast<std::size_t>(l.from)].at, b = points_[static_cast<std::size_t>(l.to)].at;
+    if (l.dotted)
+      canvas.styled_line(a, b, dotted);
+    else
+      draw_pattern(canvas, a, b, "        |    ");
+  }
+  canvas.group_end();
 }
 
 // Each fitted circle with its radius and the radial residuals of its points, drawn from the

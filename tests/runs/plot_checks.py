@@ -409,6 +409,33 @@ def odd(exe, source):
         on_circle = math.hypot(centres["A"][0] - centres["C"][0], centres["A"][1] - centres["C"][1])
         if math.hypot(cx - centres["C"][0], cy - centres["C"][1]) > 0.8 or abs(r - on_circle) > 0.8:
             problems.append("circle at (%.2f, %.2f) radius %.2f; C at %s, A %.2f from it" % (cx, cy, r, centres["C"], on_circle))
+        # Measurement line A-E with foot point F: the abscissa dotted from A to F, the ordinate
+        # dotted from F to Q, the tape Q-R with the pattern "        |    ": a tick across the
+        # line at 9/13 of the way from Q.
+        path = os.path.join(folder, "linie.mka")
+        with open(path, "w") as f:
+            f.write(".Unbekannte\nP A 00 100.0 100.0\nP E 00 100.0 150.0\nP F 00 100.0 120.0\nP Q 00 108.0 120.0\n"
+                    "P R 00 108.0 140.0\np m 0 1.0\n.End\nL L1 A E m\nFusspunkt = F\nAbszisse 20.0\nOrdinate Q 8.0\n"
+                    "Messband Q R 20.0\n")
+        for fmt, suffix in FORMATS:
+            code, text = run_quavi(exe, folder, "linie.mka", ["-plinie." + suffix, "-P" + fmt])
+            if code != 0:
+                problems.append("measurement line %s: exit %d\n%s" % (fmt, code, text))
+            else:
+                check_readers_on(os.path.join(folder, "linie." + suffix), fmt, problems)
+        svg = open(os.path.join(folder, "linie.svg"), encoding="utf-8").read()
+        names = svg_names(svg)
+        at = {names[i]: xy for i, xy in svg_points(svg).items()}
+        lines = svg_lines(svg_layer(svg, "Messungslinien"))
+        def on_segment(l, p, q):
+            return all(min(p[k], q[k]) - 0.8 <= v <= max(p[k], q[k]) + 0.8 for k, v in ((0, l[0]), (1, l[1]), (0, l[2]), (1, l[3])))
+        abscissa = [l for l in lines if on_segment(l, at["A"], at["F"])]
+        ordinate = [l for l in lines if on_segment(l, at["F"], at["Q"])]
+        tick_x = at["Q"][0] + 9.0 / 13.0 * (at["R"][0] - at["Q"][0])
+        ticks = [l for l in lines if abs(l[0] - tick_x) < 0.8 and abs(l[2] - tick_x) < 0.8 and abs(l[1] - l[3]) > 1.0]
+        if len(abscissa) < 5 or len(ordinate) < 3 or len(ticks) != 1:
+            problems.append("measurement line: %d abscissa dots, %d ordinate dots, %d ticks at x %.2f" %
+                            (len(abscissa), len(ordinate), len(ticks), tick_x))
         # An unknown format: fatal 66.
         code, text = run_quavi(exe, folder, "one_point.mka", ["-px.plt", "-Pdxf"])
         if code != 66 or "E0066 : Plot-Format 'dxf' unbekannt." not in text:
