@@ -78,6 +78,11 @@ ScaleBar legend_bar(double maximum, double factor, const char* layer) {
   return bar;
 }
 
+// The azimuth (radians from north towards east) of a relative ellipse's A axis. Its Hz, as the
+// report prints it, is atan2(north, east) of the axis vector: an angle from the east axis
+// towards north, not an azimuth.
+double relative_azimuth(const RelativeEllipse& e) { return M_PI / 2.0 - e.axis_a[1] * M_PI / 200.0; }
+
 // The plot's scale of a quantity: its largest value is drawn a tenth of the plot long.
 double layer_factor(double maximum, double plot_size) {
   if (!(maximum > 0.0)) maximum = 0.01 * plot_size;
@@ -293,8 +298,8 @@ void NetworkPlot::draw(PlotCanvas& canvas, const PlotHeader& header, int format)
     for (const RelativeEllipse& e : relative) {
       const PlotPoint mid{e.midpoint[1], e.midpoint[0]};
       if (!selected(mid)) continue;
-      const double hz = e.axis_a[1] * M_PI / 200.0;
-      box.add(offset(mid, e.axis_a[0] * f_e_ * std::sin(hz), e.axis_a[0] * f_e_ * std::cos(hz)));
+      const double azimuth = relative_azimuth(e);
+      box.add(offset(mid, e.axis_a[0] * f_e_ * std::sin(azimuth), e.axis_a[0] * f_e_ * std::cos(azimuth)));
     }
 
   double page_width = 0.0, page_height = 0.0;
@@ -336,7 +341,7 @@ void NetworkPlot::draw(PlotCanvas& canvas, const PlotHeader& header, int format)
     for (const RelativeEllipse& e : relative) {
       const PlotPoint mid{e.midpoint[1], e.midpoint[0]};
       if (!selected(mid)) continue;
-      canvas.ellipse(mid, e.axis_b[0] * f_e_, e.axis_a[0] * f_e_, e.axis_a[1] * M_PI / 200.0, true);
+      canvas.ellipse(mid, e.axis_b[0] * f_e_, e.axis_a[0] * f_e_, relative_azimuth(e), true);
     }
     canvas.group_end();
   }

@@ -139,9 +139,9 @@ def eps_drawing(eps):
 
 # --- the independent adjustment -----------------------------------------------------------------
 
-def independent(source, name):
+def independent(source, path):
     tool = os.path.join(source, "tools", "independent_adjustment.py")
-    text = subprocess.run([sys.executable, tool, os.path.join(source, "examples", name)],
+    text = subprocess.run([sys.executable, tool, path],
                           capture_output=True, check=True).stdout.decode()
     s0 = None
     unknowns = {}
@@ -175,19 +175,24 @@ def svg_names(svg):
 def geometry(exe, source):
     problems = []
     name = "netz2d.mka"
-    s0, unknowns, qxx = independent(source, name)
-    given = input_points(os.path.join(source, "examples", name))
+    # The example with two relative ellipses, between points 3 and 4 and between 5 and 6.
+    relative = [("3", "4"), ("5", "6")]
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, name)
+        shutil.copy(os.path.join(source, "examples", name), path)
+        with open(path, "a") as f:
+            f.write(".Funktionen\n" + "".join("RelativeKonfidenzellipse = %s %s\n" % pair for pair in relative) + ".End\n")
+        s0, unknowns, qxx = independent(source, path)
+        given = input_points(path)
+        code, text = run_quavi(exe, folder, name, ["-a", "-i10", "-I,1e-20", "-pnetz.svg", "-Psvg"])
+        if code != 0:
+            return ["quavi exit %d\n%s" % (code, text)]
+        svg = open(os.path.join(folder, "netz.svg"), encoding="utf-8").read()
     adjusted = {}
     for point, (north, east) in given.items():
         n = unknowns.get((point, 0))
         e = unknowns.get((point, 1))
         adjusted[point] = (n[1] if n else north, e[1] if e else east)
-    with tempfile.TemporaryDirectory() as folder:
-        shutil.copy(os.path.join(source, "examples", name), folder)
-        code, text = run_quavi(exe, folder, name, ["-a", "-i10", "-I,1e-20", "-pnetz.svg", "-Psvg"])
-        if code != 0:
-            return ["quavi exit %d\n%s" % (code, text)]
-        svg = open(os.path.join(folder, "netz.svg"), encoding="utf-8").read()
     names = svg_names(svg)
     drawn = {names[i]: xy for i, xy in svg_points(svg).items()}
     if set(drawn) != set(given):
@@ -243,6 +248,31 @@ def geometry(exe, source):
         difference = (rotation - azimuth + 90.0) % 180.0 - 90.0
         if abs(math.radians(difference)) * a * page_per_metre_of_ellipse > tolerance:
             problems.append("ellipse %s turned %.3f degrees, expected %.3f" % (p, rotation, azimuth))
+    # Relative ellipses: Σ = s0²·F·Q·F' of the coordinate difference, filled, at the midpoint.
+    filled = [e for e in svg_ellipses(svg_layer(svg, "relative Ellipsen")) if e[5]]
+    if len(filled) != len(relative):
+        problems.append("%d relative ellipses drawn, %d expected" % (len(filled), len(relative)))
+    for first, second in relative:
+        index = [unknowns[(p, k)][0] for p in (first, second) for k in (0, 1)]
+        Q = np.array([[qxx[(i, j)] for j in index] for i in index])
+        F = np.array([[-1.0, 0.0, 1.0, 0.0], [0.0, -1.0, 0.0, 1.0]])
+        values, vectors = np.linalg.eigh(s0 ** 2 * F @ Q @ F.T)
+        a, b = math.sqrt(values[1]), math.sqrt(values[0])
+        azimuth = math.degrees(math.atan2(vectors[1, 1], vectors[0, 1]))
+        north = 0.5 * (adjusted[first][0] + adjusted[second][0])
+        east = 0.5 * (adjusted[first][1] + adjusted[second][1])
+        x, y = s * east + bx, -s * north + by
+        match = [e for e in filled if math.hypot(e[0] - x, e[1] - y) < tolerance]
+        if len(match) != 1:
+            problems.append("no relative ellipse at the middle of %s and %s" % (first, second))
+            continue
+        cx, cy, rotation, rx, ry, _ = match[0]
+        difference = (rotation - azimuth + 90.0) % 180.0 - 90.0
+        if (abs(ry - a * page_per_metre_of_ellipse) > tolerance or abs(rx - b * page_per_metre_of_ellipse) > tolerance
+                or abs(math.radians(difference)) * a * page_per_metre_of_ellipse > tolerance):
+            problems.append("relative ellipse %s-%s: rx %.3f ry %.3f turned %.3f, expected %.3f %.3f %.3f" %
+                            (first, second, rx, ry, rotation, b * page_per_metre_of_ellipse,
+                             a * page_per_metre_of_ellipse, azimuth))
     # The largest ellipse is a tenth of the larger side of the points' box.
     norths = [n for n, e in adjusted.values()]
     easts = [e for n, e in adjusted.values()]
