@@ -13,6 +13,7 @@
 #include "base/output_file.h"
 #include "engine/fitted_circles.h"
 #include "engine/point_ellipses.h"
+#include "engine/rotation_accuracy.h"
 #include "engine/run.h"
 #include "model/geometry.h"
 #include "model/observation_types.h"
@@ -120,6 +121,8 @@ class NetworkPlot {
   void draw_observations(PlotCanvas& canvas, const std::map<std::pair<int, int>, PairFlags>& pairs);
   void draw_circles(PlotCanvas& canvas);
   void collect_measurement_lines();
+  void collect_camera_directions();
+  void draw_camera_directions(PlotCanvas& canvas, double L);
   void draw_measurement_lines(PlotCanvas& canvas);
 
   Run& run_;
@@ -138,6 +141,13 @@ class NetworkPlot {
     bool dotted;
   };
   std::vector<LineSegment> line_segments_;
+  // Photos at selected points: where the camera looks (azimuth, radians from north towards
+  // east) and the azimuth's standard deviation (radians).
+  struct CameraDirection {
+    int point;
+    double azimuth, sigma;
+  };
+  std::vector<CameraDirection> cameras_;
   double f_e_ = 0.0, f_k_ = 0.0, f_r_ = 0.0;
   double max_a_ = 0.0, max_change_ = 0.0;
 };
@@ -191,6 +201,7 @@ bool NetworkPlot::collect() {
   collect_observations();
   collect_residual_vectors();
   collect_measurement_lines();
+  collect_camera_directions();
   for (FittedCircle& c : fitted_circles(t_))
     if (selected({c.east, c.north})) circles_.push_back(std::move(c));
   return true;
@@ -289,6 +300,9 @@ void NetworkPlot::draw(PlotCanvas& canvas, const PlotHeader& header, int format)
   }
   for (const ResidualVector& r : residuals_)
     box.add(offset(points_[static_cast<std::size_t>(r.point)].at, r.v.x * f_r_, r.v.y * f_r_));
+  for (const CameraDirection& c : cameras_)
+    box.add(offset(points_[static_cast<std::size_t>(c.point)].at, 0.15 * L * std::sin(c.azimuth),
+                   0.15 * L * std::cos(c.azimuth)));
   // Circles whole, not only their observed points.
   for (const FittedCircle& c : circles_) {
     box.add({c.east - c.radius, c.north - c.radius});
@@ -386,6 +400,7 @@ void NetworkPlot::draw(PlotCanvas& canvas, const PlotHeader& header, int format)
     }
     canvas.group_end();
   }
+  draw_camera_directions(canvas, L);
   draw_circles(canvas);
   canvas.close();
 }
@@ -436,6 +451,46 @@ void NetworkPlot::draw_measurement_lines(PlotCanvas& canvas) {
       canvas.styled_line(a, b, dotted);
     else
       draw_pattern(canvas, a, b, "        |    ");
+  }
+  canvas.group_end();
+}
+
+void NetworkPlot::collect_camera_directions() {
+  std::vector<PhotoRecord> photos;
+  table_for_each(t_.FOTO, [&] { photos.push_back(t_.FOTO.record); });
+  const UnknownAccuracy accuracy = run_.accuracy();
+  for (const PhotoRecord& photo : photos) {
+    const int point = point_index_of(photo.name);
+    if (point < 0 || !table_find(t_.PARAM, photo.rotation)) continue;
+    table_get(t_.PARAM);
+    const ParameterRecord rotation = t_.PARAM.record;
+    const RotationForms forms = rotation_forms(accuracy, run_.settings.rotation_matrix_type, rotation.unknown,
+                                               rotation.value, rotation.value0);
+    const DerivedForm& ats = forms.azimuth_tilt_swing;
+    const double sigma = adjusted_ && ats.estimated ? derived_sigma(ats, 0, run_.engine.s0_squared) : 0.0;
+    cameras_.push_back({point, ats.value[0], sigma});
+  }
+}
+
+// Each camera's viewing direction: a line from the photo's point and a filled wedge over the
+// azimuth's confidence range ("KonfidenzBereichAzimut" times its standard deviation). The
+// lengths follow the plot's size: the line 5 and the wedge 4 hundredths of it.
+void NetworkPlot::draw_camera_directions(PlotCanvas& canvas, double L) {
+  if (cameras_.empty()) return;
+  const double m = 0.01 * L;
+  const double k = run_.settings.confidence_azimuth;
+  canvas.group_begin("Fotos");
+  canvas.set_colour(5);
+  canvas.set_line_width(1.0);
+  for (const CameraDirection& c : cameras_) {
+    const PlotPoint at = points_[static_cast<std::size_t>(c.point)].at;
+    auto towards = [&](double azimuth, double length) {
+      return offset(at, length * std::sin(azimuth), length * std::cos(azimuth));
+    };
+    canvas.line(at, towards(c.azimuth, 5.0 * m));
+    canvas.polygon({at, towards(c.azimuth - k * c.sigma, 4.0 * m), towards(c.azimuth, 4.0 * m),
+                    towards(c.azimuth + k * c.sigma, 4.0 * m)},
+                   true);
   }
   canvas.group_end();
 }

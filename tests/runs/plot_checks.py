@@ -466,6 +466,24 @@ def odd(exe, source):
         if len(abscissa) < 5 or len(ordinate) < 3 or len(ticks) != 1:
             problems.append("measurement line: %d abscissa dots, %d ordinate dots, %d ticks at x %.2f" %
                             (len(abscissa), len(ordinate), len(ticks), tick_x))
+        # A photo at point 1 whose camera looks at azimuth 50 gon (rotation given as
+        # azimuth/tilt/swing, tilt 100 gon: level): its direction line runs north-east, as far
+        # east as north.
+        path = os.path.join(folder, "foto.mka")
+        with open(path, "w") as f:
+            f.write("RotationsMatrixTyp = AzimuthTiltSwing\n.Unbekannte\nP 1 00 100.0 100.0\nP 2 00 200.0 150.0\n"
+                    "C cam 000000000000 0.1 0 0 0 0 0 0 0 0 0 0 0\np rot 000 50.0 100.0 0.0\n.End\nI 1 cam rot\nHo 1 100.0\n")
+        for fmt, suffix in FORMATS:
+            code, text = run_quavi(exe, folder, "foto.mka", ["-pfoto." + suffix, "-P" + fmt])
+            if code != 0:
+                problems.append("photo %s: exit %d\n%s" % (fmt, code, text))
+            else:
+                check_readers_on(os.path.join(folder, "foto." + suffix), fmt, problems)
+        svg = open(os.path.join(folder, "foto.svg"), encoding="utf-8").read()
+        direction = svg_lines(svg_layer(svg, "Fotos"))
+        if not direction or not (direction[0][2] - direction[0][0] > 5.0 and
+                                 abs((direction[0][2] - direction[0][0]) + (direction[0][3] - direction[0][1])) < 0.8):
+            problems.append("photo direction %s, expected north-east" % (direction[:1],))
         # An unknown format: fatal 66.
         code, text = run_quavi(exe, folder, "one_point.mka", ["-px.plt", "-Pdxf"])
         if code != 66 or "E0066 : Plot-Format 'dxf' unbekannt." not in text:
