@@ -12,6 +12,40 @@ namespace {
 
 int unit(double device) { return static_cast<int>(device); }
 
+// Labels are drawn from the plotter's 8-bit character set, HP Roman-8: the Latin-1 letters
+// 0xA0 to 0xFF at their Roman-8 codes; '?' for the few signs Roman-8 lacks (copyright,
+// registered, superscripts, multiplication and division signs, ...).
+constexpr char kRoman8[96] = {
+    '\x20', '\xB8', '\xBF', '\xBB', '\xBA', '\xBC', '?', '\xBD',  // A0
+    '\xAB', '?', '\xF9', '\xFB', '?', '?', '?', '\xB0',  // A8
+    '\xB3', '\xFE', '?', '?', '\xA8', '\xF3', '\xF4', '\xF2',  // B0
+    '?', '?', '\xFA', '\xFD', '\xF7', '\xF8', '\xF5', '\xB9',  // B8
+    '\xA1', '\xE0', '\xA2', '\xE1', '\xD8', '\xD0', '\xD3', '\xB4',  // C0
+    '\xA3', '\xDC', '\xA4', '\xA5', '\xE6', '\xE5', '\xA6', '\xA7',  // C8
+    '\xE3', '\xB6', '\xE8', '\xE7', '\xDF', '\xE9', '\xDA', '?',  // D0
+    '\xD2', '\xAD', '\xED', '\xAE', '\xDB', '\xB1', '\xF0', '\xDE',  // D8
+    '\xC8', '\xC4', '\xC0', '\xE2', '\xCC', '\xD4', '\xD7', '\xB5',  // E0
+    '\xC9', '\xC5', '\xC1', '\xCD', '\xD9', '\xD5', '\xD1', '\xDD',  // E8
+    '\xE4', '\xB7', '\xCA', '\xC6', '\xC2', '\xEA', '\xCE', '?',  // F0
+    '\xD6', '\xCB', '\xC7', '\xC3', '\xCF', '\xB2', '\xF1', '\xEF',  // F8
+};
+
+std::string roman8_label(const std::string& text) {
+  std::string label;
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '\x03' || c == '\n' || c == '\r')
+      label += ' ';  // the label ends at the first character 3; line ends would start a new line
+    else if (byte >= 0xA0)
+      label += kRoman8[byte - 0xA0];
+    else if (byte >= 0x80)
+      label += '?';
+    else
+      label += c;
+  }
+  return label;
+}
+
 class HpglDevice : public PlotDevice {
  public:
   using PlotDevice::PlotDevice;
@@ -56,10 +90,7 @@ class HpglDevice : public PlotDevice {
   }
   void text(PlotPoint at, const std::string& text, int) override {
     out.put("PU%d,%d;PD;", x(at), y(at));
-    std::string label;
-    // The label ends at the first character 3; line ends would start a new label line.
-    for (char c : text) label += (c == '\x03' || c == '\n' || c == '\r') ? ' ' : c;
-    out.write("LB" + label + "\x03");
+    out.write("LB" + roman8_label(text) + "\x03");
     out.put("\n");
   }
 

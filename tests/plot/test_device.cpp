@@ -129,6 +129,14 @@ TEST(Device, HpglCoordinatesAreTruncated) {
   EXPECT_NE(hpgl.find("PU34,99;"), std::string::npos) << hpgl;
 }
 
+TEST(Device, HpglLabelsInRoman8) {
+  // HP Roman-8 codes (the plotter's 8-bit set): u-umlaut 0xCF, A/O/U-umlaut 0xD8, 0xDA, 0xDB,
+  // sharp s 0xDE, e-acute 0xC5; the copyright sign has none. hp2xx draws these glyphs.
+  const std::string hpgl =
+      drawn(1, square_frame(), [](PlotCanvas& c) { c.text({10, 10}, "M\xFCller \xC4\xD6\xDC\xDF \xE9\xA9"); });
+  EXPECT_NE(hpgl.find("LBM\xCFller \xD8\xDA\xDB\xDE \xC5?\x03"), std::string::npos) << hpgl;
+}
+
 TEST(Device, OverlayLineAgainstProj) {
   // Two points of tests/refsys/data/overlay_reference.txt, with PROJ's WGS84 values:
   // (3500000.00000, 5589710.95983) -> 50.4432474623 N, 8.9989406242 E and
