@@ -1,7 +1,6 @@
 #include "plot/network_plot.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -268,7 +267,6 @@ void NetworkPlot::draw_observations(PlotCanvas& canvas, const std::map<std::pair
 }
 
 void NetworkPlot::draw(PlotCanvas& canvas, const PlotHeader& header, int format) {
-  (void)format;
   const PlotSettings& settings = run_.plot;
   Box box;
   for (const PlottedPoint& p : points_) box.add(p.at);
@@ -324,10 +322,10 @@ void NetworkPlot::draw(PlotCanvas& canvas, const PlotHeader& header, int format)
   legend.title = header.title;
   legend.creator = header.creator;
   legend.run_header = run_.identity.run_header;
-  if (adjusted_) {
-    legend.ellipses = legend_bar(max_a_, f_e_, "Ellipsen");
-    legend.changes = legend_bar(max_change_, f_k_, "Klaffen");
-  }
+  // Without an adjustment the bars show the default scale: nothing to draw, a metre drawn ten
+  // times as long.
+  legend.ellipses = legend_bar(max_a_, f_e_, "Ellipsen");
+  legend.changes = legend_bar(max_change_, f_k_, "Klaffen");
   canvas.open(frame, legend);
 
   if (adjusted_) {

@@ -484,6 +484,16 @@ def odd(exe, source):
         if not direction or not (direction[0][2] - direction[0][0] > 5.0 and
                                  abs((direction[0][2] - direction[0][0]) + (direction[0][3] - direction[0][1])) < 0.8):
             problems.append("photo direction %s, expected north-east" % (direction[:1],))
+        # A triangle selects the point strictly inside it, not its corners.
+        path = os.path.join(folder, "inside.mka")
+        with open(path, "w") as f:
+            f.write(".Unbekannte\nP 1 00 0.0 0.0\nP 2 00 0.0 10.0\nP 3 00 10.0 0.0\nP 4 00 100.0 100.0\n"
+                    "P 5 00 2.0 2.0\n.End\nHo 1 0.0\n.Plot\nSelection = 1 2 3\n.End\n")
+        code, text = run_quavi(exe, folder, "inside.mka", ["-pinside.svg", "-Psvg"])
+        drawn_names = sorted(svg_names(open(os.path.join(folder, "inside.svg"), encoding="utf-8").read()).values()) \
+            if code == 0 else []
+        if drawn_names != ["5"]:
+            problems.append("selection inside a triangle drew %s (exit %d)" % (drawn_names, code))
         # An unknown format: fatal 66.
         code, text = run_quavi(exe, folder, "one_point.mka", ["-px.plt", "-Pdxf"])
         if code != 66 or "E0066 : Plot-Format 'dxf' unbekannt." not in text:
