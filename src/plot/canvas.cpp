@@ -63,18 +63,6 @@ void PlotCanvas::set_line_width(double width) {
   device_.line_width(width);
 }
 
-void PlotCanvas::text_with(PlotPoint at, const std::string& text, int colour, int size, double width) {
-  const int old_colour = colour_;
-  const int old_size = text_size_;
-  const double old_width = line_width_;
-  set_colour(colour);
-  set_line_width(width);
-  device_.text(at, text, size);
-  set_colour(old_colour);
-  text_size_ = old_size;
-  set_line_width(old_width);
-}
-
 void PlotCanvas::styled_line(PlotPoint a, PlotPoint b, int style) {
   const double dx = b.x - a.x, dy = b.y - a.y;
   const double length = std::hypot(dx, dy);

@@ -28,14 +28,6 @@ struct PlotLegend {
   ScaleBar changes;
 };
 
-// The text style of point names and other plain texts (".Plot" TextColor, TextSize,
-// StrokeWidth).
-struct TextStyle {
-  int colour = 6;
-  int size = 12;
-  double width = 0.1;
-};
-
 enum LineStyle : int { solid = 1, dashed = 2, short_dashed = 3, dotted = 4, arrow = 5 };
 
 // Point symbol kinds: 1 free point (circle), 2 fixed point (triangle), 3 filled circle,
@@ -63,9 +55,13 @@ class PlotCanvas {
     device_.ellipse(c, across, along, azimuth, filled);
   }
   void polygon(const std::vector<PlotPoint>& corners, bool filled) { device_.polygon(corners, filled); }
-  void text(PlotPoint at, const std::string& text) { device_.text(at, text, text_size_); }
-  // One text in its own colour, size and width; the state is restored afterwards.
-  void text_with(PlotPoint at, const std::string& text, int colour, int size, double width);
+  void text(PlotPoint at, const std::string& text) {
+    device_.text(at, text, {colour_, text_size_, line_width_});
+  }
+  // One text in its own colour, size and width; the drawing state is left as it is.
+  void text_with(PlotPoint at, const std::string& text, int colour, int size, double width) {
+    device_.text(at, text, {colour, size, width});
+  }
   void text_default(PlotPoint at, const std::string& text) {
     text_with(at, text, text_style_.colour, text_style_.size, text_style_.width);
   }
@@ -83,7 +79,7 @@ class PlotCanvas {
   void axes();
 
   PlotDevice& device_;
-  TextStyle text_style_;
+  TextStyle text_style_;  // of point names and other plain texts (".Plot" TextColor, TextSize, StrokeWidth)
   PlotFrame frame_;
   int colour_ = -1;
   int text_size_ = 12;

@@ -52,6 +52,13 @@ struct PlotFrame {
 PlotFrame make_plot_frame(double x0, double y0, double x1, double y1, double page_width, double page_height,
                           double symbol_size);
 
+// How one text looks: colour index, size in points, stroke width.
+struct TextStyle {
+  int colour = 6;
+  int size = 12;
+  double width = 0.1;
+};
+
 // What the file header names: the title (the input file name) and the program's line.
 struct PlotHeader {
   std::string title;
@@ -93,7 +100,8 @@ class PlotDevice {
   // across: semi-axis across the direction, along: semi-axis along it; azimuth in radians from
   // north towards east. Formats without ellipses write nothing.
   virtual void ellipse(PlotPoint, double /*across*/, double /*along*/, double /*azimuth*/, bool /*filled*/) {}
-  virtual void text(PlotPoint at, const std::string& text, int size) = 0;
+  // A text in its own look; the drawing state (colour, line width) stays as it is.
+  virtual void text(PlotPoint at, const std::string& text, const TextStyle& look) = 0;
   // A dotted line as one element of the format; false when the format has none (the canvas
   // then draws the dots).
   virtual bool dotted_line(PlotPoint, PlotPoint) { return false; }

@@ -88,9 +88,11 @@ class HpglDevice : public PlotDevice {
     out.put("CI%d,6;", std::max(1, unit(frame.length(r))));
     out.put("\n");
   }
-  void text(PlotPoint at, const std::string& text, int) override {
+  void text(PlotPoint at, const std::string& text, const TextStyle& look) override {
+    if (look.colour != colour_) out.put("SP%d;", look.colour);
     out.put("PU%d,%d;PD;", x(at), y(at));
     out.write("LB" + roman8_label(text) + "\x03");
+    if (look.colour != colour_) out.put("SP%d;", colour_);
     out.put("\n");
   }
 

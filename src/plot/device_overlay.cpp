@@ -108,14 +108,14 @@ class OverlayDevice : public PlotDevice {
     out.put("XKoord=%.8lf\n", d.longitude);
     out.put("YKoord=%.8lf\n", d.latitude);
   }
-  void text(PlotPoint at, const std::string& text, int) override {
+  void text(PlotPoint at, const std::string& text, const TextStyle& look) override {
     const Degrees d = convert(at);
     std::string shown;
     for (char c : text) shown += (c == '\n' || c == '\r') ? ' ' : c;
     out.put("[Symbol %d]\n", ++symbols_);
     out.put("Typ=2\n");
     out.put("Group=1\n");
-    out.put("Col=%d\n", overlay_colour(colour_));
+    out.put("Col=%d\n", overlay_colour(look.colour));
     out.put("Area=2\n");
     out.put("Zoom=%d\n", 2);
     out.put("Size=%d\n", 101);

@@ -103,11 +103,12 @@ class PostScriptDevice : public PlotDevice {
     out.put("N %lf %lf %lf %lf %lf Ellipse %s\n", frame.device_x(c.x), frame.device_y(c.y), frame.length(across),
             frame.length(along), azimuth * 180.0 / M_PI, filled ? "V F U S" : "S");
   }
-  void text(PlotPoint at, const std::string& text, int size) override {
-    if (colour_ != text_colour_) {
-      texts_ += rgb(colour_);
-      text_colour_ = colour_;
+  void text(PlotPoint at, const std::string& text, const TextStyle& look) override {
+    if (look.colour != text_colour_) {
+      texts_ += rgb(look.colour);
+      text_colour_ = look.colour;
     }
+    const int size = look.size;
     char position[96];
     std::snprintf(position, sizeof position, "%lf %lf m %d F0 (", frame.device_x(at.x), frame.device_y(at.y), size);
     texts_ += position;

@@ -108,16 +108,16 @@ class SvgDevice : public PlotDevice {
     out.put("</g>\n");
   }
 
-  void text(PlotPoint at, const std::string& text, int size) override {
+  void text(PlotPoint at, const std::string& text, const TextStyle& look) override {
     std::size_t first = text.find_first_not_of(' ');
     const std::string shown = first == std::string::npos ? std::string() : text.substr(first);
     out.put("<text\n");
-    out.put("  style=\"stroke:%s;", plot_colour(colour_));
-    out.put("     stroke-width:%f;", width_);
+    out.put("  style=\"stroke:%s;", plot_colour(look.colour));
+    out.put("     stroke-width:%f;", look.width);
     out.put("     stroke-opacity:1;");
-    out.put("     font-size:%dpx;", size);
+    out.put("     font-size:%dpx;", look.size);
     out.put("     font-family:Arial;");
-    out.put("     fill:%s;", plot_colour(colour_));
+    out.put("     fill:%s;", plot_colour(look.colour));
     out.put("     fill-opacity:1\"\n");
     out.put("  x=\"%lf\"\n", frame.device_x(at.x));
     out.put("  y=\"%lf\"\n", frame.svg_y(at.y));
