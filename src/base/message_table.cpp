@@ -268,6 +268,7 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"Plot-Koordinaten %.3lf, %.3lf liegen in keiner Gauß-Krüger-Zone: kein Overlay", MessageKind::fatal},  // 204
     {"2D-Netzbild '%s' nicht geschrieben: keine Punkte ausgewählt", MessageKind::warning},  // 205
     {"Punkt '%s' der Plot-Auswahl ist kein 2D-Punkt", MessageKind::warning},  // 206
+    {"Symbolgr\xF6\xDF" "e %g%% des 2D-Netzbilds au\xDF" "erhalb 0 bis 100%%, es gilt 1%%", MessageKind::warning},  // 207
 };
 
 }  // namespace

@@ -316,8 +316,14 @@ void NetworkPlot::draw(PlotCanvas& canvas, const PlotHeader& header, int format)
 
   double page_width = 0.0, page_height = 0.0;
   default_page_size(format, page_width, page_height);
+  // A symbol unit beyond the whole plot (or negative, or no number) would give no drawing.
+  double symbol_size = run_.options.symbol_size;
+  if (!(symbol_size >= 0.0 && symbol_size <= 1.0)) {
+    warning(207, symbol_size * 100.0);
+    symbol_size = 0.01;
+  }
   const PlotFrame frame =
-      make_plot_frame(box.x0, box.y0, box.x1 + 1e-6, box.y1 + 1e-6, page_width, page_height, run_.options.symbol_size);
+      make_plot_frame(box.x0, box.y0, box.x1 + 1e-6, box.y1 + 1e-6, page_width, page_height, symbol_size);
   PlotLegend legend;
   legend.title = header.title;
   legend.creator = header.creator;

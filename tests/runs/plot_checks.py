@@ -494,6 +494,12 @@ def odd(exe, source):
             if code == 0 else []
         if drawn_names != ["5"]:
             problems.append("selection inside a triangle drew %s (exit %d)" % (drawn_names, code))
+        # A symbol size outside 0 to 100 % of the plot: warning 207 and the default size.
+        code, text = run_quavi(exe, folder, "one_line.mka", ["-psize.svg", "-Psvg", "-Y-5"])
+        if code != 0 or "W0207" not in text:
+            problems.append("symbol size -5 %%: exit %d\n%s" % (code, text))
+        else:
+            check_readers_on(os.path.join(folder, "size.svg"), "svg", problems)
         # An unknown format: fatal 66.
         code, text = run_quavi(exe, folder, "one_point.mka", ["-px.plt", "-Pdxf"])
         if code != 66 or "E0066 : Plot-Format 'dxf' unbekannt." not in text:
