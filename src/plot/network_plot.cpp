@@ -1,3 +1,5 @@
+// Collecting the selected part of the network, laying out the page and drawing the layers of
+// points, ellipses, observations, changes and residual vectors.
 #include "plot/network_plot.h"
 
 #include <algorithm>
@@ -10,42 +12,20 @@
 
 #include "base/messages.h"
 #include "base/output_file.h"
-#include "engine/fitted_circles.h"
 #include "engine/point_ellipses.h"
-#include "engine/rotation_accuracy.h"
 #include "engine/run.h"
 #include "model/geometry.h"
 #include "model/observation_types.h"
 #include "plot/canvas.h"
 #include "plot/device.h"
+#include "plot/network_plot_state.h"
 #include "plot/observation_symbols.h"
 
 namespace quavi {
 
+namespace plot_internal {
+
 namespace {
-
-struct PlottedPoint {
-  int id = -1;
-  std::string name;
-  PlotPoint at;      // adjusted (current) east, north
-  PlotPoint change;  // (east − east0, north − north0) of estimated coordinates, metres
-  int unknown[2] = {-1, -1};  // north, east
-  bool datum = false;
-  PointEllipse ellipse;
-  bool both_estimated() const { return unknown[0] != -1 && unknown[1] != -1; }
-  bool any_estimated() const { return unknown[0] != -1 || unknown[1] != -1; }
-  bool any_fixed() const { return unknown[0] == -1 || unknown[1] == -1; }
-};
-
-// A residual vector of local-system coordinate observations at a point (east, north).
-struct ResidualVector {
-  int point = -1;  // index into the selected points
-  PlotPoint v;
-  bool has_east = false;
-  bool has_north = false;
-};
-
-PlotPoint offset(PlotPoint p, double east, double north) { return {p.x + east, p.y + north}; }
 
 struct Box {
   double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
@@ -101,55 +81,7 @@ std::string creator_line(const RunIdentity& id) {
   return line;
 }
 
-class NetworkPlot {
- public:
-  NetworkPlot(Run& run) : run_(run), t_(run.tables) {}
-
-  bool collect();
-  void draw(PlotCanvas& canvas, const PlotHeader& header, int format);
-
- private:
-  bool selected(PlotPoint p) const;
-  int point_index_of(int id) const {
-    auto it = index_of_.find(id);
-    return it == index_of_.end() ? -1 : it->second;
-  }
-  int station_point(int setup);
-  void collect_observations();
-  void collect_residual_vectors();
-  void draw_observations(PlotCanvas& canvas, const std::map<std::pair<int, int>, PairFlags>& pairs);
-  void draw_circles(PlotCanvas& canvas);
-  void collect_measurement_lines();
-  void collect_camera_directions();
-  void draw_camera_directions(PlotCanvas& canvas, double L);
-  void draw_measurement_lines(PlotCanvas& canvas);
-
-  Run& run_;
-  NetworkTables& t_;
-  bool adjusted_ = false;
-  std::vector<double> polygon_;  // selection polygon (east, north) pairs
-  std::vector<PlottedPoint> points_;
-  std::unordered_map<int, int> index_of_;
-  std::map<std::pair<int, int>, PairFlags> pairs_[2];  // by outlier mark 0, 1
-  std::vector<ResidualVector> residuals_;
-  std::vector<FittedCircle> circles_;  // those whose centre is selected
-  // Measurement-line observations between selected points: from, to (indices), and whether
-  // the segment is dotted (abscissa, ordinate) or carries the bar pattern.
-  struct LineSegment {
-    int from, to;
-    bool dotted;
-  };
-  std::vector<LineSegment> line_segments_;
-  // Photos at selected points: where the camera looks (azimuth, radians from north towards
-  // east) and the azimuth's standard deviation (radians).
-  struct CameraDirection {
-    int point;
-    double azimuth, sigma;
-  };
-  std::vector<CameraDirection> cameras_;
-  double f_e_ = 0.0, f_k_ = 0.0, f_r_ = 0.0;
-  double max_a_ = 0.0, max_change_ = 0.0;
-};
+}  // namespace
 
 bool NetworkPlot::selected(PlotPoint p) const {
   if (polygon_.empty()) return true;
@@ -409,137 +341,11 @@ void NetworkPlot::draw(PlotCanvas& canvas, const PlotHeader& header, int format)
   canvas.close();
 }
 
-// Abscissae from the line's start point to their point, ordinates between their two points
-// (dotted); bars and tapes with a tick pattern between their points.
-void NetworkPlot::collect_measurement_lines() {
-  std::unordered_map<int, int> group_types;
-  table_for_each(t_.KLASS, [&] { group_types[t_.KLASS.record.name] = t_.KLASS.record.type; });
-  std::vector<std::pair<int, ObservationRecord>> observations;
-  table_for_each(t_.MWERT, [&] {
-    const ObservationRecord& o = t_.MWERT.record;
-    auto group = group_types.find(o.group);
-    if (o.inactive || group == group_types.end()) return;
-    switch (group->second) {
-      case type_Abszisse: case type_Ordinate: case type_Strebe: case type_StrebePythagoras: case type_Messband:
-        observations.emplace_back(group->second, o);
-        break;
-      default: break;
-    }
-  });
-  for (const auto& [type, o] : observations) {
-    int from = -1, to = -1;
-    switch (type) {
-      case type_Abszisse:
-        if (!table_find(t_.MESSLINIE, o.names[0])) continue;
-        table_get(t_.MESSLINIE);
-        from = t_.MESSLINIE.record.start;
-        to = o.names[1];
-        break;
-      case type_Messband: from = o.names[0], to = o.names[1]; break;
-      default: from = o.names[1], to = o.names[2]; break;  // Ordinate, Strebe, StrebePythagoras
-    }
-    const int a = point_index_of(from), b = point_index_of(to);
-    if (a < 0 || b < 0 || a == b) continue;
-    line_segments_.push_back({a, b, type == type_Abszisse || type == type_Ordinate});
-  }
-}
-
-void NetworkPlot::draw_measurement_lines(PlotCanvas& canvas) {
-  if (line_segments_.empty()) return;
-  canvas.group_begin("Messungslinien");
-  canvas.set_line_width(0.5);
-  canvas.set_colour(1);
-  for (const LineSegment& l : line_segments_) {
-    const PlotPoint a = points_[static_cast<std::size_t>(l.from)].at, b = points_[static_cast<std::size_t>(l.to)].at;
-    if (l.dotted)
-      canvas.styled_line(a, b, dotted);
-    else
-      draw_pattern(canvas, a, b, "        |    ");
-  }
-  canvas.group_end();
-}
-
-void NetworkPlot::collect_camera_directions() {
-  std::vector<PhotoRecord> photos;
-  table_for_each(t_.FOTO, [&] { photos.push_back(t_.FOTO.record); });
-  const UnknownAccuracy accuracy = run_.accuracy();
-  for (const PhotoRecord& photo : photos) {
-    const int point = point_index_of(photo.name);
-    if (point < 0 || !table_find(t_.PARAM, photo.rotation)) continue;
-    table_get(t_.PARAM);
-    const ParameterRecord rotation = t_.PARAM.record;
-    const RotationForms forms = rotation_forms(accuracy, run_.settings.rotation_matrix_type, rotation.unknown,
-                                               rotation.value, rotation.value0);
-    const DerivedForm& ats = forms.azimuth_tilt_swing;
-    const double sigma = adjusted_ && ats.estimated ? derived_sigma(ats, 0, run_.engine.s0_squared) : 0.0;
-    cameras_.push_back({point, ats.value[0], sigma});
-  }
-}
-
-// Each camera's viewing direction: a line from the photo's point and a filled wedge over the
-// azimuth's confidence range ("KonfidenzBereichAzimut" times its standard deviation). The
-// lengths follow the plot's size: the line 5 and the wedge 4 hundredths of it.
-void NetworkPlot::draw_camera_directions(PlotCanvas& canvas, double L) {
-  if (cameras_.empty()) return;
-  const double m = 0.01 * L;
-  const double k = run_.settings.confidence_azimuth;
-  canvas.group_begin("Fotos");
-  canvas.set_colour(5);
-  canvas.set_line_width(1.0);
-  for (const CameraDirection& c : cameras_) {
-    const PlotPoint at = points_[static_cast<std::size_t>(c.point)].at;
-    auto towards = [&](double azimuth, double length) {
-      return offset(at, length * std::sin(azimuth), length * std::cos(azimuth));
-    };
-    canvas.line(at, towards(c.azimuth, 5.0 * m));
-    canvas.polygon({at, towards(c.azimuth - k * c.sigma, 4.0 * m), towards(c.azimuth, 4.0 * m),
-                    towards(c.azimuth + k * c.sigma, 4.0 * m)},
-                   true);
-  }
-  canvas.group_end();
-}
-
-// Each fitted circle with its radius and the radial residuals of its points, drawn from the
-// circle outwards at the ellipses' scale; the residuals also go into a file per circle.
-void NetworkPlot::draw_circles(PlotCanvas& canvas) {
-  const std::vector<FittedCircle>& circles = circles_;
-  if (circles.empty()) return;
-  const double u = canvas.frame().u;
-  const double half_right = 50.0 * M_PI / 200.0;  // 50 gon
-  canvas.group_begin("Kreise");
-  for (const FittedCircle& c : circles) {
-    const std::string centre_name = point_name(t_, c.centre);
-    const std::string radius_name = parameter_name(t_, c.radius_parameter);
-    OutputFile file("quavi.kreis_" + centre_name + "_" + radius_name + ".residuum");
-    canvas.set_colour(4);
-    canvas.set_line_width(0.5);
-    const PlotPoint centre{c.east, c.north};
-    canvas.circle(centre, c.radius);
-    char label[96];
-    std::snprintf(label, sizeof label, "r(%s)=%.4lf", radius_name.c_str(), c.radius);
-    canvas.text_with(offset(centre, (c.radius + u) * std::sin(half_right), (c.radius + u) * std::cos(half_right)), label, 4,
-                     10, 0.1);
-    canvas.line(centre, offset(centre, c.radius * std::sin(half_right), c.radius * std::cos(half_right)));
-    for (const CirclePoint& p : c.points) {
-      check_written(file.stream(),
-                    std::fprintf(file.stream(), "%s %lf %lf\n", point_name(t_, p.point), p.direction, p.residual));
-      const double factor = p.outlier ? run_.plot.scale_outlier : run_.plot.scale_residual;
-      canvas.set_colour(p.outlier ? 5 : 4);
-      const double phi = p.direction * M_PI / 200.0;
-      const double outer = c.radius + p.residual * factor * f_e_;
-      canvas.line(offset(centre, c.radius * std::sin(phi), c.radius * std::cos(phi)),
-                  offset(centre, outer * std::sin(phi), outer * std::cos(phi)));
-    }
-    file.close();
-  }
-  canvas.group_end();
-}
-
-}  // namespace
+}  // namespace plot_internal
 
 void plot_network(Run& run, const std::string& file_name, int format) {
   console("%-25s'%s'...", "\nPlot on", file_name.c_str());
-  NetworkPlot plot(run);
+  plot_internal::NetworkPlot plot(run);
   if (!plot.collect()) {
     warning(205, file_name.c_str());
     return;
@@ -550,7 +356,7 @@ void plot_network(Run& run, const std::string& file_name, int format) {
     std::unique_ptr<PlotDevice> device = make_plot_device(format, sink);
     if (!device) fatal(66, "undefiend");
     PlotCanvas canvas(*device, {run.plot.text_color, run.plot.text_size, run.plot.stroke_width});
-    plot.draw(canvas, {run.identity.input_name, creator_line(run.identity)}, format);
+    plot.draw(canvas, {run.identity.input_name, plot_internal::creator_line(run.identity)}, format);
     sink.flush();
   }
   file.close();
