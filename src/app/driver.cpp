@@ -38,6 +38,7 @@
 #include "input/loader.h"
 #include "input/program_patterns.h"
 #include "input/records.h"
+#include "plot/network_plot.h"
 #include "report/report.h"
 #include "store/directives.h"
 #include "store/network_tables.h"
@@ -91,10 +92,6 @@ struct UnbuiltOption {
   const char* what;
 };
 constexpr UnbuiltOption kUnbuiltOptions[] = {
-    {'p', "2D-Netzbild"},
-    {'P', "Plotformat des 2D-Netzbilds"},
-    {'Y', "Symbolgr\xF6\xDF" "en f\xFCr 2D-Netzbild und 3D-Grafik"},
-    {'R', "Residuendateien der 3D-Grafik"},
     {'3', "3D-Grafik (VRML)"},
     {'t', "Optionen der 3D-Grafik"},
 };
@@ -200,11 +197,13 @@ void report_stage(Run& run) {
     write_result_report(run, {.report_form = false}, figures);
 }
 
-// The outputs after the report, in their order.
+// The files written after the report, in their order, timed into the IO time.
 void output_stage(Run& run) {
   const RunOptions& o = run.options;
+  Stopwatch io;
   write_template_outputs(run);
   write_list_files(run);
+  if (o.plot) plot_network(run, o.plot_name, o.plot_format);
   if (o.xml) {
     // Without -a the observations of an outlier stage have no result lines, so the functions
     // take their place (-8 goes on with L1, as -l does).
@@ -213,6 +212,7 @@ void output_stage(Run& run) {
   }
   // The coordinate list is the last output file of a run: every other output comes before it.
   if (o.second_report_asked) write_coordinate_list(run, o.second_report_name, run.state.final_solution);
+  run.state.io_microseconds += io.lap();
 }
 
 void start_run(int argc, char** argv, RunInput& input) {

@@ -57,7 +57,7 @@ void refuse_unbuilt_options(const RunOptions& o);
 // The result report in the form the run's ending calls for (none in verbosity modes other
 // than 1, or 0 with -o).
 void report_stage(Run& run);
-// The outputs after the report: template outputs and the XML export.
+// The files after the report: template outputs, list files, the 2D plot (-p), the XML export.
 void output_stage(Run& run);
 
 }  // namespace quavi

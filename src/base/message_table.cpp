@@ -268,10 +268,11 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"Messwerttyp %s ist in einem lokalen System nicht definiert (Zeile %d)", MessageKind::fatal},  // 201
     {"", MessageKind::unused},  // 202 (reserved)
     {"", MessageKind::unused},  // 203 (reserved)
-    {"", MessageKind::unused},  // 204 (reserved)
-    {"", MessageKind::unused},  // 205 (reserved)
-    {"", MessageKind::unused},  // 206 (reserved)
-    {"", MessageKind::unused},  // 207 (reserved)
+    // The 2D network plot.
+    {"Plot-Koordinaten %.3lf, %.3lf liegen in keiner Gauß-Krüger-Zone: kein Overlay", MessageKind::fatal},  // 204
+    {"2D-Netzbild '%s' nicht geschrieben: keine Punkte ausgewählt", MessageKind::warning},  // 205
+    {"Punkt '%s' der Plot-Auswahl ist kein 2D-Punkt", MessageKind::warning},  // 206
+    {"Symbolgr\xF6\xDF" "e %g%% des 2D-Netzbilds au\xDF" "erhalb 0 bis 100%%, es gilt 1%%", MessageKind::warning},  // 207
     {"", MessageKind::unused},  // 208 (reserved)
     {"", MessageKind::unused},  // 209 (reserved)
     // Template outputs: a point without the record its variable reads, text that begins like a

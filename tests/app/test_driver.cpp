@@ -146,11 +146,6 @@ struct UnbuiltCase {
 // Every option whose stage this version does not have ends the run before the input is read,
 // with message 170 naming the letter and what it would do; no file besides the error file.
 const UnbuiltCase kUnbuilt[] = {
-    {"plot", "-p", "E0170 : Option 'p' (2D-Netzbild) ist in dieser Version noch nicht verf\xFCgbar.  "},
-    {"plot_named", "-pnet.svg", "E0170 : Option 'p' (2D-Netzbild) ist in dieser Version noch nicht verf\xFCgbar.  "},
-    {"plot_format", "-Psvg", "E0170 : Option 'P' (Plotformat des 2D-Netzbilds) ist in dieser Version noch nicht verf\xFCgbar.  "},
-    {"symbol_sizes", "-Y2", "E0170 : Option 'Y' (Symbolgr\xF6\xDF" "en f\xFCr 2D-Netzbild und 3D-Grafik) ist in dieser Version noch nicht verf\xFCgbar.  "},
-    {"residual_files", "-R", "E0170 : Option 'R' (Residuendateien der 3D-Grafik) ist in dieser Version noch nicht verf\xFCgbar.  "},
     {"scene", "-3", "E0170 : Option '3' (3D-Grafik (VRML)) ist in dieser Version noch nicht verf\xFCgbar.  "},
     {"scene_options", "-tw", "E0170 : Option 't' (Optionen der 3D-Grafik) ist in dieser Version noch nicht verf\xFCgbar.  "},
     // The first refused letter of the command line is the one named.
@@ -191,7 +186,7 @@ TEST(Driver, BuiltOptionsRun) {
   std::string dir = scratch_dir("built");
   testing::ProcessResult run =
       run_quavi(dir, "", kInput + " -a1.0 -f -lg,3 -d3 -8 -g -V5 -T5 -i2,2 -I1e-6 -oout.erg,,run.log -S -D -b -e1e-15 "
-                                  "-C100 -c5 -k -r -Bx -Ox -y -v1 -Xa.xml,a.xsl,e");
+                                  "-C100 -c5 -k -r -Bx -Ox -y -v1 -Xa.xml,a.xsl,e -pnet.svg -Psvg -Y2 -R");
   EXPECT_NE(run.exit_code, 170) << run.err;
 }
 
