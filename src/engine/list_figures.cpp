@@ -76,7 +76,8 @@ CoordinateEllipsoid coordinate_ellipsoid(const UnknownAccuracy& a, const int (&i
   const double* axes[3] = {axis_a, axis_b, axis_c};
   for (int k = 0; k < 3; ++k) {
     e.length[k] = std::sqrt(std::fabs(w[k]));
-    axis_angles(axes[k], e.hz[k], e.v[k]);
+    const double north_east_up[3] = {axes[k][1], axes[k][0], axes[k][2]};
+    axis_angles(north_east_up, e.hz[k], e.v[k]);
   }
   return e;
 }

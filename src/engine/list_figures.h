@@ -21,8 +21,8 @@ double unknown_correlation_with(const UnknownAccuracy& a, int i, int j, double s
 // The standard error ellipsoid of three unknowns (an index may be -1: its rows and columns
 // are 0). `sigma` is their covariance matrix in the order given; the axes come from its
 // singular values (descending) and vectors, the third axis the cross product of the first two.
-// Lengths in metres; Hz = atan2(first, second component) and V as for the relative ellipses
-// (gon): with the order (Rechtswert, Hochwert, height) Hz is a bearing from north.
+// Lengths in metres; Hz and V as for the relative ellipses (gon), for unknowns given in the
+// order (Rechtswert, Hochwert, height) of the coordinate list.
 struct CoordinateEllipsoid {
   double sigma[3][3] = {};
   double length[3] = {};

@@ -96,7 +96,8 @@ void compute_pair(const Run& run, RelativeEllipse& e) {
 }  // namespace
 
 void axis_angles(const double vector[3], double& hz, double& v) {
-  hz = std::atan2(vector[0], vector[1] + kTiny) * kGonPerRadian;
+  hz = std::atan2(vector[1], vector[0] + kTiny) * kGonPerRadian;
+  if (hz == 0.0) hz = 0.0;  // a vertical axis's east component may be -0: no signed zero printed
   if (hz < 0.0) hz += 400.0;
   if (hz > 400.0) hz -= 400.0;
   if (hz > 200.0) hz -= 200.0;

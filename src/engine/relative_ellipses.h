@@ -13,8 +13,9 @@ struct Run;
 // height 0.0 and no unknown. Lengths in metres, Hz and V in gon (Hz in [0, 200]).
 void compute_relative_ellipses(Run& run);
 
-// Hz and V (gon) of an axis vector (north, east, height): Hz = atan2(north, east), folded
-// into [0, 200]; V the angle from the height axis.
+// Hz and V (gon) of an axis vector (north, east, height): Hz the bearing from north towards
+// east, atan2(east, north), folded into [0, 200] (an axis has no sense); V the angle from the
+// height axis.
 void axis_angles(const double vector[3], double& hz, double& v);
 
 }  // namespace quavi

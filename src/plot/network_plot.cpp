@@ -58,10 +58,8 @@ ScaleBar legend_bar(double maximum, double factor, const char* layer) {
   return bar;
 }
 
-// The azimuth (radians from north towards east) of a relative ellipse's A axis. Its Hz, as the
-// report prints it, is atan2(north, east) of the axis vector: an angle from the east axis
-// towards north, not an azimuth.
-double relative_azimuth(const RelativeEllipse& e) { return M_PI / 2.0 - e.axis_a[1] * M_PI / 200.0; }
+// The azimuth (radians from north towards east) of a relative ellipse's A axis: its Hz.
+double relative_azimuth(const RelativeEllipse& e) { return e.axis_a[1] * M_PI / 200.0; }
 
 // The plot's scale of a quantity: its largest value is drawn a tenth of the plot long.
 double layer_factor(double maximum, double plot_size) {

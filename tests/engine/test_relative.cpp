@@ -51,9 +51,10 @@ TEST(RelativeEllipses, AgreeWithTheClosedFormFromQxx) {
     EXPECT_NEAR(e.midpoint[1], 0.5 * (p1.east + p2.east), 1e-9);
     if (major == 0.0) continue;
     // Major axis (north, east) of the 2 × 2 matrix: angle θ from north with
-    // tan 2θ = 2·s_ne / (s_nn − s_ee); Hz = atan2(north, east) folded into [0, 200].
+    // tan 2θ = 2·s_ne / (s_nn − s_ee); the axis (cos θ, sin θ) in (north, east) has the
+    // bearing Hz = θ, folded into [0, 200].
     const double theta = 0.5 * std::atan2(2.0 * s[0][1], s[0][0] - s[1][1]);
-    double hz = std::atan2(std::cos(theta), std::sin(theta)) * kGon;
+    double hz = theta * kGon;
     while (hz < 0.0) hz += 200.0;
     while (hz >= 200.0) hz -= 200.0;
     const double difference = std::fabs(std::remainder(e.axis_a[1] - hz, 200.0));
@@ -73,7 +74,8 @@ TEST(RelativeEllipses, AxisAnglesFoldIntoTheHalfCircle) {
   } cases[] = {{250.0, 100.0, 50.0, 100.0}, {30.0, 100.0, 30.0, 100.0}, {399.0, 40.0, 199.0, 40.0}};
   for (const Case& c : cases) {
     const double h = c.v_in / kGon, a = c.hz_in / kGon;
-    const double vector[3] = {std::sin(h) * std::sin(a), std::sin(h) * std::cos(a), std::cos(h)};
+    // (north, east, height) of a direction with bearing a and zenith angle h.
+    const double vector[3] = {std::sin(h) * std::cos(a), std::sin(h) * std::sin(a), std::cos(h)};
     double hz, v;
     axis_angles(vector, hz, v);
     EXPECT_NEAR(hz, c.hz, 1e-9) << c.hz_in;

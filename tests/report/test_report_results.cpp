@@ -181,7 +181,7 @@ TEST(VarianceComponents, NoTableWithoutTheEstimation) {
 // Qdd = Q33 + Q44 - Q34 - Q43 (2 x 2 blocks of the independent Qxx for points 3 and 4, which
 // have no heights), Sigma = s0^2 Qdd; its eigenvalues in closed form
 // lambda = (a + c)/2 +- sqrt(((a - c)/2)^2 + b^2), the eigenvector of the larger one
-// (b, lambda - a) in (north, east), Hz = atan2(north, east) folded into [0, 200] gon.
+// (b, lambda - a) in (north, east), Hz its bearing atan2(east, north) folded into [0, 200] gon.
 TEST(RelativeEllipses, PrintedAxesAgreeWithADenseComputation) {
   testing::IndependentResults e = testing::read_independent_results(QUAVI_INDEPENDENT, "netz2d");
   std::string dir = testing::scratch_dir("report_relative");
@@ -207,7 +207,7 @@ TEST(RelativeEllipses, PrintedAxesAgreeWithADenseComputation) {
   const double a = q[0][0] * s02, b = q[0][1] * s02, c = q[1][1] * s02;
   const double mean = 0.5 * (a + c), radius = std::hypot(0.5 * (a - c), b);
   const double length_a_mm = std::sqrt(mean + radius) * 1000.0, length_b_mm = std::sqrt(mean - radius) * 1000.0;
-  double hz = std::atan2(b, mean + radius - a) * kGonPerRadian;
+  double hz = std::atan2(mean + radius - a, b) * kGonPerRadian;
   if (hz < 0.0) hz += 400.0;
   if (hz > 200.0) hz -= 200.0;
   EXPECT_NEAR(std::stod(w[2]), (e.value["P 4 0"] - e.value["P 3 0"]) * 1000.0, 1e-3);
