@@ -1,5 +1,5 @@
 // Points on shapes at geometries whose values are known by hand: a point on a circle, identical
-// planes, the ellipse's distance on and off its axes and in the nearly circular case, the reuse
+// planes, the angle between nearly parallel normals, the ellipse's distance on and off its axes and in the nearly circular case, the reuse
 // of the ellipse's Jacobian, and the shapes that have no form inside a local system.
 #include <gtest/gtest.h>
 
@@ -76,6 +76,30 @@ TEST(ShapeEquations, IdenticalPlanesGiveZeroDistanceAndAngle) {
   set_parameter(N::kPlaneB, {0.0, 2.0, 0.0});
   run(net, type_dNormale, o);
   EXPECT_NEAR(net.row.misclosure, -100.0, 1e-12);
+}
+
+// Normals a = (0, 0, 2) and b = (1e-7, 0, 1), 1e-7 rad apart. With a along the height axis
+// θ = atan2(b1, b3), so ∂θ/∂b = (b3, 0, −b1)/(b1² + b3²) = (1, 0, −1e-7) rad, and turning a
+// towards b by δ/|a| closes the angle: ∂θ/∂a = (−1/|a|, 0, 0) = (−0.5, 0, 0) rad; in gon times
+// 200/π. A step of the normals' size would cross the parallel position here. Exactly parallel
+// normals have no derivative: the row holds 0 for them.
+TEST(ShapeEquations, AngleBetweenNearlyParallelNormalsByHand) {
+  EquationNetwork net(23, false);
+  const double gon = 200.0 / M_PI;
+  set_parameter(N::kPlaneA, {0.0, 0.0, 2.0});
+  set_parameter(N::kPlaneB, {1e-7, 0.0, 1.0});
+  ObservationRecord o = N::observation({N::kPlaneA, N::kPlaneB});
+  run(net, type_dNormale, o);
+  EXPECT_NEAR(net.row.misclosure, -1e-7 * gon, 3e-7) << "the value is an arccos near 1; its partials are not";
+  const double expected[6] = {-0.5 * gon, 0.0, 0.0, gon, 0.0, -1e-7 * gon};
+  const char* names[6] = {"nA1", "nA2", "nA3", "nB1", "nB2", "nB3"};
+  for (int k = 0; k < 6; ++k)
+    EXPECT_NEAR(net.partial(net.unknown_named(names[k])), expected[k], 1e-9 * std::fabs(expected[k]) + 1e-15)
+        << names[k];
+  set_parameter(N::kPlaneB, {0.0, 0.0, 1.0});
+  run(net, type_dNormale, o);
+  EXPECT_EQ(net.row.misclosure, 0.0);
+  for (const char* name : names) EXPECT_EQ(net.partial(net.unknown_named(name)), 0.0) << name;
 }
 
 struct EllipseCase {
