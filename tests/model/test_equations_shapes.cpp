@@ -217,7 +217,8 @@ double last_partial_named(const EquationNetwork& net, const std::string& name) {
 // t + m·R(ω, φ, κ)·x with R = R1(ω)·R2(φ)·R3(κ), written out for any number type.
 template <class T>
 void mapped(const T* t, const T* angles, T m, const T* x, T* X) {
-  const T s1 = std::sin(angles[0]), c1 = std::cos(angles[0]), s2 = std::sin(angles[1]), c2 = std::cos(angles[1]);
+  const T s1 = std::sin(angles[0]), c1 = std::cos(angles[0]);
+  const T s2 = std::sin(angles[1]), c2 = std::cos(angles[1]);
   const T s3 = std::sin(angles[2]), c3 = std::cos(angles[2]);
   const T R[9] = {c2 * c3, -c2 * s3, s2, c1 * s3 + s1 * s2 * c3, c1 * c3 - s1 * s2 * s3, -s1 * c2,
                   s1 * s3 - c1 * s2 * c3, s1 * c3 + c1 * s2 * s3, c1 * c2};
@@ -256,7 +257,8 @@ TEST(ShapeEquations, LocalPlaneAndSphereAtMapCoordinatesAgreeWithComplexStep) {
   set_parameter(N::kRadius, {13.02});
 
   {  // plane: working values x, t, rotations, m, n
-    const double v[13] = {x[0], x[1], x[2], T[0], T[1], T[2], T[3], T[4], T[5], T[6], unit[0] / d, unit[1] / d, unit[2] / d};
+    const double v[13] = {x[0], x[1], x[2], T[0],        T[1],        T[2],       T[3],
+                          T[4], T[5], T[6], unit[0] / d, unit[1] / d, unit[2] / d};
     const char* names[13] = {"xl", "yl", "zl", "tx", "ty", "tz", "rx", "ry", "rz", "m", "nA1", "nA2", "nA3"};
     double expected[13];
     complex_step(
@@ -275,7 +277,8 @@ TEST(ShapeEquations, LocalPlaneAndSphereAtMapCoordinatesAgreeWithComplexStep) {
   {  // sphere: working values r, centre (Rechtswert, Hochwert, height), x, t, rotations, m
     const double v[14] = {13.02, X[0] + 3.0, X[1] - 4.0, X[2] + 12.0, x[0], x[1], x[2],
                           T[0],  T[1],       T[2],       T[3],        T[4], T[5], T[6]};
-    const char* names[14] = {"r1", "y2", "x2", "H2", "xl", "yl", "zl", "tx", "ty", "tz", "rx", "ry", "rz", "m"};
+    const char* names[14] = {"r1", "y2", "x2", "H2", "xl", "yl", "zl",
+                             "tx", "ty", "tz", "rx", "ry", "rz", "m"};
     double expected[14];
     complex_step(
         [](const std::complex<double>* w) {
