@@ -291,7 +291,9 @@ class EquationNetwork {
                               0.02 * signed_unit(), 0.02 * signed_unit(), 1.5 * signed_unit(),
                               1.0 + 1e-4 * signed_unit()};
     const char* names[7] = {"tx", "ty", "tz", "rx", "ry", "rz", "m"};
-    const double steps[7] = {1e-3, 1e-3, 1e-3, 1e-4, 1e-4, 1e-4, 1e-7};
+    // The rotation and scale steps are large enough that the rounding of the mapped point
+    // (thousands of metres) stays far below the partials in the test's difference quotients.
+    const double steps[7] = {1e-3, 1e-3, 1e-3, 1e-4, 1e-4, 1e-4, 1e-5};
     for (int& u : T.unknown) u = -1;
     for (int i = 0; i < 7; ++i) {
       T.value[i] = values[i];
@@ -301,10 +303,11 @@ class EquationNetwork {
     table_insert_id(t.TRANS, kSystem);
 
     // The plane at map coordinates takes no random numbers, so that the values above stay
-    // those of every seed: n ∝ (0.3, 0.5, 0.8) with n·(3000, 5000, 120) = 1. Its step is
-    // small against its values as the planes' steps above are against theirs.
+    // those of every seed: n ∝ (0.3, 0.5, 0.8) with n·(3000, 5000, 120) = 1. Its step, 1e-3
+    // of its values, keeps the truncation of the quotients at 1e-12 and their rounding (the
+    // circle in space works with the plane's foot point, thousands of metres out) at 1e-7.
     const double far = 1.0 / (0.3 * 3000.0 + 0.5 * 5000.0 + 0.8 * 120.0);
-    add_shape_parameter(kPlaneFar, "nF", {0.3 * far, 0.5 * far, 0.8 * far}, 1e-9);
+    add_shape_parameter(kPlaneFar, "nF", {0.3 * far, 0.5 * far, 0.8 * far}, 1e-7);
   }
   void add_shape_parameter(int id, const char* n, std::initializer_list<double> values, double step) {
     NetworkTables& t = network_tables();
