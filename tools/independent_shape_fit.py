@@ -1,15 +1,17 @@
 #!/usr/bin/python3
-"""Orthogonal-distance least squares of a circle, sphere, plane or cylinder to given points,
+"""Orthogonal-distance least squares of a circle, sphere, plane, cylinder or circle in space to
+given points,
 computed with numpy from the geometry alone, as an independent check of the program's shape
 fits.
 
 Usage: independent_shape_fit.py SHAPE FILE [SIGMA] [--start v1 v2 ...]
 
-SHAPE is circle, sphere, plane or cylinder. FILE is an input file of the program: every point
+SHAPE is circle, sphere, plane, cylinder or circle3d. FILE is an input file of the program: every point
 it gives with fixed coordinates ("P name 00 north east", and for the 3D shapes "H name 0 h")
 is a point on the shape; points with unknowns (the centre) are left out. SIGMA is the a priori
 standard deviation of one distance in metres (default 0.001). The start values default to an
-algebraic fit (circle, sphere) or the centred singular vectors (plane); a cylinder needs them.
+algebraic fit (circle, sphere) or the centred singular vectors (plane); a cylinder and a
+circle in space need them.
 
 The parameters and residuals are those of the program's shape observations:
   circle    r, north_c, east_c           d = |P - C| - r (north, east)
@@ -19,11 +21,16 @@ The parameters and residuals are those of the program's shape observations:
             u = cos a*e - sin a*sin b*n + sin a*cos b*h - p2 and w = cos b*n + sin b*h - p3
             are the point's coordinates along two orthonormal directions across the axis
             (e, n, h = east, north, height).
+  circle3d  p1, p2, p3, r, north_c,      the plane's d (as for plane) of every point and of the
+            east_c, h_c                  centre C, then for every point the circle's
+            d = sqrt(|D|^2 - u^2) - r with D = P - C and u = (n/|n|).D, the distance from C
+            within the plane (n the plane vector, P and C as (east, north, height)).
 Each Jacobian below is derived by hand from these distances. Gauss-Newton runs until the
 largest increment is below 1e-13 relative to the parameter (or 200 rounds).
 
 Output: one line "<name> <value> <sd>" per parameter (sd = s0 * sqrt(Qxx_ii), Qxx = (A'PA)^-1,
-P = 1/SIGMA^2), then "s0 <s0>" with s0 = sqrt(v'Pv / (n - u)), and "max_v <max |v|>".
+P = 1/SIGMA^2, Qxx taken from the singular values of A, which keeps its digits for shapes far
+from the origin where A'A is poorly conditioned), then "s0 <s0>" with s0 = sqrt(v'Pv / (n - u)), and "max_v <max |v|>".
 """
 import sys
 
@@ -92,6 +99,48 @@ def cylinder(x, p):  # p: north, east, height
     return rho - r, A
 
 
+def circle3d(x, p):  # p: north, east, height
+    q, r, c = x[0:3], x[3], x[4:7]
+    P = np.column_stack([p[:, 1], p[:, 0], p[:, 2]])
+    C = np.array([c[1], c[0], c[2]])  # east, north, height
+    L = np.linalg.norm(q)
+    k = len(p)
+    # the plane rows: the points, then the centre
+    on_plane = np.vstack([P, C])
+    f = on_plane @ q - 1.0
+    A = np.zeros((2 * k + 1, 7))
+    A[: k + 1, 0:3] = on_plane / L - np.outer(f, q) / L**3
+    A[k, 4:7] = [q[1] / L, q[0] / L, q[2] / L]  # d/d(north_c, east_c, h_c) = n/|n| reordered
+    # the circle rows: D = P - C split into u along the unit normal and the rest D_perp
+    D = P - C
+    unit = q / L
+    u = D @ unit
+    D_perp = D - np.outer(u, unit)
+    rho = np.sqrt(np.einsum("ij,ij->i", D, D) - u * u)
+    # d(rho)/dD = D_perp/rho; d(rho)/dq = -u * D_perp/(rho*L), since d(unit)/dq = (I - unit unit')/L
+    A[k + 1 :, 0:3] = -u[:, None] * D_perp / (rho * L)[:, None]
+    A[k + 1 :, 3] = -1.0
+    A[k + 1 :, 4] = -D_perp[:, 1] / rho
+    A[k + 1 :, 5] = -D_perp[:, 0] / rho
+    A[k + 1 :, 6] = -D_perp[:, 2] / rho
+    return np.concatenate([f / L, rho - r]), A
+
+
+def check_jacobian(model, x, p):
+    """The hand-derived Jacobian against central differences of the distances (to stderr)."""
+    _, A = model(x, p)
+    for j in range(len(x)):
+        h = min(1e-6 * max(abs(x[j]), 1e-12), 1e-3)  # 1 mm at most for coordinates
+        up, down = x.copy(), x.copy()
+        up[j] += h
+        down[j] -= h
+        numeric = (model(up, p)[0] - model(down, p)[0]) / (2 * h)
+        scale = np.max(np.abs(A[:, j]))
+        if np.max(np.abs(numeric - A[:, j])) > 1e-5 * scale:
+            print(f"Jacobian column {j} disagrees with its differences", file=sys.stderr)
+            sys.exit(1)
+
+
 def start(shape, p):
     if shape == "circle":
         M = np.column_stack([p[:, 0], p[:, 1], np.ones(len(p))])
@@ -106,7 +155,7 @@ def start(shape, p):
         mean = P.mean(axis=0)
         normal = np.linalg.svd(P - mean)[2][-1]
         return normal / (normal @ mean)
-    raise SystemExit("a cylinder needs --start r p2 p3 a b")
+    raise SystemExit("a cylinder needs --start r p2 p3 a b, a circle3d --start p1 p2 p3 r north_c east_c h_c")
 
 
 NAMES = {
@@ -114,8 +163,9 @@ NAMES = {
     "sphere": ["r", "north_c", "east_c", "h_c"],
     "plane": ["p1", "p2", "p3"],
     "cylinder": ["r", "p2", "p3", "a", "b"],
+    "circle3d": ["p1", "p2", "p3", "r", "north_c", "east_c", "h_c"],
 }
-MODELS = {"circle": circle, "sphere": sphere, "plane": plane, "cylinder": cylinder}
+MODELS = {"circle": circle, "sphere": sphere, "plane": plane, "cylinder": cylinder, "circle3d": circle3d}
 
 
 def main(argv):
@@ -136,9 +186,11 @@ def main(argv):
         if np.max(np.abs(dx) / np.maximum(np.abs(x), 1e-300)) < 1e-13:
             break
     v, A = model(x, p)
+    check_jacobian(model, x, p)
     weight = 1.0 / sigma**2
-    Q = np.linalg.inv(weight * A.T @ A)
-    dof = len(p) - len(x)
+    _, s, Vt = np.linalg.svd(A, full_matrices=False)
+    Q = (Vt.T / s**2) @ Vt / weight
+    dof = len(v) - len(x)
     s0 = np.sqrt(weight * (v @ v) / dof)
     for name, value, q in zip(NAMES[shape], x, np.diag(Q)):
         print(f"{name} {value:.15e} {s0 * np.sqrt(q):.15e}")

@@ -7,6 +7,7 @@
 #include "base/messages.h"
 #include "model/equations_terrestrial.h"
 #include "model/observation_types.h"
+#include "model/rotation.h"
 #include "model/sigma_models.h"
 #include "model/transformation.h"
 #include "store/network_tables.h"
@@ -138,61 +139,111 @@ TransformationRecord local_transformation(const EquationContext& context, int sy
 
 }  // namespace
 
+namespace {
+
+double apply_row(const double* M, int row, const double* v) {
+  return M[3 * row] * v[0] + M[3 * row + 1] * v[1] + M[3 * row + 2] * v[2];
+}
+void apply(const double* M, const double* v, double* out) {
+  const double r[3] = {apply_row(M, 0, v), apply_row(M, 1, v), apply_row(M, 2, v)};
+  for (int k = 0; k < 3; ++k) out[k] = r[k];
+}
+void apply_transposed(const double* M, const double* v, double* out) {
+  double r[3];
+  for (int k = 0; k < 3; ++k) r[k] = M[k] * v[0] + M[3 + k] * v[1] + M[6 + k] * v[2];
+  for (int k = 0; k < 3; ++k) out[k] = r[k];
+}
+
+// ∂(w·(R·x))/∂(ω, φ, κ) for R = R1(ω)·R2(φ)·R3(κ) of rotation_omega_phi_kappa, differentiated
+// factor by factor. The product w·(R·x) holds no translation, so these partials carry no
+// rounding of the coordinates' size.
+void rotation_partials(const double* angles, const double* w, const double* x, double* out) {
+  const double s1 = std::sin(angles[0]), c1 = std::cos(angles[0]);
+  const double s2 = std::sin(angles[1]), c2 = std::cos(angles[1]);
+  const double s3 = std::sin(angles[2]), c3 = std::cos(angles[2]);
+  const double R1[9] = {1, 0, 0, 0, c1, -s1, 0, s1, c1}, dR1[9] = {0, 0, 0, 0, -s1, -c1, 0, c1, -s1};
+  const double R2[9] = {c2, 0, s2, 0, 1, 0, -s2, 0, c2}, dR2[9] = {-s2, 0, c2, 0, 0, 0, -c2, 0, -s2};
+  const double R3[9] = {c3, -s3, 0, s3, c3, 0, 0, 0, 1}, dR3[9] = {-s3, -c3, 0, c3, -s3, 0, 0, 0, 0};
+  double R3x[3], dR3x[3], R2R3x[3], dR2R3x[3], R2dR3x[3], R1w[3], dR1w[3];
+  apply(R3, x, R3x);
+  apply(dR3, x, dR3x);
+  apply(R2, R3x, R2R3x);
+  apply(dR2, R3x, dR2R3x);
+  apply(R2, dR3x, R2dR3x);
+  apply_transposed(R1, w, R1w);
+  apply_transposed(dR1, w, dR1w);
+  out[0] = dot3(dR1w, R2R3x);
+  out[1] = dot3(R1w, dR2R3x);
+  out[2] = dot3(R1w, R2dR3x);
+}
+
+}  // namespace
+
 // computed = m·(n·(R·x + t)) − 1: the plane's implicit value at the transformed point, the
-// scale multiplying the translated point. Working vector x (3, step 0.01), t (3, 0.01),
-// rx, ry, rz (0.00001), m (0.000001), n (3, 0.001).
+// scale multiplying the translated point. n·t is about |t|/(the plane's distance from the
+// origin), so this value is a difference of large terms and difference quotients of it lose
+// their digits; the partials are exact: ∂/∂x = m·Rᵀn, ∂/∂t = m·n, ∂/∂m = n·(R·x + t),
+// ∂/∂n = m·(R·x + t), ∂/∂(rx, ry, rz) = m·∂(n·(R·x))/∂(rx, ry, rz).
 void plane_local_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   const ParameterRecord n = find_parameter(context, o.names[0]);
   const Point3dRecord x = local_point(context, o.system, o.names[1]);
   const TransformationRecord T = local_transformation(context, o.system);
-  constexpr int kN = 13;
-  double w[kN] = {x.x, x.y, x.z};
-  for (int i = 0; i < 7; ++i) w[3 + i] = T.value[i];
-  for (int i = 0; i < 3; ++i) w[10 + i] = n.value[i];
-  const double h[kN] = {0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 1e-5, 1e-5, 1e-5, 1e-6, 0.001, 0.001, 0.001};
-  const int unknown[kN] = {x.unknown[0], x.unknown[1], x.unknown[2], T.unknown[0], T.unknown[1],
-                           T.unknown[2], T.unknown[3], T.unknown[4], T.unknown[5], T.unknown[6],
-                           n.unknown[0], n.unknown[1], n.unknown[2]};
-  const VectorFunction f = [](const double* v, double* out) {
-    double unscaled[7] = {v[3], v[4], v[5], v[6], v[7], v[8], 1.0};
-    double X[3];
-    similarity_to_network(unscaled, v, X);  // R·x + t
-    out[0] = v[9] * dot3(v + 10, X) - 1.0;
-  };
-  double J[kN], computed;
-  cached_jacobian(f, kN, 1, *shape_jacobian_cache(type_Ebene, true), w, h, J);
-  f(w, &computed);
-  add_partials(row, kN, unknown, J);
+  const double local[3] = {x.x, x.y, x.z};
+  const double unscaled[7] = {T.value[0], T.value[1], T.value[2], T.value[3], T.value[4], T.value[5], 1.0};
+  double X[3];
+  similarity_to_network(unscaled, local, X);  // R·x + t
+  const double m = T.value[6];
+  const double computed = m * dot3(n.value, X) - 1.0;
+
+  double R[9], Rt_n[3], rotation[3];
+  rotation_omega_phi_kappa(T.value[3], T.value[4], T.value[5], R);
+  apply_transposed(R, n.value, Rt_n);
+  rotation_partials(T.value + 3, n.value, local, rotation);
+  for (int k = 0; k < 3; ++k) {
+    row.add(x.unknown[k], m * Rt_n[k]);
+    row.add(T.unknown[k], m * n.value[k]);
+    row.add(T.unknown[3 + k], m * rotation[k]);
+    row.add(n.unknown[k], m * X[k]);
+  }
+  row.add(T.unknown[6], dot3(n.value, X));
   row.misclosure = o.value - computed;
   row.sigma = sigma_constant(context, o.group, o.sigma);
 }
 
 // computed = |t + m·R·x − C| − r with the centre C a network point as (Rechtswert, Hochwert,
-// height). Working vector r, C (3), x (3), t (3), each with step 0.001; rx, ry, rz (0.00001);
-// m (0.000001).
+// height). With Δ = t + m·R·x − C and u = Δ/|Δ| the partials are exact: ∂/∂r = −1,
+// ∂/∂C = −u, ∂/∂t = u, ∂/∂x = m·Rᵀu, ∂/∂m = u·(R·x), ∂/∂(rx, ry, rz) = m·∂(u·(R·x))/∂(rx, ry,
+// rz); t + m·R·x and C are of the size of the coordinates, which difference quotients over
+// the small rotation and scale steps would carry as rounding. A point at the centre (Δ = 0)
+// has no direction: its row holds only the radius.
 void sphere_local_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   const ParameterRecord r = find_parameter(context, o.names[0]);
   const ShapePoint C = shape_point(context, o.names[1]);
   const Point3dRecord x = local_point(context, o.system, o.names[2]);
   const TransformationRecord T = local_transformation(context, o.system);
-  constexpr int kN = 14;
-  double w[kN] = {r.value[0], C.v[0], C.v[1], C.v[2], x.x, x.y, x.z};
-  for (int i = 0; i < 7; ++i) w[7 + i] = T.value[i];
-  const double h[kN] = {0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001,
-                        0.001, 0.001, 0.001, 1e-5,  1e-5,  1e-5,  1e-6};
-  const int unknown[kN] = {r.unknown[0], C.unknown[0], C.unknown[1], C.unknown[2], x.unknown[0],
-                           x.unknown[1], x.unknown[2], T.unknown[0], T.unknown[1], T.unknown[2],
-                           T.unknown[3], T.unknown[4], T.unknown[5], T.unknown[6]};
-  const VectorFunction f = [](const double* v, double* out) {
-    double X[3];
-    similarity_to_network(v + 7, v + 4, X);
-    const double delta[3] = {X[0] - v[1], X[1] - v[2], X[2] - v[3]};
-    out[0] = norm3(delta) - v[0];
-  };
-  double J[kN], computed;
-  cached_jacobian(f, kN, 1, *shape_jacobian_cache(type_Kugel, true), w, h, J);
-  f(w, &computed);
-  add_partials(row, kN, unknown, J);
+  const double local[3] = {x.x, x.y, x.z};
+  double X[3];
+  similarity_to_network(T.value, local, X);
+  const double delta[3] = {X[0] - C.v[0], X[1] - C.v[1], X[2] - C.v[2]};
+  const double distance = norm3(delta);
+  const double computed = distance - r.value[0];
+
+  const double m = T.value[6];
+  double u[3];
+  for (int k = 0; k < 3; ++k) u[k] = distance > 0.0 ? delta[k] / distance : 0.0;
+  double R[9], Rx[3], Rt_u[3], rotation[3];
+  rotation_omega_phi_kappa(T.value[3], T.value[4], T.value[5], R);
+  apply(R, local, Rx);
+  apply_transposed(R, u, Rt_u);
+  rotation_partials(T.value + 3, u, local, rotation);
+  row.add(r.unknown[0], -1.0);
+  for (int k = 0; k < 3; ++k) {
+    row.add(C.unknown[k], -u[k]);
+    row.add(x.unknown[k], m * Rt_u[k]);
+    row.add(T.unknown[k], u[k]);
+    row.add(T.unknown[3 + k], m * rotation[k]);
+  }
+  row.add(T.unknown[6], dot3(u, Rx));
   row.misclosure = o.value - computed;
   row.sigma = sigma_constant(context, o.group, o.sigma);
 }

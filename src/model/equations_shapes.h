@@ -5,8 +5,10 @@
 //
 // The observed value is the point's signed distance from the shape (normally 0), in metres;
 // "dNormale" observes an angle in gon. A shape is a PARAM record whose values are its
-// parameters. Circle, sphere and the sphere sections have exact partials; the others are
-// differentiated by five-point central differences over one working vector per type, with
+// parameters. Circle, sphere, the sphere sections, the plane, the planes' distance and angle,
+// the circle in space and the local forms of plane and sphere have exact partials, which hold
+// for shapes at map coordinates as near the origin; line, cylinder, superellipsoid and ellipse
+// are differentiated by five-point central differences over one working vector per type, with
 // the steps given at each equation, each type reusing its last Jacobian for an identical
 // vector (JacobianCache). 3D working vectors hold a point as (Rechtswert, Hochwert, height);
 // the ellipse works in the plane as (Rechtswert, Hochwert).
@@ -65,9 +67,9 @@ double ellipse_signed_distance(double a, double b, double u, double v);
 // section on the bracketing interval): slower, but needs no roots.
 double ellipse_signed_distance_search(double a, double b, double u, double v);
 
-// The Jacobian cache of a numerically differentiated shape type (by type index; the local
-// "Ebene" and "Kugel" have caches of their own, reached with local = true). For tests that
-// check its reuse; nullptr for the types with exact partials.
+// The Jacobian cache of a numerically differentiated shape type (by type index). For tests
+// that check its reuse; nullptr for the types with exact partials and for local = true (the
+// local "Ebene" and "Kugel" have exact partials).
 JacobianCache* shape_jacobian_cache(int type, bool local = false);
 
 }  // namespace quavi

@@ -1,9 +1,11 @@
-// The shapes differentiated numerically: plane, distance and angle between planes, circle in
-// space, line, cylinder, superellipsoid and ellipse; and the signed distance from an ellipse.
+// The plane, distance and angle between planes and circle in space with their exact partials;
+// the shapes differentiated numerically: line, cylinder, superellipsoid and ellipse; and the
+// signed distance from an ellipse.
 #include <cmath>
 #include <complex>
 #include <limits>
 
+#include "base/eps.h"
 #include "base/messages.h"
 #include "model/equations_shapes.h"
 #include "model/equations_terrestrial.h"
@@ -15,9 +17,8 @@ namespace quavi {
 
 namespace {
 
-// One cache per type, and one each for the local forms of "Ebene" and "Kugel".
-JacobianCache plane_cache, plane_distance_cache, normal_angle_cache, circle3d_cache, line_cache,
-    cylinder_cache, superellipsoid_cache, ellipse_cache, plane_local_cache, sphere_local_cache;
+// One cache per numerically differentiated type.
+JacobianCache line_cache, cylinder_cache, superellipsoid_cache, ellipse_cache;
 
 // Differentiates f over the working vector w (n values, steps h), enters the partials for
 // `unknown` and returns the computed value.
@@ -48,16 +49,8 @@ void refuse_local(const EquationContext& context, const ObservationRecord& o) {
 }  // namespace
 
 JacobianCache* shape_jacobian_cache(int type, bool local) {
-  if (local) {
-    if (type == type_Ebene) return &plane_local_cache;
-    if (type == type_Kugel) return &sphere_local_cache;
-    return nullptr;
-  }
+  if (local) return nullptr;
   switch (type) {
-    case type_Ebene: return &plane_cache;
-    case type_dEbene: return &plane_distance_cache;
-    case type_dNormale: return &normal_angle_cache;
-    case type_Kreis3D: return &circle3d_cache;
     case type_Gerade: return &line_cache;
     case type_Zylinder: return &cylinder_cache;
     case type_Superellipsoid: return &superellipsoid_cache;
@@ -68,8 +61,12 @@ JacobianCache* shape_jacobian_cache(int type, bool local) {
 
 // --- planes -------------------------------------------------------------------------------------
 
-// The plane {x : n·x = 1}; computed = (n/|n|)·P − 1/|n|, the signed distance of P.
-// Working vector n (3), P (3), step 0.001 each.
+// A plane's values are 1/(its distance from the origin): about 1e-4 for a plane at map
+// coordinates, where no fixed difference step fits. The planes, their distance and angle and
+// the circle in space therefore carry exact partials.
+
+// The plane {x : n·x = 1}; computed = (n/|n|)·P − 1/|n| = (n·P − 1)/|n|, the signed distance
+// of P. ∂/∂P = n/|n|, ∂/∂n = P/|n| − (n·P − 1)·n/|n|³.
 void plane_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   if (o.system != -1) {
     plane_local_equation(context, o, row);
@@ -77,65 +74,94 @@ void plane_equation(const EquationContext& context, const ObservationRecord& o, 
   }
   const ParameterRecord n = find_parameter(context, o.names[0]);
   const ShapePoint P = shape_point(context, o.names[1]);
-  double w[6] = {n.value[0], n.value[1], n.value[2], P.v[0], P.v[1], P.v[2]};
-  const double h[6] = {0.001, 0.001, 0.001, 0.001, 0.001, 0.001};
-  const int unknown[6] = {n.unknown[0], n.unknown[1], n.unknown[2], P.unknown[0], P.unknown[1], P.unknown[2]};
-  const VectorFunction f = [](const double* v, double* out) {
-    double normal[3], d;
-    plane_from_vector(v, normal, d);
-    out[0] = plane_distance(normal, d, v + 3);
-  };
-  finish(context, o, differentiate(f, type_Ebene, w, h, unknown, row), row);
+  double normal[3], d;
+  plane_from_vector(n.value, normal, d);
+  const double length = norm3(n.value);
+  const double implicit = dot3(n.value, P.v) - 1.0;
+  for (int k = 0; k < 3; ++k) {
+    row.add(n.unknown[k], P.v[k] / length - implicit * n.value[k] / (length * length * length));
+    row.add(P.unknown[k], n.value[k] / length);
+  }
+  finish(context, o, plane_distance(normal, d, P.v), row);
 }
 
-// computed = 1/|n_A| − 1/|n_B|, the difference of the planes' distances from the origin.
+// computed = 1/|n_A| − 1/|n_B|, the difference of the planes' distances from the origin;
+// ∂(1/|n|)/∂n = −n/|n|³.
 void plane_distance_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   const ParameterRecord A = find_parameter(context, o.names[0]);
   const ParameterRecord B = find_parameter(context, o.names[1]);
-  double w[6] = {A.value[0], A.value[1], A.value[2], B.value[0], B.value[1], B.value[2]};
-  const double h[6] = {0.001, 0.001, 0.001, 0.001, 0.001, 0.001};
-  const int unknown[6] = {A.unknown[0], A.unknown[1], A.unknown[2], B.unknown[0], B.unknown[1], B.unknown[2]};
-  const VectorFunction f = [](const double* v, double* out) { out[0] = 1.0 / norm3(v) - 1.0 / norm3(v + 3); };
-  finish(context, o, differentiate(f, type_dEbene, w, h, unknown, row), row);
+  const double a = norm3(A.value), b = norm3(B.value);
+  for (int k = 0; k < 3; ++k) {
+    row.add(A.unknown[k], -A.value[k] / (a * a * a));
+    row.add(B.unknown[k], B.value[k] / (b * b * b));
+  }
+  finish(context, o, 1.0 / a - 1.0 / b, row);
 }
 
-// computed = the angle between the normals in gon (0 for a normal shorter than the zero
-// threshold). Step 0.0001 per value.
+// computed = the angle θ between the normals a and b in gon (0 for a normal shorter than the
+// zero threshold, 100 when rounding puts the cosine beyond ±1). θ turns a towards b: moving a
+// by δ changes θ by −δ·e/|a|, e the unit vector across a towards b in their plane, which is
+// ((a × b) × a)/(|a × b|·|a|); the same for b with the roles exchanged. Written with the cross
+// product the partials keep their accuracy for nearly parallel normals. Where θ is held
+// constant by those rules, and at exactly parallel or opposite normals (a × b = 0), where θ
+// has no derivative (any move increases it, or decreases it, whatever the direction), the
+// partials are 0: the row then says nothing about the normals' directions.
 void normal_angle_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   const ParameterRecord A = find_parameter(context, o.names[0]);
   const ParameterRecord B = find_parameter(context, o.names[1]);
-  double w[6] = {A.value[0], A.value[1], A.value[2], B.value[0], B.value[1], B.value[2]};
-  const double h[6] = {1e-4, 1e-4, 1e-4, 1e-4, 1e-4, 1e-4};
-  const int unknown[6] = {A.unknown[0], A.unknown[1], A.unknown[2], B.unknown[0], B.unknown[1], B.unknown[2]};
-  const VectorFunction f = [](const double* v, double* out) { out[0] = angle_between_gon(v, v + 3); };
-  finish(context, o, differentiate(f, type_dNormale, w, h, unknown, row), row);
+  const double computed = angle_between_gon(A.value, B.value);
+  const double la = norm3(A.value), lb = norm3(B.value);
+  double ab[3];
+  cross3(A.value, B.value, ab);
+  const double sine_length = norm3(ab);  // |a × b|
+  const bool rule_holds = !(la < eps() || lb < eps()) && std::fabs(dot3(A.value, B.value) / (la * lb)) <= 1.0;
+  double across_a[3] = {0.0, 0.0, 0.0}, across_b[3] = {0.0, 0.0, 0.0};
+  if (rule_holds && sine_length > 0.0) {
+    cross3(ab, A.value, across_a);  // along e_a·|a × b|·|a|
+    cross3(ab, B.value, across_b);  // along −e_b·|a × b|·|b|
+  }
+  for (int k = 0; k < 3; ++k) {
+    const double d_a = sine_length > 0.0 ? -across_a[k] / (sine_length * la * la) : 0.0;
+    const double d_b = sine_length > 0.0 ? across_b[k] / (sine_length * lb * lb) : 0.0;
+    row.add(A.unknown[k], d_a / kRho);  // in gon
+    row.add(B.unknown[k], d_b / kRho);
+  }
+  finish(context, o, computed, row);
 }
 
 // --- circle in space, line, cylinder, superellipsoid ------------------------------------------------
 
 // The in-plane distance of P from the centre C minus r, both projected into the frame of the
-// plane q·x = 1. Working vector q (3), C (3), P (3), r; step 0.001 each.
+// plane q·x = 1. With D = P − C, n̂ = q/|q|, u = n̂·D and the in-plane part D⊥ = D − u·n̂ of
+// length ρ: computed = ρ − r, ∂/∂P = D⊥/ρ = −∂/∂C, ∂/∂r = −1, and since only the direction of
+// q enters (∂n̂/∂q = (I − n̂n̂ᵀ)/|q|), ∂/∂q = −u·D⊥/(ρ·|q|). A point projected onto the centre
+// (ρ = 0) has no direction of steepest change: its row holds only the radius.
 void circle3d_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   const ParameterRecord r = find_parameter(context, o.names[0]);
   const ParameterRecord q = find_parameter(context, o.names[1]);
   const ShapePoint C = shape_point(context, o.names[2]);
   const ShapePoint P = shape_point(context, o.names[3]);
-  double w[10] = {q.value[0], q.value[1], q.value[2], C.v[0], C.v[1], C.v[2], P.v[0], P.v[1], P.v[2], r.value[0]};
-  double h[10];
-  for (double& step : h) step = 0.001;
-  const int unknown[10] = {q.unknown[0], q.unknown[1], q.unknown[2], C.unknown[0], C.unknown[1],
-                           C.unknown[2], P.unknown[0], P.unknown[1], P.unknown[2], r.unknown[0]};
-  const VectorFunction f = [](const double* v, double* out) {
-    double normal[3], d, R[9];
-    plane_from_vector(v, normal, d);
-    plane_frame(normal, R);
-    const double origin[3] = {d * normal[0], d * normal[1], d * normal[2]};
-    double c[3], p[3];
-    to_frame(R, origin, v + 3, c);
-    to_frame(R, origin, v + 6, p);
-    out[0] = std::hypot(p[0] - c[0], p[1] - c[1]) - v[9];
-  };
-  finish(context, o, differentiate(f, type_Kreis3D, w, h, unknown, row), row);
+  double normal[3], d, R[9];
+  plane_from_vector(q.value, normal, d);
+  plane_frame(normal, R);
+  const double origin[3] = {d * normal[0], d * normal[1], d * normal[2]};
+  double c[3], p[3];
+  to_frame(R, origin, C.v, c);
+  to_frame(R, origin, P.v, p);
+  const double computed = std::hypot(p[0] - c[0], p[1] - c[1]) - r.value[0];
+
+  const double D[3] = {P.v[0] - C.v[0], P.v[1] - C.v[1], P.v[2] - C.v[2]};
+  const double u = dot3(normal, D);
+  const double in_plane[3] = {D[0] - u * normal[0], D[1] - u * normal[1], D[2] - u * normal[2]};
+  const double rho = norm3(in_plane), length = norm3(q.value);
+  row.add(r.unknown[0], -1.0);
+  for (int k = 0; k < 3; ++k) {
+    const double along = rho > 0.0 ? in_plane[k] / rho : 0.0;
+    row.add(P.unknown[k], along);
+    row.add(C.unknown[k], -along);
+    row.add(q.unknown[k], -u * along / length);
+  }
+  finish(context, o, computed, row);
 }
 
 // computed = |(P − P0) × u| with u = (sin α·cos β, cos α·cos β, sin β): α an azimuth from

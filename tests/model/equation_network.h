@@ -44,6 +44,8 @@ class EquationNetwork {
   // ellipses, and a local system with its similarity transformation and one point of its own.
   static constexpr int kRadius = 21, kAngles = 22, kPlaneA = 23, kPlaneB = 24, kLine = 25, kCylinder = 26,
                        kSuperellipsoid = 27, kEllipse = 28;
+  // A plane 5.5 km from the origin, through the network's points: its values are about 1e-4.
+  static constexpr int kPlaneFar = 29;
   static constexpr int kSystem = 40;       // system and transformation name
   static constexpr int kLocalPoint = 41;   // in the system's own point table
   // --- end of shapes
@@ -244,10 +246,9 @@ class EquationNetwork {
   EquationRow row;
 
  private:
-  // --- shapes (see the constants above). The plane vectors are of order 1 (planes near the
-  // origin), where the fixed step 0.001 of the plane's numerical partials is small against
-  // their length; the other values are random around a geometry that makes sense for the
-  // network's points.
+  // --- shapes (see the constants above). The plane vectors nA and nB are of order 1 (planes
+  // near the origin), nF of order 1e-4 (a plane at map coordinates); the other values are
+  // random around a geometry that makes sense for the network's points.
   void add_shapes(std::mt19937& rng) {
     NetworkTables& t = network_tables();
     std::uniform_real_distribution<double> unit(0.2, 0.8), sign(-1.0, 1.0), angle(20.0, 80.0);
@@ -290,7 +291,9 @@ class EquationNetwork {
                               0.02 * signed_unit(), 0.02 * signed_unit(), 1.5 * signed_unit(),
                               1.0 + 1e-4 * signed_unit()};
     const char* names[7] = {"tx", "ty", "tz", "rx", "ry", "rz", "m"};
-    const double steps[7] = {1e-3, 1e-3, 1e-3, 1e-6, 1e-6, 1e-6, 1e-7};
+    // The rotation and scale steps are large enough that the rounding of the mapped point
+    // (thousands of metres) stays far below the partials in the test's difference quotients.
+    const double steps[7] = {1e-3, 1e-3, 1e-3, 1e-4, 1e-4, 1e-4, 1e-5};
     for (int& u : T.unknown) u = -1;
     for (int i = 0; i < 7; ++i) {
       T.value[i] = values[i];
@@ -298,6 +301,13 @@ class EquationNetwork {
                          steps[i]);
     }
     table_insert_id(t.TRANS, kSystem);
+
+    // The plane at map coordinates takes no random numbers, so that the values above stay
+    // those of every seed: n ∝ (0.3, 0.5, 0.8) with n·(3000, 5000, 120) = 1. Its step, 1e-3
+    // of its values, keeps the truncation of the quotients at 1e-12 and their rounding (the
+    // circle in space works with the plane's foot point, thousands of metres out) at 1e-7.
+    const double far = 1.0 / (0.3 * 3000.0 + 0.5 * 5000.0 + 0.8 * 120.0);
+    add_shape_parameter(kPlaneFar, "nF", {0.3 * far, 0.5 * far, 0.8 * far}, 1e-7);
   }
   void add_shape_parameter(int id, const char* n, std::initializer_list<double> values, double step) {
     NetworkTables& t = network_tables();

@@ -184,6 +184,13 @@ const std::vector<EquationCase>& equation_cases() {
          return o;
        },
        {}},
+      // Planes at map coordinates (values about 1e-4): the plane, its distance from and angle
+      // to a plane near the origin, and a circle in it.
+      {"Ebene far", type_Ebene, [](EquationNetwork&) { return N::observation({N::kPlaneFar, 4}); }, {}},
+      {"dEbene far", type_dEbene, [](EquationNetwork&) { return N::observation({N::kPlaneFar, N::kPlaneB}); }, {}},
+      {"dNormale far", type_dNormale, [](EquationNetwork&) { return N::observation({N::kPlaneA, N::kPlaneFar}); }, {}},
+      {"Kreis3D far", type_Kreis3D, [](EquationNetwork&) { return N::observation({N::kRadius, N::kPlaneFar, 5, 6}); },
+       {}},
   };
   return cases;
 }

@@ -1,9 +1,12 @@
 // Points on shapes at geometries whose values are known by hand: a point on a circle, identical
-// planes, the ellipse's distance on and off its axes and in the nearly circular case, the reuse
-// of the ellipse's Jacobian, and the shapes that have no form inside a local system.
+// planes, the angle between nearly parallel normals, the local plane and sphere at map
+// coordinates against complex-step derivatives, the ellipse's distance on and off its axes and
+// in the nearly circular case, the reuse of the ellipse's Jacobian, and the shapes that have no
+// form inside a local system.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <string>
 
 #include "model/equation_network.h"
@@ -76,6 +79,30 @@ TEST(ShapeEquations, IdenticalPlanesGiveZeroDistanceAndAngle) {
   set_parameter(N::kPlaneB, {0.0, 2.0, 0.0});
   run(net, type_dNormale, o);
   EXPECT_NEAR(net.row.misclosure, -100.0, 1e-12);
+}
+
+// Normals a = (0, 0, 2) and b = (1e-7, 0, 1), 1e-7 rad apart. With a along the height axis
+// θ = atan2(b1, b3), so ∂θ/∂b = (b3, 0, −b1)/(b1² + b3²) = (1, 0, −1e-7) rad, and turning a
+// towards b by δ/|a| closes the angle: ∂θ/∂a = (−1/|a|, 0, 0) = (−0.5, 0, 0) rad; in gon times
+// 200/π. A step of the normals' size would cross the parallel position here. Exactly parallel
+// normals have no derivative: the row holds 0 for them.
+TEST(ShapeEquations, AngleBetweenNearlyParallelNormalsByHand) {
+  EquationNetwork net(23, false);
+  const double gon = 200.0 / M_PI;
+  set_parameter(N::kPlaneA, {0.0, 0.0, 2.0});
+  set_parameter(N::kPlaneB, {1e-7, 0.0, 1.0});
+  ObservationRecord o = N::observation({N::kPlaneA, N::kPlaneB});
+  run(net, type_dNormale, o);
+  EXPECT_NEAR(net.row.misclosure, -1e-7 * gon, 3e-7) << "the value is an arccos near 1; its partials are not";
+  const double expected[6] = {-0.5 * gon, 0.0, 0.0, gon, 0.0, -1e-7 * gon};
+  const char* names[6] = {"nA1", "nA2", "nA3", "nB1", "nB2", "nB3"};
+  for (int k = 0; k < 6; ++k)
+    EXPECT_NEAR(net.partial(net.unknown_named(names[k])), expected[k], 1e-9 * std::fabs(expected[k]) + 1e-15)
+        << names[k];
+  set_parameter(N::kPlaneB, {0.0, 0.0, 1.0});
+  run(net, type_dNormale, o);
+  EXPECT_EQ(net.row.misclosure, 0.0);
+  for (const char* name : names) EXPECT_EQ(net.partial(net.unknown_named(name)), 0.0) << name;
 }
 
 struct EllipseCase {
@@ -155,6 +182,118 @@ TEST(ShapeEquations, EllipseReusesItsJacobianForAnIdenticalVector) {
   net.shift(net.unknowns[x4], 1e-9);
   run(net, type_Ellipse, o);
   EXPECT_NEAR(net.partial(x4), computed, 1e-6);
+}
+
+// --- the local plane and sphere at map coordinates ---------------------------------------------
+
+void set_height(int id, double height) {
+  NetworkTables& t = testing::network_tables();
+  table_find(t.HOEHEN, id);
+  t.HOEHEN.record.height = height;
+  table_put(t.HOEHEN);
+}
+
+void set_local_system(const double* transformation, const double* x) {
+  NetworkTables& t = testing::network_tables();
+  table_find(t.TRANS, N::kSystem);
+  for (int i = 0; i < 7; ++i) t.TRANS.record.value[i] = transformation[i];
+  table_put(t.TRANS);
+  table_find(t.SYSTEM, N::kSystem);
+  Table& local = system_point_table(t, t.SYSTEM.record.point_table);
+  table_find(local, N::kLocalPoint);
+  t.PKTXY.record.x = x[0], t.PKTXY.record.y = x[1], t.PKTXY.record.z = x[2];
+  table_put(local);
+}
+
+// The shapes' system is the network's last: its "m" and rotations come after those of the
+// other local systems, which bear the same names.
+double last_partial_named(const EquationNetwork& net, const std::string& name) {
+  for (int u = static_cast<int>(net.unknowns.size()) - 1; u >= 0; --u)
+    if (net.unknowns[u].name == name) return net.partial(u);
+  ADD_FAILURE() << name;
+  return NAN;
+}
+
+// t + m·R(ω, φ, κ)·x with R = R1(ω)·R2(φ)·R3(κ), written out for any number type.
+template <class T>
+void mapped(const T* t, const T* angles, T m, const T* x, T* X) {
+  const T s1 = std::sin(angles[0]), c1 = std::cos(angles[0]);
+  const T s2 = std::sin(angles[1]), c2 = std::cos(angles[1]);
+  const T s3 = std::sin(angles[2]), c3 = std::cos(angles[2]);
+  const T R[9] = {c2 * c3, -c2 * s3, s2, c1 * s3 + s1 * s2 * c3, c1 * c3 - s1 * s2 * s3, -s1 * c2,
+                  s1 * s3 - c1 * s2 * c3, s1 * c3 + c1 * s2 * s3, c1 * c2};
+  for (int i = 0; i < 3; ++i) X[i] = t[i] + m * (R[3 * i] * x[0] + R[3 * i + 1] * x[1] + R[3 * i + 2] * x[2]);
+}
+
+// Complex-step derivatives Im f(v + i·h·e_j)/h: no difference is taken, so they hold to
+// rounding whatever the size of the terms that cancel in f.
+template <int n, class F>
+void complex_step(const F& f, const double (&v)[n], double (&out)[n]) {
+  for (int j = 0; j < n; ++j) {
+    std::complex<double> w[n];
+    for (int k = 0; k < n; ++k) w[k] = v[k];
+    w[j] += std::complex<double>(0.0, 1e-30);
+    out[j] = f(w).imag() / 1e-30;
+  }
+}
+
+// A local system placed at map coordinates (t = Rechtswert 2.59e6, Hochwert 5.41e6), a plane
+// through its mapped point (values about 1e-7) and a sphere of 13 m around a network point
+// beside it: every partial of both local forms agrees with the complex-step derivatives to
+// 1e-9. Difference quotients of these rows over rotation steps of 1e-5 carried the rounding
+// of the 5e6 m terms, about 1e-5 absolute.
+TEST(ShapeEquations, LocalPlaneAndSphereAtMapCoordinatesAgreeWithComplexStep) {
+  EquationNetwork net(25, false);
+  const double T[7] = {2587431.2, 5412876.5, 312.4, 0.013, -0.021, 1.234, 1.00003};
+  const double x[3] = {23.4, -17.8, 4.1};
+  set_local_system(T, x);
+  double X[3];
+  mapped(T, T + 3, T[6], x, X);
+  const double unit[3] = {0.2, -0.3, 0.93};
+  const double d = unit[0] * X[0] + unit[1] * X[1] + unit[2] * X[2];
+  set_parameter(N::kPlaneA, {unit[0] / d, unit[1] / d, unit[2] / d});
+  set_point(2, X[1] - 4.0, X[0] + 3.0);  // the centre 13 m from the mapped point
+  set_height(2, X[2] + 12.0);
+  set_parameter(N::kRadius, {13.02});
+
+  {  // plane: working values x, t, rotations, m, n
+    const double v[13] = {x[0], x[1], x[2], T[0],        T[1],        T[2],       T[3],
+                          T[4], T[5], T[6], unit[0] / d, unit[1] / d, unit[2] / d};
+    const char* names[13] = {"xl", "yl", "zl", "tx", "ty", "tz", "rx", "ry", "rz", "m", "nA1", "nA2", "nA3"};
+    double expected[13];
+    complex_step(
+        [](const std::complex<double>* w) {
+          std::complex<double> P[3];
+          mapped(w + 3, w + 6, std::complex<double>(1.0), w, P);
+          return w[9] * (w[10] * P[0] + w[11] * P[1] + w[12] * P[2]) - 1.0;
+        },
+        v, expected);
+    ObservationRecord o = N::observation({N::kPlaneA, N::kLocalPoint});
+    o.system = N::kSystem;
+    run(net, type_Ebene, o);
+    for (int j = 0; j < 13; ++j)
+      EXPECT_NEAR(last_partial_named(net, names[j]), expected[j], 1e-9 * std::fabs(expected[j])) << names[j];
+  }
+  {  // sphere: working values r, centre (Rechtswert, Hochwert, height), x, t, rotations, m
+    const double v[14] = {13.02, X[0] + 3.0, X[1] - 4.0, X[2] + 12.0, x[0], x[1], x[2],
+                          T[0],  T[1],       T[2],       T[3],        T[4], T[5], T[6]};
+    const char* names[14] = {"r1", "y2", "x2", "H2", "xl", "yl", "zl",
+                             "tx", "ty", "tz", "rx", "ry", "rz", "m"};
+    double expected[14];
+    complex_step(
+        [](const std::complex<double>* w) {
+          std::complex<double> P[3];
+          mapped(w + 7, w + 10, w[13], w + 4, P);
+          const std::complex<double> a = P[0] - w[1], b = P[1] - w[2], c = P[2] - w[3];
+          return std::sqrt(a * a + b * b + c * c) - w[0];
+        },
+        v, expected);
+    ObservationRecord o = N::observation({N::kRadius, 2, N::kLocalPoint});
+    o.system = N::kSystem;
+    run(net, type_Kugel, o);
+    for (int j = 0; j < 14; ++j)
+      EXPECT_NEAR(last_partial_named(net, names[j]), expected[j], 1e-9 * std::fabs(expected[j])) << names[j];
+  }
 }
 
 class ShapeLocalSystem : public testing::CapturedMessagesTest {};

@@ -1,5 +1,5 @@
 // Shapes fitted through the whole program: a circle, a sphere, a plane and a cylinder through
-// points with 1 mm of noise, against the orthogonal-distance fits of
+// points with 1 mm of noise, a plane and a circle in space far from the origin, against the orthogonal-distance fits of
 // tools/independent_shape_fit.py (tests/runs/data/shape_*.expected); points exactly on a
 // shape, which must leave no residual; and the input errors a shape can carry.
 #include <gtest/gtest.h>
@@ -37,8 +37,9 @@ struct FitCase {
 };
 
 // Both fits minimise the same orthogonal distances; they meet to rounding once the program
-// iterates to a tight increment (-I), apart from its five-point partials of the plane and the
-// cylinder, which move the standard deviations by about 1e-8.
+// iterates to a tight increment (-I), apart from its five-point partials of the cylinder, which
+// move the standard deviations by about 1e-8, and the normal equations of the planes far from
+// the origin, whose poor condition moves them by about 1e-7.
 const FitCase kFitCases[] = {
     {"shape_kreis", {{"r", Holder::parameter, "r", 0}, {"north_c", Holder::north, "M", 0}, {"east_c", Holder::east, "M", 0}}},
     {"shape_kugel",
@@ -53,6 +54,19 @@ const FitCase kFitCases[] = {
       {"p3", Holder::parameter, "Z", 2},
       {"a", Holder::parameter, "Z", 3},
       {"b", Holder::parameter, "Z", 4}}},
+    // Far from the origin (points at Rechtswert 2.0e5, Hochwert 5.0e5): a plane 128 km from the
+    // origin, whose values are about 5e-6, and a circle in space (its plane 146 km from the
+    // origin) with its centre held in that plane by an "Ebene" observation.
+    {"shape_ebene_fern",
+     {{"p1", Holder::parameter, "E", 0}, {"p2", Holder::parameter, "E", 1}, {"p3", Holder::parameter, "E", 2}}},
+    {"shape_kreis3d_fern",
+     {{"p1", Holder::parameter, "E", 0},
+      {"p2", Holder::parameter, "E", 1},
+      {"p3", Holder::parameter, "E", 2},
+      {"r", Holder::parameter, "r", 0},
+      {"north_c", Holder::north, "M", 0},
+      {"east_c", Holder::east, "M", 0},
+      {"h_c", Holder::height, "M", 0}}},
 };
 
 struct Expected {
