@@ -20,6 +20,7 @@
 
 #include "app/driver.h"
 #include "support/files.h"
+#include "support/in_process_run.h"
 #include "support/independent_results.h"
 
 namespace quavi {
@@ -147,15 +148,11 @@ class ListFiles : public ::testing::Test {
     input += ".Residuen Output=" + dir + "/d.out Select=D Mode=Good\n";
     input += ".Korrelation\nOutput = " + dir + "/korr.out\nSelect = P(3) H[4) S(1) P(1)\nSelect = K(3) x\n.End\n";
     testing::write_file(dir + "/net.mka", input);
-    const std::string error_name = dir + "/quavi.err";
-    setenv("QUAVIERR", error_name.c_str(), 1);
-    std::vector<std::string> args{"quavi", dir + "/net.mka", "-v", "-a", "-i10", "-I,1e-20",
-                                  "-o" + dir + "/out.erg," + dir + "/qxx.txt"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    exit_code_ = run_main(static_cast<int>(args.size()), argv.data());
-    unsetenv("QUAVIERR");
-    errors_ = new std::string(testing::read_file(error_name));
+    const testing::MainRun run = testing::run_main_with_error_file(
+        {"quavi", dir + "/net.mka", "-v", "-a", "-i10", "-I,1e-20", "-o" + dir + "/out.erg," + dir + "/qxx.txt"},
+        dir + "/quavi.err");
+    exit_code_ = run.exit_code;
+    errors_ = new std::string(run.errors);
     report_ = new ReportTables(parse_report(testing::read_file(dir + "/out.erg")));
     expected_ = new testing::IndependentResults(testing::read_independent_results(QUAVI_EXPECTED, "netz3d"));
   }
@@ -381,15 +378,10 @@ TEST_F(ListFiles, CoordinateListReadsBackAsInput) {
   const std::string& dir = *dir_;
   const std::string list_text = list("qxx.txt");
   testing::write_file(dir + "/back.mka", list_text + ".Beobachtungen\nHo 3 5600.0\n.End\n");
-  const std::string error_name = dir + "/back.err";
-  setenv("QUAVIERR", error_name.c_str(), 1);
-  std::vector<std::string> args{"quavi", dir + "/back.mka", "-v", "-o" + dir + "/back.erg"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  const int exit_code = run_main(static_cast<int>(args.size()), argv.data());
-  unsetenv("QUAVIERR");
-  const std::string errors = testing::read_file(error_name);
-  ASSERT_EQ(exit_code, 0) << errors;
+  const testing::MainRun run =
+      testing::run_main_with_error_file({"quavi", dir + "/back.mka", "-v", "-o" + dir + "/back.erg"}, dir + "/back.err");
+  const std::string& errors = run.errors;
+  ASSERT_EQ(run.exit_code, 0) << errors;
   std::size_t skipped = 0;
   for (std::size_t at = errors.find("W0168"); at != std::string::npos; at = errors.find("W0168", at + 1)) ++skipped;
   EXPECT_EQ(skipped, 12u) << errors;
