@@ -13,13 +13,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/driver.h"
 #include "support/files.h"
+#include "support/grid_network.h"
 #include "support/in_process_run.h"
 #include "support/independent_results.h"
 
@@ -416,40 +416,8 @@ TEST_F(ListFiles, CoordinateListReadsBackAsInput) {
 // points; it must take them from the sparse factor, which the memory the whole run takes shows:
 // less than half of that dense matrix.
 std::string generated_network(const std::string& dir) {
-  constexpr int kSide = 50, kRows = 40, kCount = kSide * kRows;
-  constexpr double kRho = M_PI / 200.0;
-  std::mt19937 random(2000);
-  auto uniform = [&](double half) { return half * (2.0 * (random() / 4294967295.0) - 1.0); };
-  std::vector<std::array<double, 2>> points(kCount);
-  for (int p = 0; p < kCount; ++p)
-    points[p] = {10000.0 + 100.0 * (p / kSide) + uniform(25.0), 20000.0 + 100.0 * (p % kSide) + uniform(25.0)};
-  std::string text = ".Unbekannte\n";
-  char line[160];
-  for (int p = 0; p < kCount; ++p) {
-    std::snprintf(line, sizeof line, "P %d %s %.4f %.4f\n", p + 1, p == 0 || p == kCount - 1 ? "00" : "11",
-                  points[p][0], points[p][1]);
-    text += line;
-  }
-  text += ".End\n.Beobachtungen\ns H 0.0005\ns S 0.002\n";
-  for (int p = 0; p < kCount; ++p) {
-    const double orientation = std::fmod(37.0 * p, 400.0);
-    std::snprintf(line, sizeof line, "S %d 1 %.6f\n", p + 1, orientation);
-    text += line;
-    const int row = p / kSide, col = p % kSide;
-    for (int dr = -1; dr <= 1; ++dr)
-      for (int dc = -1; dc <= 1; ++dc) {
-        const int r = row + dr, c = col + dc;
-        if ((dr == 0 && dc == 0) || r < 0 || c < 0 || r >= kRows || c >= kSide) continue;
-        const int q = r * kSide + c;
-        const double dn = points[q][0] - points[p][0], de = points[q][1] - points[p][1];
-        const double direction = std::fmod(std::atan2(de, dn) / kRho - orientation + 800.0 + uniform(0.0003), 400.0);
-        std::snprintf(line, sizeof line, "M %d H %.5f\nM %d S %.4f\n", q + 1, direction, q + 1,
-                      std::hypot(dn, de) + uniform(0.001));
-        text += line;
-      }
-  }
-  text += ".End\n.Korrelation\nOutput = " + dir + "/korr.out\nSelect = P(2) P(1000) P(1999)\n.End\n";
-  return text;
+  return testing::grid_network(50, 40, 2000, true) + ".Korrelation\nOutput = " + dir +
+         "/korr.out\nSelect = P(2) P(1000) P(1999)\n.End\n";
 }
 
 TEST(ListFilesOfALargeNetwork, ComeFromTheSparseFactorWithoutADenseInverse) {
