@@ -22,25 +22,15 @@
 #include "support/grid_network.h"
 #include "support/in_process_run.h"
 #include "support/independent_results.h"
+#include "support/text.h"
 
 namespace quavi {
 namespace {
 
 using Words = std::vector<std::string>;
 
-Words words_of(const std::string& line) {
-  std::istringstream in(line);
-  Words w;
-  for (std::string word; in >> word;) w.push_back(word);
-  return w;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing::lines_of;
+using testing::words_of;
 
 double number(const std::string& word) { return std::stod(word); }
 
