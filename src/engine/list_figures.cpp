@@ -65,17 +65,9 @@ CoordinateEllipsoid coordinate_ellipsoid(const UnknownAccuracy& a, const int (&i
       e.sigma[i][j] = e.sigma[j][i] = unknown_covariance(a, index[i], index[j]);
       u[i][j] = u[j][i] = e.sigma[i][j];
     }
-  DenseVector w(3);
-  DenseMatrix v(3, 3);
-  svd(u, 3, 3, w, v);
-  svd_sort(w, v, 3);
-  const double axis_a[3] = {v[0][0], v[1][0], v[2][0]};
-  const double axis_b[3] = {v[0][1], v[1][1], v[2][1]};
-  double axis_c[3];
-  cross3(axis_a, axis_b, axis_c);
-  const double* axes[3] = {axis_a, axis_b, axis_c};
+  double axes[3][3];
+  principal_axes(u, axes, e.length);
   for (int k = 0; k < 3; ++k) {
-    e.length[k] = std::sqrt(std::fabs(w[k]));
     const double north_east_up[3] = {axes[k][1], axes[k][0], axes[k][2]};
     axis_angles(north_east_up, e.hz[k], e.v[k]);
   }

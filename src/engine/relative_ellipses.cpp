@@ -81,16 +81,11 @@ void compute_pair(const Run& run, RelativeEllipse& e) {
     e.difference[k] = p2.value[k] - p1.value[k];
   }
   DenseMatrix u = difference_covariance(run, index);
-  DenseVector w(3);
-  DenseMatrix v(3, 3);
-  svd(u, 3, 3, w, v);
-  svd_sort(w, v, 3);
-  const double a[3] = {v[0][0], v[1][0], v[2][0]};
-  const double b[3] = {v[0][1], v[1][1], v[2][1]};
-  const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-  store_axis(a, std::sqrt(std::fabs(w[0])), e.axis_a, e.axes);
-  store_axis(b, std::sqrt(std::fabs(w[1])), e.axis_b, e.axes + 3);
-  store_axis(c, std::sqrt(std::fabs(w[2])), e.axis_c, e.axes + 6);
+  double axes[3][3], lengths[3];
+  principal_axes(u, axes, lengths);
+  store_axis(axes[0], lengths[0], e.axis_a, e.axes);
+  store_axis(axes[1], lengths[1], e.axis_b, e.axes + 3);
+  store_axis(axes[2], lengths[2], e.axis_c, e.axes + 6);
 }
 
 }  // namespace
@@ -102,6 +97,23 @@ void axis_angles(const double vector[3], double& hz, double& v) {
   if (hz > 400.0) hz -= 400.0;
   if (hz > 200.0) hz -= 200.0;
   v = std::atan2(std::hypot(vector[0], vector[1]), vector[2] + kTiny) * kGonPerRadian;
+}
+
+void principal_axes(DenseMatrix& sigma, double (&axes)[3][3], double (&lengths)[3]) {
+  DenseVector w(3);
+  DenseMatrix v(3, 3);
+  svd(sigma, 3, 3, w, v);
+  svd_sort(w, v, 3);
+  for (int k = 0; k < 3; ++k) {
+    axes[0][k] = v[k][0];
+    axes[1][k] = v[k][1];
+  }
+  const double* a = axes[0];
+  const double* b = axes[1];
+  axes[2][0] = a[1] * b[2] - a[2] * b[1];
+  axes[2][1] = a[2] * b[0] - a[0] * b[2];
+  axes[2][2] = a[0] * b[1] - a[1] * b[0];
+  for (int k = 0; k < 3; ++k) lengths[k] = std::sqrt(std::fabs(w[k]));
 }
 
 void compute_relative_ellipses(Run& run) {

@@ -5,6 +5,7 @@
 
 namespace quavi {
 
+class DenseMatrix;
 struct Run;
 
 // Fills the result fields of every pair in the run's directives.relative_ellipses from its
@@ -17,5 +18,10 @@ void compute_relative_ellipses(Run& run);
 // east, atan2(east, north), folded into [0, 200] (an axis has no sense); V the angle from the
 // height axis.
 void axis_angles(const double vector[3], double& hz, double& v);
+
+// The principal axes of a 3 × 3 covariance matrix, which the decomposition overwrites: unit
+// vectors, longest first, the third the cross product of the first two (a right-handed frame
+// whatever signs the decomposition gave); lengths the square roots of the eigenvalues.
+void principal_axes(DenseMatrix& sigma, double (&axes)[3][3], double (&lengths)[3]);
 
 }  // namespace quavi

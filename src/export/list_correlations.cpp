@@ -2,6 +2,7 @@
 // deviation and change, and the upper triangle of their correlations in percent.
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,43 +111,28 @@ class Gatherer {
         for (int k = 0; k < 12; ++k) add(object, kind.components[k].name, c.unknown[k], c.value[k], c.value0[k]);
         return true;
       }
-      case ObjectTable::PARAM: {
-        if (!table_find(t.PARAM, id)) return false;
-        const ParameterRecord p = t.PARAM.record;
-        values(object, kind, p.count, p.unknown, p.value, p.value0, 5);
-        return true;
-      }
-      case ObjectTable::PAPPROX: {
-        if (!table_find(t.PAPPROX, id)) return false;
-        const DistanceMeterRecord d = t.PAPPROX.record;
-        values(object, kind, d.count, d.unknown, d.value, d.value0, 5);
-        return true;
-      }
-      case ObjectTable::ACHSFEHLER: {
-        if (!table_find(t.ACHSFEHLER, id)) return false;
-        const AxisErrorRecord a = t.ACHSFEHLER.record;
-        values(object, kind, a.count, a.unknown, a.value, a.value0, 5);
-        return true;
-      }
-      case ObjectTable::ZYKLAP: {
-        if (!table_find(t.ZYKLAP, id)) return false;
-        const CyclicErrorRecord z = t.ZYKLAP.record;
-        values(object, kind, z.count, z.unknown, z.value, z.value0, 10);
-        return true;
-      }
+      case ObjectTable::PARAM: return counted_values(t.PARAM, object, kind, id);
+      case ObjectTable::PAPPROX: return counted_values(t.PAPPROX, object, kind, id);
+      case ObjectTable::ACHSFEHLER: return counted_values(t.ACHSFEHLER, object, kind, id);
+      case ObjectTable::ZYKLAP: return counted_values(t.ZYKLAP, object, kind, id);
     }
     return false;
   }
 
  private:
-  // The first `count` values of a parameter record; values beyond the kind's labels are
-  // called by their number ("p4").
-  void values(const std::string& object, const UnknownKind& kind, int count, const int* unknown, const double* value,
-              const double* value0, int capacity) {
-    for (int k = 0; k < count && k < capacity; ++k) {
+  // The first `count` values of a record with numbered values (parameters, distance meters,
+  // axis and cyclic errors), as many as it holds at most; values beyond the kind's labels are
+  // called by their number ("p4"). False when the network holds no such record.
+  template <class Record>
+  bool counted_values(KeyedTable<Record>& table, const std::string& object, const UnknownKind& kind, int id) {
+    if (!table_find(table, id)) return false;
+    const Record r = table.record;
+    const int capacity = static_cast<int>(std::size(r.value));
+    for (int k = 0; k < r.count && k < capacity; ++k) {
       std::string label = k < kind.component_count ? kind.components[k].name : "p" + std::to_string(k + 1);
-      add(object, label.c_str(), unknown[k], value[k], value0[k]);
+      add(object, label.c_str(), r.unknown[k], r.value[k], r.value0[k]);
     }
+    return true;
   }
 
   bool transformation(const std::string& object, int id) {

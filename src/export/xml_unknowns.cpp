@@ -73,47 +73,40 @@ void XmlWriter::unknowns() {
   static const char* const kEdm[] = {"m", "a0", "rk", "a3", "a4"};
   static const char* const kCamera[] = {"fx", "fy_add", "px0", "py0", "K1", "K2", "K3", "K4", "P1", "P2", "C1", "C2"};
 
-  auto point_frame = [&](const char* element, int id, int n, const int* indices, bool datum) {
+  // The coordinates of one point record: its name, fix mask and datum flag, the values, its
+  // point code, then the results.
+  auto coordinates = [&](const char* element, const char* results, int id, bool datum, int code, const Values& vs) {
     open_unknown(element);
     value("Name", point_name_text(id));
-    value("Unknown", fix_mask(n, indices));
+    value("Unknown", fix_mask(vs.n, vs.indices));
     value("isDatum", datum ? "true" : "false");
-  };
-  auto point_code = [&](int code) {
+    values(vs);
     if (code != -1) value("pc", point_code_text(t_, code));
+    results_and_close(element, results, vs, false);
   };
 
   table_for_each(t_.PUNKT, [&] {
     const PointRecord p = t_.PUNKT.record;
-    point_frame("CoordsGK", p.id, 2, p.unknown, p.datum);
     const double v[2] = {p.north, p.east};
     const double d[2] = {p.north - p.north0, p.east - p.east0};
-    Values vs{.n = 2, .names = attributes_ ? kPlaneAttributes : kPlaneElements, .values = v, .changes = d,
-              .indices = p.unknown};
-    values(vs);
-    point_code(p.code);
-    results_and_close("CoordsGK", "resultsGK", vs, false);
+    coordinates("CoordsGK", "resultsGK", p.id, p.datum, p.code,
+                {.n = 2, .names = attributes_ ? kPlaneAttributes : kPlaneElements, .values = v, .changes = d,
+                 .indices = p.unknown});
   });
   table_for_each(t_.HOEHEN, [&] {
     const HeightRecord h = t_.HOEHEN.record;
-    point_frame("CoordsH", h.id, 2, h.unknown, h.datum);
     const double v[2] = {h.height, h.height2};
     const double d[2] = {h.height - h.height0, h.height2 - h.height2_0};
-    Values vs{.n = 2, .names = attributes_ ? kHeightAttributes : kHeightElements, .values = v, .changes = d,
-              .indices = h.unknown};
-    values(vs);
-    point_code(h.code);
-    results_and_close("CoordsH", "resultsH", vs, false);
+    coordinates("CoordsH", "resultsH", h.id, h.datum, h.code,
+                {.n = 2, .names = attributes_ ? kHeightAttributes : kHeightElements, .values = v, .changes = d,
+                 .indices = h.unknown});
   });
   table_for_each(t_.PKTXY, [&] {
     const Point3dRecord p = t_.PKTXY.record;
-    point_frame("CoordsXYZ", p.id, 3, p.unknown, p.datum);
     const double v[3] = {p.x, p.y, p.z};
     const double d[3] = {p.x - p.x0, p.y - p.y0, p.z - p.z0};
-    Values vs{.n = 3, .names = kXyz, .values = v, .changes = d, .indices = p.unknown};
-    values(vs);
-    point_code(p.code);
-    results_and_close("CoordsXYZ", "resultsXYZ", vs, false);
+    coordinates("CoordsXYZ", "resultsXYZ", p.id, p.datum, p.code,
+                {.n = 3, .names = kXyz, .values = v, .changes = d, .indices = p.unknown});
   });
   table_for_each(t_.TRANS, [&] {
     const TransformationRecord r = t_.TRANS.record;

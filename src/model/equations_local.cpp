@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <vector>
 
 #include "base/messages.h"
 #include "model/geometry.h"
@@ -14,6 +13,7 @@
 #include "model/sigma_models.h"
 #include "model/transformation.h"
 #include "model/units.h"
+#include "model/working_vector.h"
 #include "store/network_tables.h"
 
 namespace quavi {
@@ -23,8 +23,6 @@ namespace {
 // Steps of the working values, by what they are.
 constexpr double kStepCoordinate = 0.01;
 constexpr double kStepTranslation = 0.01;
-constexpr double kStepRotation = 0.00001;
-constexpr double kStepScale = 0.000001;
 constexpr double kStepDistanceMeter = 0.001;
 // The projective coefficients p6, p7 multiply coordinates of thousands of metres, so they
 // take a step that moves the denominator by millimetres, not by metres.
@@ -33,7 +31,6 @@ constexpr double kStepProjectiveShift = 1.0;
 
 constexpr int kSimilarity = 0;
 constexpr int kProjective = 2;
-constexpr int kSimilarityValues = 7;
 constexpr int kProjectiveValues = 8;
 
 const char* type_code(const EquationContext& context, const ObservationRecord& o) {
@@ -54,20 +51,6 @@ TransformationRecord local_transformation(const EquationContext& context, const 
     fatal(198, type_code(context, o), point_name(context.tables, o.system), static_cast<long>(o.line));
   return r;
 }
-
-// The working vector of one observation: values, their steps, and the unknown each belongs to
-// (-1 for a value that is given or that only parametrises the function).
-struct WorkingVector {
-  std::vector<double> x, step;
-  std::vector<int> unknown;
-
-  void push(double value, double h, int u) {
-    x.push_back(value);
-    step.push_back(h);
-    unknown.push_back(u);
-  }
-  int size() const { return static_cast<int>(x.size()); }
-};
 
 // A network point as (Rechtswert, Hochwert, height) with its unknowns. A missing record is
 // fatal when it is needed, else it counts as 0 with no unknown.
@@ -104,14 +87,12 @@ void push_transformation(WorkingVector& w, const TransformationRecord& r) {
     // p0 … p7: p0, p1, p3, p4 scale, p2, p5 translate, p6, p7 put the perspective in. The
     // translations enter linearly, where any step is exact; a step of a metre keeps the
     // rounding of coordinates of thousands of metres out of their quotients.
-    const double steps[kProjectiveValues] = {kStepScale, kStepScale,          kStepProjectiveShift, kStepScale,
-                                             kStepScale, kStepProjectiveShift, kStepPerspective,    kStepPerspective};
+    const double steps[kProjectiveValues] = {kScaleStep, kScaleStep,          kStepProjectiveShift, kScaleStep,
+                                             kScaleStep, kStepProjectiveShift, kStepPerspective,    kStepPerspective};
     for (int i = 0; i < kProjectiveValues; ++i) w.push(r.value[i], steps[i], r.unknown[i]);
     return;
   }
-  const double steps[kSimilarityValues] = {kStepTranslation, kStepTranslation, kStepTranslation, kStepRotation,
-                                           kStepRotation,    kStepRotation,    kStepScale};
-  for (int i = 0; i < kSimilarityValues; ++i) w.push(r.value[i], steps[i], r.unknown[i]);
+  push_similarity(w, r, kStepTranslation);
 }
 
 // Differentiates through the type's cache the deviation of the computed value from its value
@@ -121,10 +102,7 @@ void push_transformation(WorkingVector& w, const TransformationRecord& r) {
 // coordinate of thousands of metres) to rounding. A point named twice (station and target the
 // same, a difference of a point with itself) collects both contributions.
 void differentiate(const VectorFunction& deviation, WorkingVector& w, JacobianCache& cache, EquationRow& row) {
-  std::vector<double> J(w.x.size());
-  cached_jacobian(deviation, w.size(), 1, cache, w.x.data(), w.step.data(), J.data());
-  for (int j = 0; j < w.size(); ++j)
-    if (w.unknown[j] >= 0) row.add(w.unknown[j], J[j]);
+  add_partials(deviation, w, 1, 0, cache, row);
 }
 
 // The value of `value_of` at the working vector; its partials by differentiate.
@@ -209,7 +187,7 @@ void local_horizontal_distance_equation(const EquationContext& context, const Ob
   const ScaleFactor sf = scale_factor(context, o.scale);
   s.w.push(dm.km, kStepDistanceMeter, dm.unknown_km);
   s.w.push(dm.k0, kStepDistanceMeter, dm.unknown_k0);
-  s.w.push(sf.m, kStepScale, sf.unknown);
+  s.w.push(sf.m, kScaleStep, sf.unknown);
   const ValueFunction f = [](const double* x) {
     return (mapped_horizontal_distance(x) - x[kExtra + 1]) / (x[kExtra + 2] * x[kExtra]);
   };

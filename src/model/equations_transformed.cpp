@@ -12,6 +12,7 @@
 #include "model/observation_types.h"
 #include "model/sigma_models.h"
 #include "model/transformation.h"
+#include "model/working_vector.h"
 #include "refsys/projection.h"
 #include "store/network_tables.h"
 
@@ -22,22 +23,8 @@ namespace {
 constexpr double kMapStep = 0.01;        // map coordinates, heights, translations
 constexpr double kLocalStep = 0.001;     // coordinates of a local 3D point
 constexpr double kGlobalShiftStep = 1.0; // translations of "Xg", "Yg", "Zg"
-constexpr double kAngleStep = 0.00001;
-constexpr double kScaleStep = 0.000001;
 
 constexpr int kSimilarity = 0, kAffine = 1, kProjective = 2;
-
-// The working vector of one observation: values, their steps and their unknowns (-1 given).
-struct WorkingVector {
-  std::vector<double> x, h;
-  std::vector<int> unknown;
-  void push(double value, double step, int u) {
-    x.push_back(value);
-    h.push_back(step);
-    unknown.push_back(u);
-  }
-  int size() const { return static_cast<int>(x.size()); }
-};
 
 // A type's cache: its last working vector and Jacobian, valid only for the same context (the
 // transformation's kind, the ellipsoid and projection), which the working vector does not hold.
@@ -68,9 +55,7 @@ void enter_partials(int type, const std::vector<double>& key, WorkingVector& w, 
     f(x, out);
     for (int i = 0; i < m; ++i) out[i] -= base[static_cast<std::size_t>(i)];
   };
-  std::vector<double> J(static_cast<std::size_t>(w.size()) * m);
-  cached_jacobian(deviation, w.size(), m, cache.jacobian, w.x.data(), w.h.data(), J.data());
-  for (int j = 0; j < w.size(); ++j) row.add(w.unknown[j], J[static_cast<std::size_t>(j) * m + k]);
+  add_partials(deviation, w, m, k, cache.jacobian, row);
 }
 
 TransformationRecord find_transformation(const EquationContext& context, int id) {
@@ -85,22 +70,15 @@ EllipsoidRecord find_ellipsoid(const EquationContext& context, int id) {
   return table.record;
 }
 
-// The seven similarity values with their steps; `shift_step` for the translations.
-void push_similarity(WorkingVector& w, const TransformationRecord& t, double shift_step) {
-  for (int i = 0; i < 3; ++i) w.push(t.value[i], shift_step, t.unknown[i]);
-  for (int i = 3; i < 6; ++i) w.push(t.value[i], kAngleStep, t.unknown[i]);
-  w.push(t.value[6], kScaleStep, t.unknown[6]);
-}
-
 // rx, ry, rz and m only, for the differences, where the translations cancel.
 void push_rotation_scale(WorkingVector& w, const TransformationRecord& t) {
-  for (int i = 3; i < 6; ++i) w.push(t.value[i], kAngleStep, t.unknown[i]);
+  for (int i = 3; i < 6; ++i) w.push(t.value[i], kRotationStep, t.unknown[i]);
   w.push(t.value[6], kScaleStep, t.unknown[6]);
 }
 
 void push_affine(WorkingVector& w, const TransformationRecord& t) {
   for (int i = 0; i < 3; ++i) w.push(t.value[i], kMapStep, t.unknown[i]);
-  for (int i = 3; i < 9; ++i) w.push(t.value[i], kAngleStep, t.unknown[i]);
+  for (int i = 3; i < 9; ++i) w.push(t.value[i], kRotationStep, t.unknown[i]);
   for (int i = 9; i < 12; ++i) w.push(t.value[i], kScaleStep, t.unknown[i]);
 }
 
@@ -131,6 +109,19 @@ void require_similarity(const ObservationRecord& o, const TransformationRecord& 
 void finish(const EquationContext& context, const ObservationRecord& o, double computed, EquationRow& row) {
   row.misclosure = o.value - computed;
   row.sigma = sigma_constant(context, o.group, o.sigma);
+}
+
+// Output c of the three of f at the working vector: its partials into the row, then the row
+// finished. With `may_leave_map` a value outside the ellipsoid or the map (f gives NaN there)
+// ends the run before anything is differentiated.
+void compute_output(const EquationContext& context, const ObservationRecord& o, int type,
+                    const std::vector<double>& key, WorkingVector& w, const VectorFunction& f, int c, EquationRow& row,
+                    bool may_leave_map) {
+  double out[3];
+  f(w.x.data(), out);
+  if (may_leave_map && !std::isfinite(out[c])) conversion_failed(o);
+  enter_partials(type, key, w, 3, f, c, row);
+  finish(context, o, out[c], row);
 }
 
 // --- X, Y, Z -------------------------------------------------------------------------------------
@@ -166,10 +157,7 @@ void transformed_point(const EquationContext& context, const ObservationRecord& 
     push_similarity(w, t, kMapStep);
     f = [](const double* v, double* out) { similarity_to_network(v + 3, v, out); };
   }
-  double out[3];
-  f(w.x.data(), out);
-  enter_partials(type, {static_cast<double>(variant)}, w, 3, f, c, row);
-  finish(context, o, out[c], row);
+  compute_output(context, o, type, {static_cast<double>(variant)}, w, f, c, row, false);
 }
 
 void transformed_difference(const EquationContext& context, const ObservationRecord& o, int c, int type,
@@ -188,10 +176,7 @@ void transformed_difference(const EquationContext& context, const ObservationRec
     const double d[3] = {v[3] - v[0], v[4] - v[1], v[5] - v[2]};
     similarity_to_network(values, d, out);
   };
-  double out[3];
-  f(w.x.data(), out);
-  enter_partials(type, {}, w, 3, f, c, row);
-  finish(context, o, out[c], row);
+  compute_output(context, o, type, {}, w, f, c, row, false);
 }
 
 // --- Xg ... and Reg ... ---------------------------------------------------------------------------
@@ -235,11 +220,7 @@ void global_point(const EquationContext& context, const ObservationRecord& o, in
     if (!map_to_cartesian(e, v, X)) return fill_nan(out, 3);
     similarity_to_network(v + 3, X, out);
   };
-  double out[3];
-  f(w.x.data(), out);
-  if (!std::isfinite(out[c])) conversion_failed(o);
-  enter_partials(type, ellipsoid_key(e), w, 3, f, c, row);
-  finish(context, o, out[c], row);
+  compute_output(context, o, type, ellipsoid_key(e), w, f, c, row, true);
 }
 
 void global_difference(const EquationContext& context, const ObservationRecord& o, int c, int type,
@@ -258,11 +239,7 @@ void global_difference(const EquationContext& context, const ObservationRecord& 
     const double d[3] = {X2[0] - X1[0], X2[1] - X1[1], X2[2] - X1[2]};
     similarity_to_network(values, d, out);
   };
-  double out[3];
-  f(w.x.data(), out);
-  if (!std::isfinite(out[c])) conversion_failed(o);
-  enter_partials(type, ellipsoid_key(e), w, 3, f, c, row);
-  finish(context, o, out[c], row);
+  compute_output(context, o, type, ellipsoid_key(e), w, f, c, row, true);
 }
 
 void map_point(const EquationContext& context, const ObservationRecord& o, int c, int type, EquationRow& row) {
@@ -284,11 +261,7 @@ void map_point(const EquationContext& context, const ObservationRecord& o, int c
     if (!map) return fill_nan(out, 3);
     out[0] = map->rechtswert, out[1] = map->hochwert, out[2] = g->h;
   };
-  double out[3];
-  f(w.x.data(), out);
-  if (!std::isfinite(out[c])) conversion_failed(o);
-  enter_partials(type, ellipsoid_key(e), w, 3, f, c, row);
-  finish(context, o, out[c], row);
+  compute_output(context, o, type, ellipsoid_key(e), w, f, c, row, true);
 }
 
 // --- Re', Ho', hoe' and their differences ------------------------------------------------------------
@@ -379,10 +352,7 @@ void local_point(const EquationContext& context, const ObservationRecord& o, int
     push_similarity(w, t, kMapStep);
     f = [](const double* v, double* out) { network_to_local_system(v + 3, v, out); };
   }
-  double out[3];
-  f(w.x.data(), out);
-  enter_partials(type, {static_cast<double>(t.kind)}, w, 3, f, c, row);
-  finish(context, o, out[c], row);
+  compute_output(context, o, type, {static_cast<double>(t.kind)}, w, f, c, row, false);
 }
 
 void local_difference(const EquationContext& context, const ObservationRecord& o, int c, int type,
@@ -403,7 +373,7 @@ void local_difference(const EquationContext& context, const ObservationRecord& o
   push_network_point(w, p2);
   VectorFunction f;
   if (t.kind == kAffine) {
-    for (int i = 3; i < 9; ++i) w.push(t.value[i], kAngleStep, t.unknown[i]);
+    for (int i = 3; i < 9; ++i) w.push(t.value[i], kRotationStep, t.unknown[i]);
     for (int i = 9; i < 12; ++i) w.push(t.value[i], kScaleStep, t.unknown[i]);
     f = [](const double* v, double* out) {
       double values[12] = {0.0, 0.0, 0.0};
@@ -420,10 +390,7 @@ void local_difference(const EquationContext& context, const ObservationRecord& o
       network_to_local_system(values, d, out);
     };
   }
-  double out[3];
-  f(w.x.data(), out);
-  enter_partials(type, {static_cast<double>(t.kind)}, w, 3, f, c, row);
-  finish(context, o, out[c], row);
+  compute_output(context, o, type, {static_cast<double>(t.kind)}, w, f, c, row, false);
 }
 
 }  // namespace

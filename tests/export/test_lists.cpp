@@ -299,15 +299,10 @@ TEST(ListDirectives, OddDirectivesAreNamed) {
   input += ".Residuen Output=" + dir + "/odd.out Select=H Mode=Schlecht\n";
   input += ".Korrelation\nSelect = P(3) P(4)\n.End\n";
   testing::write_file(dir + "/net.mka", input);
-  const std::string error_name = dir + "/quavi.err";
-  setenv("QUAVIERR", error_name.c_str(), 1);
-  std::vector<std::string> args{"quavi", dir + "/net.mka", "-v", "-o" + dir + "/out.erg," + dir + "/qxx.txt"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  const int exit_code = run_main(static_cast<int>(args.size()), argv.data());
-  unsetenv("QUAVIERR");
-  const std::string errors = testing::read_file(error_name);
-  ASSERT_EQ(exit_code, 0) << errors;
+  const testing::MainRun run = testing::run_main_with_error_file(
+      {"quavi", dir + "/net.mka", "-v", "-o" + dir + "/out.erg," + dir + "/qxx.txt"}, dir + "/quavi.err");
+  const std::string& errors = run.errors;
+  ASSERT_EQ(run.exit_code, 0) << errors;
   EXPECT_NE(errors.find("W0214 : Residuenliste '" + dir + "/none.out' ohne Select: keine Datei geschrieben"), std::string::npos)
       << errors;
   EXPECT_NE(errors.find("W0215 : Residuenliste '" + dir + "/odd.out': Mode 'Schlecht' ist weder All noch Good noch Bad"),

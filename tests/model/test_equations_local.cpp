@@ -12,6 +12,7 @@
 #include "model/observation_types.h"
 #include "model/units.h"
 #include "store/network_tables.h"
+#include "model/hand_records.h"
 #include "support/captured_messages.h"
 #include "support/test_network.h"
 
@@ -47,24 +48,8 @@ class LocalSystem : public testing::CapturedMessagesTest {
     close_network_tables();
     CapturedMessagesTest::TearDown();
   }
-  int point(int id, double north, double east) {
-    PointRecord& p = network_tables().PUNKT.record;
-    p = PointRecord{};
-    p.id = id, p.north = north, p.east = east, p.code = -1;
-    p.unknown[0] = next_++;
-    p.unknown[1] = next_++;
-    table_insert_id(network_tables().PUNKT, id);
-    return p.unknown[0];
-  }
-  int height(int id, double h) {
-    HeightRecord& r = network_tables().HOEHEN.record;
-    r = HeightRecord{};
-    r.id = id, r.height = h, r.code = -1;
-    r.unknown[0] = next_++;
-    r.unknown[1] = -1;
-    table_insert_id(network_tables().HOEHEN, id);
-    return r.unknown[0];
-  }
+  int point(int id, double north, double east) { return insert_point(id, north, east, next_); }
+  int height(int id, double h) { return insert_height(id, h, next_); }
   // The similarity with the unknowns of `flags` (one character per value, '1' = unknown);
   // returns the unknown index of its first value, the others follow.
   int similarity(const char* flags, int id = kSimilarity) {
@@ -94,12 +79,7 @@ class LocalSystem : public testing::CapturedMessagesTest {
     table_insert_id(network_tables().STDPKTE, id);
   }
   static ObservationRecord observation(std::initializer_list<int> names, int system) {
-    ObservationRecord o{};
-    for (int& n : o.names) n = -1;
-    int i = 0;
-    for (int n : names) o.names[i++] = n;
-    o.parameter_set = o.scale = o.tuple = -1;
-    o.group = kGroup;
+    ObservationRecord o = bare_observation(kGroup, names);
     o.system = system;
     return o;
   }

@@ -13,6 +13,7 @@
 #include "model/sigma_models.h"
 #include "model/units.h"
 #include "store/network_tables.h"
+#include "model/hand_records.h"
 #include "support/captured_messages.h"
 #include "support/test_network.h"
 
@@ -33,22 +34,8 @@ class HandNetwork : public testing::CapturedMessagesTest {
     CapturedMessagesTest::TearDown();
   }
   // A 2D point with unknowns north, east (-1 when `unknowns` is false).
-  void point(int id, double north, double east, bool unknowns = true) {
-    PointRecord& p = network_tables().PUNKT.record;
-    p = PointRecord{};
-    p.id = id, p.north = north, p.east = east, p.code = -1;
-    p.unknown[0] = unknowns ? next_++ : -1;
-    p.unknown[1] = unknowns ? next_++ : -1;
-    table_insert_id(network_tables().PUNKT, id);
-  }
-  void height(int id, double h) {
-    HeightRecord& r = network_tables().HOEHEN.record;
-    r = HeightRecord{};
-    r.id = id, r.height = h, r.code = -1;
-    r.unknown[0] = next_++;
-    r.unknown[1] = -1;
-    table_insert_id(network_tables().HOEHEN, id);
-  }
+  void point(int id, double north, double east, bool unknowns = true) { insert_point(id, north, east, next_, unknowns); }
+  void height(int id, double h) { insert_height(id, h, next_); }
   void station(int id, int point, double orientation = 0.0, int system = -1, int axis_errors = -1) {
     StationRecord& s = network_tables().STDPKTE.record;
     s = StationRecord{};
@@ -75,12 +62,7 @@ class HandNetwork : public testing::CapturedMessagesTest {
     table_insert_id(network_tables().KLASS, id);
   }
   static ObservationRecord observation(int group, std::initializer_list<int> names, double value) {
-    ObservationRecord o{};
-    for (int& n : o.names) n = -1;
-    int i = 0;
-    for (int n : names) o.names[i++] = n;
-    o.parameter_set = o.scale = o.system = o.tuple = -1;
-    o.group = group;
+    ObservationRecord o = bare_observation(group, names);
     o.value = value;
     return o;
   }

@@ -31,6 +31,7 @@
 #include "support/files.h"
 #include "support/in_process_run.h"
 #include "support/independent_results.h"
+#include "support/text.h"
 
 namespace quavi {
 namespace {
@@ -64,12 +65,7 @@ RunResult run_network(const std::string& path, std::vector<std::string> options)
   return r;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing::lines_of;
 
 // The first line of `report` that begins with `start`, or "".
 std::string line_starting(const std::string& report, const std::string& start) {

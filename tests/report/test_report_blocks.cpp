@@ -16,6 +16,7 @@
 #include "model/rotation.h"
 #include "support/files.h"
 #include "support/in_process_run.h"
+#include "support/text.h"
 
 namespace quavi {
 namespace {
@@ -31,12 +32,7 @@ ProgramRun run_input(const std::string& input, const std::vector<std::string>& o
   return testing::run_with_report(path, options);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing::lines_of;
 
 // The numbers after the fixed-width label of a block row (the first 14 characters).
 std::vector<double> numbers_after_label(const std::string& line) {

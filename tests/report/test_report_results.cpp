@@ -32,6 +32,7 @@
 #include "support/independent_results.h"
 #include "base/temp_files.h"
 #include "support/test_options.h"
+#include "support/text.h"
 
 namespace quavi {
 namespace {
@@ -46,19 +47,8 @@ ProgramRun run_program(const std::string& input, const std::vector<std::string>&
 
 std::string example(const char* net) { return std::string(QUAVI_EXAMPLES) + "/" + net + ".mka"; }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> words_of(const std::string& line) {
-  std::vector<std::string> words;
-  std::istringstream in(line);
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
+using testing::lines_of;
+using testing::words_of;
 
 // The observation codes of netz2d.mka in file order ("M <target> <code> <value>"), which is the
 // row order of the residuals in the expected file.

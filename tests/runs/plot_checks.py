@@ -74,19 +74,25 @@ EXAMPLES = [("netz2d.mka", ["-a", "-i10", "-I,1e-20"]), ("netz2d_frei.mka", ["-a
 FORMATS = [("svg", "svg"), ("ps", "ps"), ("hpgl", "hpgl")]
 
 
+def plot_in_every_format(exe, folder, input_name, stem, options, what, problems):
+    """Plots `input_name` into <stem>.svg, .ps and .hpgl and opens each with its reader; a run
+    that fails or writes no plot is a problem named by `what` and the format."""
+    for fmt, suffix in FORMATS:
+        plot = "%s.%s" % (stem, suffix)
+        code, text = run_quavi(exe, folder, input_name, options + ["-p" + plot, "-P" + fmt])
+        if code != 0 or not os.path.exists(os.path.join(folder, plot)):
+            problems.append("%s %s: exit %d\n%s" % (what, fmt, code, text))
+            continue
+        check_readers_on(os.path.join(folder, plot), fmt, problems)
+
+
 def readers(exe, source):
     need("gs", "rsvg-convert", "xmllint", "hp2xx")
     problems = []
     with tempfile.TemporaryDirectory() as folder:
         for n, (name, options) in enumerate(EXAMPLES):
             shutil.copy(os.path.join(source, "examples", name), folder)
-            for fmt, suffix in FORMATS:
-                plot = "plot%d.%s" % (n, suffix)
-                code, text = run_quavi(exe, folder, name, options + ["-p" + plot, "-P" + fmt])
-                if code != 0 or not os.path.exists(os.path.join(folder, plot)):
-                    problems.append("%s %s: exit %d\n%s" % (name, fmt, code, text))
-                    continue
-                check_readers_on(os.path.join(folder, plot), fmt, problems)
+            plot_in_every_format(exe, folder, name, "plot%d" % n, options, name, problems)
     return problems
 
 
@@ -372,13 +378,7 @@ def odd(exe, source):
                 # One observation: a run without any ends before the outputs.
                 first = points.split()[1]
                 f.write((".Unbekannte\n" + points + ".End\nHo %s %s\n" % (first, points.split()[3])).encode("latin-1"))
-            for fmt, suffix in FORMATS:
-                plot = "%s.%s" % (tag, suffix)
-                code, text = run_quavi(exe, folder, tag + ".mka", options + ["-p" + plot, "-P" + fmt])
-                if code != 0 or not os.path.exists(os.path.join(folder, plot)):
-                    problems.append("%s %s: exit %d\n%s" % (tag, fmt, code, text))
-                    continue
-                check_readers_on(os.path.join(folder, plot), fmt, problems)
+            plot_in_every_format(exe, folder, tag + ".mka", tag, options, tag, problems)
         # The names come through: as references in SVG, as octal bytes of a Latin-1 font in EPS.
         svg = open(os.path.join(folder, "names.svg"), encoding="utf-8").read()
         for shown in ("M&#252;ller&amp;Co", "&lt;A&gt;&quot;1&quot;", "&#196;&#214;&#220;&#223;"):
@@ -422,12 +422,7 @@ def odd(exe, source):
         with open(path, "w") as f:
             f.write(".Unbekannte\nP C 11 100.0 100.0\nP A 00 110.0 100.0\nP B 00 100.0 110.2\nP D 00 90.1 100.0\n"
                     "p R 1 10.0\n.End\ns Kreis 0.001\nKreis R C A 0.0\nKreis R C B 0.0\nKreis R C D 0.0\n")
-        for fmt, suffix in FORMATS:
-            code, text = run_quavi(exe, folder, "kreis.mka", ["-pkreis." + suffix, "-P" + fmt])
-            if code != 0:
-                problems.append("circle %s: exit %d\n%s" % (fmt, code, text))
-            else:
-                check_readers_on(os.path.join(folder, "kreis." + suffix), fmt, problems)
+        plot_in_every_format(exe, folder, "kreis.mka", "kreis", [], "circle", problems)
         residuals = open(os.path.join(folder, "quavi.kreis_C_R.residuum")).read()
         if residuals != "A 0.000000 0.000000\nB 100.000000 0.200000\nD 200.000000 -0.100000\n":
             problems.append("circle residual file:\n" + residuals)
@@ -447,12 +442,7 @@ def odd(exe, source):
             f.write(".Unbekannte\nP A 00 100.0 100.0\nP E 00 100.0 150.0\nP F 00 100.0 120.0\nP Q 00 108.0 120.0\n"
                     "P R 00 108.0 140.0\np m 0 1.0\n.End\nL L1 A E m\nFusspunkt = F\nAbszisse 20.0\nOrdinate Q 8.0\n"
                     "Messband Q R 20.0\n")
-        for fmt, suffix in FORMATS:
-            code, text = run_quavi(exe, folder, "linie.mka", ["-plinie." + suffix, "-P" + fmt])
-            if code != 0:
-                problems.append("measurement line %s: exit %d\n%s" % (fmt, code, text))
-            else:
-                check_readers_on(os.path.join(folder, "linie." + suffix), fmt, problems)
+        plot_in_every_format(exe, folder, "linie.mka", "linie", [], "measurement line", problems)
         svg = open(os.path.join(folder, "linie.svg"), encoding="utf-8").read()
         names = svg_names(svg)
         at = {names[i]: xy for i, xy in svg_points(svg).items()}
@@ -473,12 +463,7 @@ def odd(exe, source):
         with open(path, "w") as f:
             f.write("RotationsMatrixTyp = AzimuthTiltSwing\n.Unbekannte\nP 1 00 100.0 100.0\nP 2 00 200.0 150.0\n"
                     "C cam 000000000000 0.1 0 0 0 0 0 0 0 0 0 0 0\np rot 000 50.0 100.0 0.0\n.End\nI 1 cam rot\nHo 1 100.0\n")
-        for fmt, suffix in FORMATS:
-            code, text = run_quavi(exe, folder, "foto.mka", ["-pfoto." + suffix, "-P" + fmt])
-            if code != 0:
-                problems.append("photo %s: exit %d\n%s" % (fmt, code, text))
-            else:
-                check_readers_on(os.path.join(folder, "foto." + suffix), fmt, problems)
+        plot_in_every_format(exe, folder, "foto.mka", "foto", [], "photo", problems)
         svg = open(os.path.join(folder, "foto.svg"), encoding="utf-8").read()
         direction = svg_lines(svg_layer(svg, "Fotos"))
         if not direction or not (direction[0][2] - direction[0][0] > 5.0 and

@@ -5,8 +5,6 @@
 // Its results are committed under data/ with the command that made them in their first line.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +20,7 @@
 #include "support/files.h"
 #include "support/in_process_run.h"
 #include "support/independent_results.h"
+#include "support/python_tool.h"
 
 namespace quavi {
 namespace {
@@ -293,29 +292,14 @@ namespace {
 // numpy or BLAS may round differently in the last digits, nothing more.
 class IndependentToolTest : public ::testing::TestWithParam<const char*> {};
 
-std::string run_command(const std::string& command, int& status) {
-  std::string output;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    status = -1;
-    return output;
-  }
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-  status = pclose(pipe);
-  return output;
-}
-
 TEST_P(IndependentToolTest, ReproducesTheCommittedResults) {
-  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "/usr/bin/python3 is missing (scripts/setup installs it)";
-  int status = 0;
-  run_command("/usr/bin/python3 -c 'import numpy' 2>/dev/null", status);
-  if (status != 0) GTEST_SKIP() << "numpy is missing for /usr/bin/python3 (scripts/setup installs python3-numpy)";
+  if (const std::string missing = testing::numpy_missing(); !missing.empty()) GTEST_SKIP() << missing;
 
   const std::string committed = testing::read_file(std::string(QUAVI_EXPECTED) + "/" + GetParam() + ".expected");
   const std::string first = committed.substr(0, committed.find('\n'));
   ASSERT_EQ(first.rfind("# /usr/bin/python3 tools/independent_adjustment.py ", 0), 0u) << first;
-  const std::string output = run_command("cd '" QUAVI_SOURCE "' && " + first.substr(2) + " 2>&1", status);
+  int status = 0;
+  const std::string output = testing::rerun_first_line(QUAVI_SOURCE, first, status);
   ASSERT_EQ(status, 0) << output;
 
   std::istringstream want(committed), got(output);

@@ -13,33 +13,24 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/driver.h"
 #include "support/files.h"
+#include "support/grid_network.h"
+#include "support/in_process_run.h"
 #include "support/independent_results.h"
+#include "support/text.h"
 
 namespace quavi {
 namespace {
 
 using Words = std::vector<std::string>;
 
-Words words_of(const std::string& line) {
-  std::istringstream in(line);
-  Words w;
-  for (std::string word; in >> word;) w.push_back(word);
-  return w;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing::lines_of;
+using testing::words_of;
 
 double number(const std::string& word) { return std::stod(word); }
 
@@ -147,15 +138,11 @@ class ListFiles : public ::testing::Test {
     input += ".Residuen Output=" + dir + "/d.out Select=D Mode=Good\n";
     input += ".Korrelation\nOutput = " + dir + "/korr.out\nSelect = P(3) H[4) S(1) P(1)\nSelect = K(3) x\n.End\n";
     testing::write_file(dir + "/net.mka", input);
-    const std::string error_name = dir + "/quavi.err";
-    setenv("QUAVIERR", error_name.c_str(), 1);
-    std::vector<std::string> args{"quavi", dir + "/net.mka", "-v", "-a", "-i10", "-I,1e-20",
-                                  "-o" + dir + "/out.erg," + dir + "/qxx.txt"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    exit_code_ = run_main(static_cast<int>(args.size()), argv.data());
-    unsetenv("QUAVIERR");
-    errors_ = new std::string(testing::read_file(error_name));
+    const testing::MainRun run = testing::run_main_with_error_file(
+        {"quavi", dir + "/net.mka", "-v", "-a", "-i10", "-I,1e-20", "-o" + dir + "/out.erg," + dir + "/qxx.txt"},
+        dir + "/quavi.err");
+    exit_code_ = run.exit_code;
+    errors_ = new std::string(run.errors);
     report_ = new ReportTables(parse_report(testing::read_file(dir + "/out.erg")));
     expected_ = new testing::IndependentResults(testing::read_independent_results(QUAVI_EXPECTED, "netz3d"));
   }
@@ -381,15 +368,10 @@ TEST_F(ListFiles, CoordinateListReadsBackAsInput) {
   const std::string& dir = *dir_;
   const std::string list_text = list("qxx.txt");
   testing::write_file(dir + "/back.mka", list_text + ".Beobachtungen\nHo 3 5600.0\n.End\n");
-  const std::string error_name = dir + "/back.err";
-  setenv("QUAVIERR", error_name.c_str(), 1);
-  std::vector<std::string> args{"quavi", dir + "/back.mka", "-v", "-o" + dir + "/back.erg"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  const int exit_code = run_main(static_cast<int>(args.size()), argv.data());
-  unsetenv("QUAVIERR");
-  const std::string errors = testing::read_file(error_name);
-  ASSERT_EQ(exit_code, 0) << errors;
+  const testing::MainRun run =
+      testing::run_main_with_error_file({"quavi", dir + "/back.mka", "-v", "-o" + dir + "/back.erg"}, dir + "/back.err");
+  const std::string& errors = run.errors;
+  ASSERT_EQ(run.exit_code, 0) << errors;
   std::size_t skipped = 0;
   for (std::size_t at = errors.find("W0168"); at != std::string::npos; at = errors.find("W0168", at + 1)) ++skipped;
   EXPECT_EQ(skipped, 12u) << errors;
@@ -424,40 +406,8 @@ TEST_F(ListFiles, CoordinateListReadsBackAsInput) {
 // points; it must take them from the sparse factor, which the memory the whole run takes shows:
 // less than half of that dense matrix.
 std::string generated_network(const std::string& dir) {
-  constexpr int kSide = 50, kRows = 40, kCount = kSide * kRows;
-  constexpr double kRho = M_PI / 200.0;
-  std::mt19937 random(2000);
-  auto uniform = [&](double half) { return half * (2.0 * (random() / 4294967295.0) - 1.0); };
-  std::vector<std::array<double, 2>> points(kCount);
-  for (int p = 0; p < kCount; ++p)
-    points[p] = {10000.0 + 100.0 * (p / kSide) + uniform(25.0), 20000.0 + 100.0 * (p % kSide) + uniform(25.0)};
-  std::string text = ".Unbekannte\n";
-  char line[160];
-  for (int p = 0; p < kCount; ++p) {
-    std::snprintf(line, sizeof line, "P %d %s %.4f %.4f\n", p + 1, p == 0 || p == kCount - 1 ? "00" : "11",
-                  points[p][0], points[p][1]);
-    text += line;
-  }
-  text += ".End\n.Beobachtungen\ns H 0.0005\ns S 0.002\n";
-  for (int p = 0; p < kCount; ++p) {
-    const double orientation = std::fmod(37.0 * p, 400.0);
-    std::snprintf(line, sizeof line, "S %d 1 %.6f\n", p + 1, orientation);
-    text += line;
-    const int row = p / kSide, col = p % kSide;
-    for (int dr = -1; dr <= 1; ++dr)
-      for (int dc = -1; dc <= 1; ++dc) {
-        const int r = row + dr, c = col + dc;
-        if ((dr == 0 && dc == 0) || r < 0 || c < 0 || r >= kRows || c >= kSide) continue;
-        const int q = r * kSide + c;
-        const double dn = points[q][0] - points[p][0], de = points[q][1] - points[p][1];
-        const double direction = std::fmod(std::atan2(de, dn) / kRho - orientation + 800.0 + uniform(0.0003), 400.0);
-        std::snprintf(line, sizeof line, "M %d H %.5f\nM %d S %.4f\n", q + 1, direction, q + 1,
-                      std::hypot(dn, de) + uniform(0.001));
-        text += line;
-      }
-  }
-  text += ".End\n.Korrelation\nOutput = " + dir + "/korr.out\nSelect = P(2) P(1000) P(1999)\n.End\n";
-  return text;
+  return testing::grid_network(50, 40, 2000, true) + ".Korrelation\nOutput = " + dir +
+         "/korr.out\nSelect = P(2) P(1000) P(1999)\n.End\n";
 }
 
 TEST(ListFilesOfALargeNetwork, ComeFromTheSparseFactorWithoutADenseInverse) {

@@ -7,8 +7,6 @@
 // and "m", the start values of -n, and the inputs that cannot be adjusted.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +20,7 @@
 #include "store/network_tables.h"
 #include "support/files.h"
 #include "support/in_process_run.h"
+#include "support/python_tool.h"
 
 namespace quavi {
 namespace {
@@ -188,30 +187,15 @@ TEST_P(TransformationWithNoise, AgreesWithTheIndependentAdjustment) {
   }
 }
 
-std::string run_command(const std::string& command, int& status) {
-  std::string output;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    status = -1;
-    return output;
-  }
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-  status = pclose(pipe);
-  return output;
-}
-
 // The committed results are what the tool gives today, to 1e-9 of their size (another numpy
 // may round the last digits differently).
 TEST_P(TransformationWithNoise, ToolReproducesTheCommittedResults) {
-  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "/usr/bin/python3 is missing (scripts/setup installs it)";
-  int status = 0;
-  run_command("/usr/bin/python3 -c 'import numpy' 2>/dev/null", status);
-  if (status != 0) GTEST_SKIP() << "numpy is missing (scripts/setup installs it)";
+  if (const std::string missing = testing::numpy_missing(); !missing.empty()) GTEST_SKIP() << missing;
   const std::string committed = testing::read_file(data(std::string("trans_") + GetParam() + "_rauschen.expected"));
   const std::string first = committed.substr(0, committed.find('\n'));
   ASSERT_EQ(first.rfind("# /usr/bin/python3 tools/independent_transformation.py adjust ", 0), 0u) << first;
-  std::istringstream output(run_command("cd '" QUAVI_SOURCE "' && " + first.substr(2) + " 2>&1", status));
+  int status = 0;
+  std::istringstream output(testing::rerun_first_line(QUAVI_SOURCE, first, status));
   ASSERT_EQ(status, 0);
   std::istringstream want_text(committed);
   const ToolResults want = read_tool_output(want_text), got = read_tool_output(output);

@@ -65,6 +65,25 @@ inline StageRun run_stages(
   return run;
 }
 
+struct MainRun {
+  int exit_code = -1;
+  std::string errors;  // the error file
+};
+
+// The whole program through run_main on `words` (the first the program's name), with its
+// error file at `error_name` for the run, read back after it.
+inline MainRun run_main_with_error_file(std::vector<std::string> words, const std::string& error_name) {
+  setenv("QUAVIERR", error_name.c_str(), 1);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  MainRun r;
+  r.exit_code = run_main(static_cast<int>(words.size()), argv.data());
+  unsetenv("QUAVIERR");
+  r.errors = read_file(error_name);
+  return r;
+}
+
 struct ReportRun {
   int exit_code = -1;
   std::string report;  // the result report written with -o
@@ -76,17 +95,13 @@ struct ReportRun {
 inline ReportRun run_with_report(const std::string& input, const std::vector<std::string>& options) {
   std::string dir = scratch_dir("report_run");
   std::string error_name = dir + "/quavi.err", report_name = dir + "/out.erg";
-  setenv("QUAVIERR", error_name.c_str(), 1);
   std::vector<std::string> words{"quavi", input, "-v", "-o" + report_name};
   words.insert(words.end(), options.begin(), options.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  const MainRun run = run_main_with_error_file(words, error_name);
   ReportRun r;
-  r.exit_code = run_main(static_cast<int>(words.size()), argv.data());
-  unsetenv("QUAVIERR");
+  r.exit_code = run.exit_code;
   r.report = read_file(report_name);
-  r.errors = read_file(error_name);
+  r.errors = run.errors;
   return r;
 }
 
