@@ -76,6 +76,7 @@ CoordinateEllipsoid coordinate_ellipsoid(const UnknownAccuracy& a, const int (&i
   const double* axes[3] = {axis_a, axis_b, axis_c};
   for (int k = 0; k < 3; ++k) {
     e.length[k] = std::sqrt(std::fabs(w[k]));
+    for (int i = 0; i < 3; ++i) e.axis[k][i] = axes[k][i];
     axis_angles(axes[k], e.hz[k], e.v[k]);
   }
   return e;
