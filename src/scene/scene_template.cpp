@@ -41,7 +41,14 @@ void write_cycles(std::FILE* out, const std::vector<SceneLayer>& layers) {
     print(out, "DEF CYCLE%d Script {\n", static_cast<int>(i));
     print(out, "   eventIn  SFTime  touchTime\n");
     print(out, "   eventOut SFInt32 output\n");
-    print(out, "   url [\"javascript:\n");
+    // view3dscene runs no JavaScript but a script language of its own: that comes first, and a
+    // browser without it takes the JavaScript after it.
+    print(out, "   url [\"castlescript:\n");
+    print(out, "function initialize(time)\n");
+    print(out, "  output := -1\n");
+    print(out, "function touchTime(value, time)\n");
+    print(out, "  output := if(output = -1, 0, -1)\n");
+    print(out, "\", \"javascript:\n");
     print(out, "      function initialize(){\n");
     print(out, "         output = -1;\n");
     print(out, "      }\n");
