@@ -20,6 +20,7 @@
 #include "model/observation_types.h"
 #include "model/transformation.h"
 #include "scene/scene_template.h"
+#include "scene/triangulation.h"
 #include "scene/vrml_text.h"
 #include "store/network_tables.h"
 
@@ -429,7 +430,7 @@ void SceneWriter::write_spheres() {
 
 void SceneWriter::write_planes() {
   if (planes_.empty()) return;
-  add_layer("Ebenen", "ebenen.wrl", nullptr, layer_header);
+  std::FILE* surfaces = add_layer("Ebenen", "ebenen.wrl", nullptr, layer_header);
   for (int system : systems_) {
     const std::string name = point_name(t_, system);
     add_layer("v_Ebene (" + name + ")", "ebene-abstaende-" + scene_file_part(name) + ".wrl", nullptr, layer_header);
@@ -453,6 +454,8 @@ void SceneWriter::write_planes() {
     if (run_.options.plot_R)
       residuals = residual_file("quavi.ebene_" + scene_file_part(parameter_name(t_, plane.parameter)) + ".residuum");
     std::vector<Vec3> starts, ends;
+    std::vector<std::array<double, 2>> in_plane;
+    double e_min = 0.0, e_max = 0.0;
     for (const ObservationRecord& o : plane.observations) {
       Vec3 P;
       if (!global_point(o, 1, P)) continue;
@@ -468,14 +471,38 @@ void SceneWriter::write_planes() {
       Vec3 Q;
       plane_projection(n, d, P.data(), Q.data());
       const double e = delta - o.value;
+      if (starts.empty() || e < e_min) e_min = e;
+      if (starts.empty() || e > e_max) e_max = e;
+      in_plane.push_back({G[0], G[1]});
       starts.push_back(Q);
       ends.push_back({P[0] + factor_ * e * n[0], P[1] + factor_ * e * n[1], P[2] + factor_ * e * n[2]});
     }
     if (starts.size() <= 2) continue;
+    std::vector<std::array<int, 3>> triangles;
+    if (run_.options.scene_triangulated) {
+      bool collinear = false;
+      triangles = triangulate_plane_points(in_plane, collinear);
+      if (collinear) console("DoubleTriangle:  All points are Collinear!\n");
+      if (triangles.empty())
+        warning(220, parameter_name(t_, plane.parameter), collinear ? "die Punkte liegen auf einer Geraden" : "zu wenige verschiedene Punkte");
+      else
+        write_face_set(surfaces, frame_, starts, triangles, "1 1 1", 0.0);
+    }
     const std::string url = plane.system == -1
                                 ? std::string("ebene-abstaende-world.wrl")
                                 : "ebene-abstaende-" + scene_file_part(point_name(t_, plane.system)) + ".wrl";
     write_vectors(layer_stream(url), frame_, starts, ends, shape_colour(plane.system));
+    if (run_.options.scene_minmax_planes && !triangles.empty()) {
+      // The planes through the smallest and the largest exaggerated residual.
+      auto moved = [&](double by) {
+        for (Vec3& q : starts)
+          for (int k = 0; k < 3; ++k) q[k] += by * n[k];
+      };
+      moved(factor_ * e_min);
+      write_face_set(surfaces, frame_, starts, triangles, "1 0 0", 0.5);
+      moved(factor_ * (e_max - e_min));
+      write_face_set(surfaces, frame_, starts, triangles, "0 1 0", 0.5);
+    }
   }
 }
 

@@ -290,6 +290,34 @@ void write_vectors(std::FILE* out, const SceneFrame& frame, const std::vector<st
   put(out, "]}\n");
 }
 
+void write_face_set(std::FILE* out, const SceneFrame& frame, const std::vector<std::array<double, 3>>& vertices,
+                    const std::vector<std::array<int, 3>>& triangles, const char* colour, double transparency) {
+  std::vector<int> number(vertices.size(), -1);
+  for (const auto& t : triangles)
+    for (int v : t) number[static_cast<std::size_t>(v)] = 0;
+  int next = 0;
+  for (int& k : number)
+    if (k == 0) k = next++;
+  put(out, "Transform {\n");
+  print(out, "  translation %s\n", frame.reduction().c_str());
+  put(out, "  children[\n");
+  put(out, "Shape {\n");
+  print(out, "  appearance Appearance {material Material {diffuseColor %s transparency %lf }}\n", colour, transparency);
+  put(out, "  geometry IndexedFaceSet {\n");
+  put(out, "    coord Coordinate {\n");
+  put(out, "      point [\n");
+  for (std::size_t i = 0; i < vertices.size(); ++i)
+    if (number[i] >= 0) print(out, "%s\n", frame.position(vertices[i].data()).c_str());
+  put(out, "    ]}\n");
+  put(out, "    coordIndex [\n");
+  for (const auto& t : triangles) {
+    const int a = number[t[0]], b = number[t[1]], c = number[t[2]];
+    print(out, "%d %d %d -1 %d %d %d -1\n", a, b, c, c, b, a);
+  }
+  put(out, "]}}\n");
+  put(out, "]}\n");
+}
+
 std::string ramp_colour(int row) {
   char text[64];
   std::snprintf(text, sizeof text, "%f %f %f", kRamp[row][0] / 255.0, kRamp[row][1] / 255.0, kRamp[row][2] / 255.0);

@@ -80,6 +80,11 @@ void write_line_set(std::FILE* out, const SceneFrame& frame, const LineSet& line
 void write_vectors(std::FILE* out, const SceneFrame& frame, const std::vector<std::array<double, 3>>& starts,
                    const std::vector<std::array<double, 3>>& ends, const std::string& colour);
 
+// A surface of triangles over `vertices`, each triangle written in both orientations so that
+// it is seen from either side; only the vertices some triangle uses are written.
+void write_face_set(std::FILE* out, const SceneFrame& frame, const std::vector<std::array<double, 3>>& vertices,
+                    const std::vector<std::array<int, 3>>& triangles, const char* colour, double transparency);
+
 // The colour of row `row` (0…29) of the scene's ramp, each component divided by 255, with
 // "%f" per component.
 std::string ramp_colour(int row);

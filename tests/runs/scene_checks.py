@@ -134,7 +134,7 @@ def check_readers(exe, source, reader):
     problems = []
     examples = sorted(f for f in os.listdir(os.path.join(source, "examples")) if f.endswith(".mka"))
     # netz2d_neu.mka has new points without coordinates: approximate values first (-n).
-    variants = {"formen.mka": [["-R", "-tw"], ["-tb"]], "netz3d.mka": [[], ["-tw"]], "netz2d_neu.mka": [["-n"]]}
+    variants = {"formen.mka": [["-R", "-tw,t,m"], ["-tb,t"], []], "netz3d.mka": [[], ["-tw"]], "netz2d_neu.mka": [["-n"]]}
     count = rendered = 0
     for example in examples:
         for options in variants.get(example, [[]]):
@@ -153,7 +153,7 @@ def check_readers(exe, source, reader):
                         problems.append("%s: %s not UTF-8: %s" % (example, name, e))
                 count += len(files)
                 if have_viewer:
-                    for name in ("toc.wrl", "gk3d.wrl"):
+                    for name in ("toc.wrl", "gk3d.wrl", "konfellipsoide.wrl", "ebenen.wrl"):
                         if name not in files:
                             continue
                         png = os.path.join(folder, name + ".png")
