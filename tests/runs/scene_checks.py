@@ -209,6 +209,12 @@ def check_geometry(exe, source, reader):
             text = open(example, encoding="latin-1").read()
             if scale != [1.0, 1.0, 1.0]:
                 text += ".VRML\nScale = %g %g %g\n.End\n" % tuple(scale)
+            else:
+                # A user's VRML model of point 3, in network coordinates as the scene's frame.
+                text = ".Modell File=m.tpl Output=modell.wrl Typ=VRML\n" + text
+                with open(os.path.join(folder, "m.tpl"), "w") as f:
+                    f.write("#VRML V2.0 utf8\nTransform { translation $(P(3).re) $(H(3).hoe) -$(P(3).ho) "
+                            "children [ Shape { geometry Sphere { radius 20 } } ] }\n")
             with open(os.path.join(folder, "netz3d.mka"), "w", encoding="latin-1") as f:
                 f.write(text)
             # Iterated until the increments vanish, as the independent adjustment is.
@@ -232,6 +238,15 @@ def check_geometry(exe, source, reader):
                     problems.append("scale %s: label %s: %s, want %s" % (scale, name, lab, raised))
             if scale != [1.0, 1.0, 1.0]:
                 continue
+            # The model is a layer of the table of contents, moved by -M like the others.
+            toc = read(os.path.join(folder, "toc.wrl"))
+            model = re.search(r'string "Modell \(0\)".*?', toc, re.S)
+            moved = re.search(r'translation ([-0-9. ]+) children \[Inline\{url \["modell.wrl"\]\}\]', toc)
+            sphere = re.search(r"translation ([-0-9. ]+) children", read(os.path.join(folder, "modell.wrl")))
+            if not model or not moved or not sphere:
+                problems.append("model layer missing from the table of contents")
+            elif np.abs(np.array(numbers(sphere.group(1))) + np.array(numbers(moved.group(1))) - expected["3"]).max() > tol:
+                problems.append("model of point 3 at %s + %s, want %s" % (sphere.group(1), moved.group(1), expected["3"]))
             # Ellipsoids: R·diag(size - 0.0001)²·R' against F²·s0²·Qxx mapped into the frame.
             to_frame = np.array([[1.0, 0.0, 0.0], [0.0, 0.0, 1.0], [0.0, -1.0, 0.0]])  # (E, N, H) -> (x, y, z)
             ellipsoids = instances(read(os.path.join(folder, "konfellipsoide.wrl")), "Ellipsoid")
