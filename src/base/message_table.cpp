@@ -291,6 +291,7 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"Vorlage der 3D-Grafik '%s': %s", MessageKind::fatal},  // 218
     {"Vorlage der 3D-Grafik '%s' weder im Arbeitsordner noch neben der Eingabedatei '%s' gefunden; examples/control.skel ist ein Beispiel", MessageKind::fatal},  // 219
     {"3D-Grafik: Ebene '%s' wird nicht vermascht (-tt): %s", MessageKind::warning},  // 220
+    {"3D-Grafik: %s %g ist keine positive endliche Zahl, es gilt %g", MessageKind::warning},  // 221
 };
 
 }  // namespace

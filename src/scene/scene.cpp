@@ -119,11 +119,14 @@ class SceneWriter {
  public:
   SceneWriter(Run& run, bool final_solution) : run_(run), t_(run.tables), final_(final_solution) {
     const RunOptions& o = run.options;
-    for (int k = 0; k < 3; ++k) frame_.scale[k] = run.scene.scale[k];
+    // A size or factor of zero, below zero or not finite would write shapes no reader accepts
+    // (negative box sizes, "nan"): each such value gives way to its default, with a warning.
+    static const char* const kScaleNames[3] = {"Scale (Rechtswert)", "Scale (Hochwert)", "Scale (H\xF6he)"};
+    for (int k = 0; k < 3; ++k) frame_.scale[k] = usable(run.scene.scale[k], 1.0, kScaleNames[k]);
     frame_.white = o.scene_white_background;
     frame_.no_background = o.scene_no_background;
-    symbol_ = o.scene_symbol_size;
-    factor_ = o.scene_residual_factor;
+    symbol_ = usable(o.scene_symbol_size, 10.0, "Symbolgr\xF6\xDF" "e (-Y)");
+    factor_ = usable(o.scene_residual_factor, 1000.0, "Residuenfaktor (-Y)");
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -135,6 +138,12 @@ class SceneWriter {
   }
 
   void write(const SceneTemplate& toc_template, const std::string& toc_name);
+
+  static double usable(double value, double fallback, const char* what) {
+    if (std::isfinite(value) && value > 0.0) return value;
+    warning(221, what, value, fallback);
+    return fallback;
+  }
 
  private:
   std::FILE* add_layer(const std::string& name, const std::string& url, const double* offset, int parts);

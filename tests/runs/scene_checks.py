@@ -133,8 +133,9 @@ def check_readers(exe, source, reader):
     have_viewer = shutil.which("view3dscene") and shutil.which("xvfb-run")
     problems = []
     examples = sorted(f for f in os.listdir(os.path.join(source, "examples")) if f.endswith(".mka"))
-    # netz2d_neu.mka has new points without coordinates: approximate values first (-n).
-    variants = {"formen.mka": [["-R", "-tw,t,m"], ["-tb,t"], []], "netz3d.mka": [[], ["-tw"]], "netz2d_neu.mka": [["-n"]]}
+    # netz2d_neu.mka has new points without coordinates: approximate values first (-n). A
+    # symbol size 0 and a residual factor "nan" give way to their defaults (warning 221).
+    variants = {"formen.mka": [["-R", "-tw,t,m"], ["-tb,t"], []], "netz3d.mka": [[], ["-tw"], ["-Y1,0,nan"]], "netz2d_neu.mka": [["-n"]]}
     count = rendered = 0
     for example in examples:
         for options in variants.get(example, [[]]):
