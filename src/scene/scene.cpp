@@ -240,7 +240,6 @@ void SceneWriter::collect() {
   table_for_each(t_.SYSTEM, [&] { systems_.push_back(t_.SYSTEM.record.name); });
 
   std::vector<ObservationRecord> shape_observations;
-  std::vector<int> shape_types;
   table_for_each(t_.MWERT, [&] {
     const ObservationRecord& o = t_.MWERT.record;
     if (o.inactive) return;
