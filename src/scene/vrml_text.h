@@ -37,7 +37,7 @@ struct SceneFrame {
   std::string reduction() const;
 };
 
-// The three colours of the table of contents' labels and of the point numbers.
+// The colour of the table of contents' labels and of the point names: black on white.
 const char* label_colour(const SceneFrame& frame);  // "0 0 0" on white, else "1 1 1"
 
 // The background of -t: white, the sky, or none.
@@ -53,7 +53,7 @@ enum LayerParts : int {
   layer_model = 32,           // a user's model: nothing is written
 };
 // `when` is the asctime text of the run's local time (ending in its own line feed);
-// `program` and `maker` the program's name with version and its maker line.
+// `version` the program's version and `maker` its maker line.
 void write_layer_start(std::FILE* out, const SceneFrame& frame, int parts, const std::string& when,
                        const std::string& version, const std::string& maker);
 
@@ -67,8 +67,8 @@ void write_label(std::FILE* out, const SceneFrame& frame, const double* pos, con
 void write_ellipsoid(std::FILE* out, const SceneFrame& frame, const double* pos, const double* semi,
                      const double* rotation, const char* colour);
 
-// Lines between the vertices: segment k from vertices[first[k]] to vertices[second[k]];
-// segment k takes colours[k % colours.size()].
+// Lines between the vertices: segment k from vertices[segments[k][0]] to
+// vertices[segments[k][1]]; segment k takes colours[k % colours.size()].
 struct LineSet {
   std::vector<std::array<double, 3>> vertices;
   std::vector<std::array<int, 2>> segments;
