@@ -153,6 +153,12 @@ def check_readers(exe, source, reader):
                     except UnicodeDecodeError as e:
                         problems.append("%s: %s not UTF-8: %s" % (example, name, e))
                 count += len(files)
+                if example == "netz2d.mka":
+                    # No point has a height: the axes layer has its header and prototype only,
+                    # and no layer of points is written.
+                    axes = read(os.path.join(folder, "kachsen.wrl"))
+                    if "Quader {pos" in axes or "gk3d.wrl" in files or "pktnr.wrl" in files:
+                        problems.append("netz2d.mka: point layers without a point that has a height")
                 if have_viewer:
                     for name in ("toc.wrl", "gk3d.wrl", "konfellipsoide.wrl", "ebenen.wrl"):
                         if name not in files:
