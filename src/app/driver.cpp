@@ -3,6 +3,7 @@
 // the `RunEnd` exception, caught here only, whose number becomes the exit code.
 #include "app/driver.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,7 @@
 #include "input/records.h"
 #include "plot/network_plot.h"
 #include "report/report.h"
+#include "scene/scene.h"
 #include "store/directives.h"
 #include "store/network_tables.h"
 #include "store/settings.h"
@@ -91,10 +93,8 @@ struct UnbuiltOption {
   char letter;
   const char* what;
 };
-constexpr UnbuiltOption kUnbuiltOptions[] = {
-    {'3', "3D-Grafik (VRML)"},
-    {'t', "Optionen der 3D-Grafik"},
-};
+// Every stage is built now; the list stays so that a stage still to come is refused the same way.
+constexpr std::array<UnbuiltOption, 0> kUnbuiltOptions{};
 
 const char* unbuilt_option(char letter) {
   for (const UnbuiltOption& option : kUnbuiltOptions)
@@ -204,6 +204,7 @@ void output_stage(Run& run) {
   write_template_outputs(run);
   write_list_files(run);
   if (o.plot) plot_network(run, o.plot_name, o.plot_format);
+  if (o.scene) write_scene(run, o.scene_name, "control.skel", run.state.final_solution);
   if (o.xml) {
     // Without -a the observations of an outlier stage have no result lines, so the functions
     // take their place (-8 goes on with L1, as -l does).

@@ -287,6 +287,11 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"Residuenliste '%s': Mode '%s' ist weder All noch Good noch Bad, keine Beobachtung gelistet", MessageKind::warning},  // 215
     {"Korrelationsliste ohne Output: keine Datei geschrieben", MessageKind::warning},  // 216
     {"Korrelationsliste '%s': %s ist im Netz nicht vorhanden", MessageKind::warning},  // 217
+    // The 3D scene: its table-of-contents template, and plane surfaces it cannot draw.
+    {"Vorlage der 3D-Grafik '%s': %s", MessageKind::fatal},  // 218
+    {"Vorlage der 3D-Grafik '%s' weder im Arbeitsordner noch neben der Eingabedatei '%s' gefunden; examples/control.skel ist ein Beispiel", MessageKind::fatal},  // 219
+    {"3D-Grafik: Ebene '%s' wird nicht vermascht (-tt): %s", MessageKind::warning},  // 220
+    {"3D-Grafik: %s %g ist keine positive endliche Zahl, es gilt %g", MessageKind::warning},  // 221
 };
 
 }  // namespace

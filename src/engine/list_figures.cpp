@@ -68,6 +68,7 @@ CoordinateEllipsoid coordinate_ellipsoid(const UnknownAccuracy& a, const int (&i
   double axes[3][3];
   principal_axes(u, axes, e.length);
   for (int k = 0; k < 3; ++k) {
+    for (int i = 0; i < 3; ++i) e.axis[k][i] = axes[k][i];
     const double north_east_up[3] = {axes[k][1], axes[k][0], axes[k][2]};
     axis_angles(north_east_up, e.hz[k], e.v[k]);
   }

@@ -22,10 +22,12 @@ double unknown_correlation_with(const UnknownAccuracy& a, int i, int j, double s
 // are 0). `sigma` is their covariance matrix in the order given; the axes come from its
 // singular values (descending) and vectors, the third axis the cross product of the first two.
 // Lengths in metres; Hz and V as for the relative ellipses (gon), for unknowns given in the
-// order (Rechtswert, Hochwert, height) of the coordinate list.
+// order (Rechtswert, Hochwert, height) of the coordinate list. `axis[k]` is the unit vector of
+// axis k in the order given (A, B and C = A × B: a right-handed set).
 struct CoordinateEllipsoid {
   double sigma[3][3] = {};
   double length[3] = {};
+  double axis[3][3] = {};
   double hz[3] = {};
   double v[3] = {};
 };

@@ -137,37 +137,16 @@ TEST(Driver, HelpPrintsTheUsageOnStandardOutput) {
   EXPECT_EQ(run.out.find("Aufruf"), std::string::npos);
 }
 
-struct UnbuiltCase {
-  const char* name;
-  const char* option;
-  const char* message;  // the console's fatal line
-};
-
-// Every option whose stage this version does not have ends the run before the input is read,
-// with message 170 naming the letter and what it would do; no file besides the error file.
-const UnbuiltCase kUnbuilt[] = {
-    {"scene", "-3", "E0170 : Option '3' (3D-Grafik (VRML)) ist in dieser Version noch nicht verf\xFCgbar.  "},
-    {"scene_options", "-tw", "E0170 : Option 't' (Optionen der 3D-Grafik) ist in dieser Version noch nicht verf\xFCgbar.  "},
-    // The first refused letter of the command line is the one named.
-    {"first_in_order", "-a -X -3 -p", "E0170 : Option '3' (3D-Grafik (VRML)) ist in dieser Version noch nicht verf\xFCgbar.  "},
-};
-
-class UnbuiltOptions : public ::testing::TestWithParam<UnbuiltCase> {};
-
-TEST_P(UnbuiltOptions, EndWithMessage170) {
-  const UnbuiltCase& c = GetParam();
-  std::string dir = scratch_dir("unbuilt");
-  testing::ProcessResult run = run_quavi(dir, "", kInput + " -a " + c.option);
-  EXPECT_EQ(run.exit_code, 170);
-  EXPECT_NE(run.err.find(std::string("\n") + c.message), std::string::npos) << run.err;
-  EXPECT_NE(read_file(dir + "/quavi.err").find(c.message), std::string::npos);
-  EXPECT_EQ(run.out, "") << "no report of a run that was refused";
-  for (const char* file : {"out.erg", "list.txt", "qxx.txt", "net.svg", "toc.wrl", "xmlquavi.xml"})
-    EXPECT_FALSE(std::filesystem::exists(dir + "/" + file)) << file;
+// The 3D scene and its sub-options are built now: neither -3 nor -t is refused with message
+// 170, whatever stands beside them (without a template the scene itself ends with 219).
+TEST(Driver, SceneOptionsAreNotRefused) {
+  for (const char* option : {"-3", "-tw", "-a -X -3 -p", "-3toc.wrl -tt,m,b"}) {
+    std::string dir = scratch_dir("scene_built");
+    testing::ProcessResult run = run_quavi(dir, "", kInput + " -a " + option);
+    EXPECT_NE(run.exit_code, 170) << option << run.err;
+    EXPECT_EQ(run.err.find("E0170"), std::string::npos) << option << run.err;
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Driver, UnbuiltOptions, ::testing::ValuesIn(kUnbuilt),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // The option letters this version carries out are not refused (-o with an empty second item
 // only leads to its log file; -k, -r, -B, -O and -y are accepted and change nothing).
