@@ -218,7 +218,9 @@ double numeric_partial(EquationNetwork& net, const EquationCase& c, const Observ
 }
 
 TEST(Equations, PartialsAgreeWithCentralDifferences) {
-  for (unsigned seed : {11u, 12u, 13u}) {
+  // Twenty geometries: the local similarity's rotations near 0, near 200 gon and anywhere
+  // (seed mod 3), both cyclic modes (seed mod 2), points on either side of the ellipse's axes.
+  for (unsigned seed = 11; seed <= 30; ++seed) {
     EquationNetwork net(seed, seed % 2 == 1);
     for (const EquationCase& c : equation_cases()) {
       ASSERT_NE(observation_type(c.type).equation, nullptr) << c.name;
