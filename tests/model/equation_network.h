@@ -121,8 +121,8 @@ class EquationNetwork {
 
     // Two cyclic sets; the second names the first again as its successor. The wavelength's
     // step: the phase j·2π·L/λ turns through a radian in λ²/(2π·j·L), 5 mm at L = 600 m, so
-    // the five-point rule's truncation stays below 1e-8 for a step of 1e-4, while the rounding
-    // of distances of hundreds of metres over 12 steps is 1e-9 of the misclosure.
+    // for a step of 1e-4 the five-point rule's truncation stays below 1e-8 of the partial,
+    // while the rounding of distances of hundreds of metres leaves about 1e-9 in the quotient.
     const double wavelengths[2] = {10.0, 7.3};
     for (int id = 1; id <= 2; ++id) {
       CyclicErrorRecord& z = t.ZYKLAP.record;
