@@ -292,7 +292,23 @@ double ellipse_signed_distance(double a, double b, double u, double v) {
     const double x = roots[i].real();
     double y = -v * B * x / ((x - u) * A - B * x);
     if (!std::isfinite(y)) y = std::copysign(b * std::sqrt(std::fmax(0.0, 1.0 - x * x / A)), v);
-    const double distance = std::hypot(x - u, y - v);
+    if (!std::isfinite(y)) continue;
+    // The quartic's roots come with errors of about 1e-9 m at hundreds of metres, and (x, y)
+    // off the ellipse by that much puts it straight into the distance, and divided by the
+    // difference step into the partials. Put the foot on the ellipse (its parameter angle t)
+    // and refine t by Newton steps on ½·d/dt of the squared distance; every point of the
+    // ellipse is at least the distance away, so the smallest seen is kept.
+    double t = std::atan2(y / b, x / a);
+    for (int k = 0; k < 3; ++k) {
+      const double c = std::cos(t), s = std::sin(t);
+      const double distance = std::hypot(a * c - u, b * s - v);
+      if (distance < best) best = distance;
+      const double g = (B - A) * s * c + a * u * s - b * v * c;
+      const double dg = (B - A) * (c * c - s * s) + a * u * c + b * v * s;
+      if (!(dg != 0.0)) break;
+      t -= g / dg;
+    }
+    const double distance = std::hypot(a * std::cos(t) - u, b * std::sin(t) - v);
     if (distance < best) best = distance;
   }
   if (!std::isfinite(best)) return ellipse_signed_distance_search(a, b, u, v);

@@ -119,7 +119,10 @@ class EquationNetwork {
     dm.cyclic = 1;
     table_insert_id(t.PAPPROX, kDistanceMeter);
 
-    // Two cyclic sets; the second names the first again as its successor.
+    // Two cyclic sets; the second names the first again as its successor. The wavelength's
+    // step: the phase j·2π·L/λ turns through a radian in λ²/(2π·j·L), 5 mm at L = 600 m, so
+    // for a step of 1e-4 the five-point rule's truncation stays below 1e-8 of the partial,
+    // while the rounding of distances of hundreds of metres leaves about 1e-9 in the quotient.
     const double wavelengths[2] = {10.0, 7.3};
     for (int id = 1; id <= 2; ++id) {
       CyclicErrorRecord& z = t.ZYKLAP.record;
@@ -128,7 +131,7 @@ class EquationNetwork {
       z.value[0] = wavelengths[id - 1];
       for (int i = 1; i <= 6; ++i) z.value[i] = small(rng);
       for (int i = 0; i < 10; ++i) z.unknown[i] = -1;
-      z.unknown[0] = add(name("lambda", id), t.ZYKLAP, id, offsetof(CyclicErrorRecord, value), 1e-5);
+      z.unknown[0] = add(name("lambda", id), t.ZYKLAP, id, offsetof(CyclicErrorRecord, value), 1e-4);
       for (int i = 1; i <= 6; ++i)
         z.unknown[i] = add(name("cyc", id * 10 + i), t.ZYKLAP, id,
                            offsetof(CyclicErrorRecord, value) + i * sizeof(double), 1e-4);
@@ -182,13 +185,15 @@ class EquationNetwork {
             v = near[i] + (i < 6 ? scale(rng) * 1e3 : scale(rng) * 1e-3);
             if (i == 2 || i == 5) v = shift(rng);
             step = i < 6 ? 1e-6 : 1e-11;
-            if (i == 2 || i == 5) step = 1e-3;
+            if (i == 2 || i == 5) step = 0.1;
             n = "TH:p" + std::to_string(i);
           } else {
             const bool is_angle = i >= 3 && i < (kind == 0 ? 6 : 9);
             const bool is_scale = !is_angle && i >= 3;
             v = is_angle ? base + angle(rng) : is_scale ? 1.0 + scale(rng) : shift(rng);
-            step = is_angle ? 1e-6 : is_scale ? 1e-5 : 1e-3;
+            // Translations enter (nearly) linearly beside geocentric coordinates of 6·10⁶ m:
+            // a decimetre step keeps their rounding (1e-9 m) far below the partials.
+            step = is_angle ? 1e-6 : is_scale ? 1e-5 : 0.1;
             n = kind == 0 ? t_names[i] : a_names[i];
           }
           r.value[i] = v;
@@ -253,7 +258,9 @@ class EquationNetwork {
     NetworkTables& t = network_tables();
     std::uniform_real_distribution<double> unit(0.2, 0.8), sign(-1.0, 1.0), angle(20.0, 80.0);
     auto signed_unit = [&] { return sign(rng) < 0.0 ? -unit(rng) : unit(rng); };
-    add_shape_parameter(kRadius, "r", {150.0 + 100.0 * unit(rng)}, 1e-3);
+    // The radius enters the circle, sphere and section values linearly or nearly so, and the
+    // sections carry coordinates of 4·10⁶ m: a decimetre step keeps their rounding out.
+    add_shape_parameter(kRadius, "r", {150.0 + 100.0 * unit(rng)}, 0.1);
     add_shape_parameter(kAngles, "uv", {angle(rng), angle(rng)}, 1e-2);
     add_shape_parameter(kPlaneA, "nA", {signed_unit(), signed_unit(), signed_unit()}, 1e-5);
     add_shape_parameter(kPlaneB, "nB", {signed_unit(), signed_unit(), signed_unit()}, 1e-5);
@@ -268,6 +275,12 @@ class EquationNetwork {
     // to the value, and the ellipse's distance is found through the roots of a quartic.
     add_shape_parameter(kEllipse, "ell", {500.0 + 200.0 * unit(rng), 250.0 + 100.0 * unit(rng), 2.0 * unit(rng)},
                         1e-2);
+    // The distance from an ellipse has a kink in the rotation where the point crosses the
+    // ellipse's medial axis (two nearest foot points), at 5e-3 rad from the values of seed 24.
+    // The rotation's step, 5e-4 rad, keeps the five-point span of ±1e-3 rad inside the
+    // equation's own (±2e-3 rad) and differs from its step, so that the quotients are not
+    // the same numbers.
+    unknowns.back().step = 5e-4;
 
     SystemRecord& s = t.SYSTEM.record;
     s = SystemRecord{kSystem, create_system_point_table(t)};

@@ -218,7 +218,9 @@ double numeric_partial(EquationNetwork& net, const EquationCase& c, const Observ
 }
 
 TEST(Equations, PartialsAgreeWithCentralDifferences) {
-  for (unsigned seed : {11u, 12u, 13u}) {
+  // Twenty geometries: the local similarity's rotations near 0, near 200 gon and anywhere
+  // (seed mod 3), both cyclic modes (seed mod 2), points on either side of the ellipse's axes.
+  for (unsigned seed = 11; seed <= 30; ++seed) {
     EquationNetwork net(seed, seed % 2 == 1);
     for (const EquationCase& c : equation_cases()) {
       ASSERT_NE(observation_type(c.type).equation, nullptr) << c.name;
@@ -254,12 +256,19 @@ TEST(Equations, PartialsAgreeWithCentralDifferences) {
         }
         if (stored[u] != 0.0) ++nonzero;
         const double scale = c.scaled_by_kind ? std::max(std::fabs(numeric), kind_scale(u)) : std::fabs(numeric);
-        // The rounding of coordinates of up to 10^7 m (geocentric and map values, of which the
-        // differences are taken) over the test's own step bounds what the difference quotient
-        // above can resolve: 18 roundings of 10^7·2^-52 over 12h.
-        const double rounding = c.scaled_by_kind ? 18.0 * std::max(std::fabs(first), 1e7) * 2.220446049250313e-16 /
-                                                       (12.0 * net.unknowns[u].step)
-                                                 : 0.0;
+        // The rounding of the values the equation forms over the test's own step bounds what
+        // the difference quotient above can resolve: 18 roundings of the largest value over 12h.
+        // Those values are coordinates of up to 10^7 m (geocentric and map values, of which the
+        // differences are taken) for the transformed types, the network's plane coordinates of
+        // up to 5400 m for the others, or the computed value where that is larger.
+        // In a local system the equation differentiates itself, over the similarity's rotations
+        // with a step of 1e-5 rad: its own quotient carries the same rounding over that step,
+        // ten times what the test's step leaves.
+        const bool system_rotation =
+            o.system == N::kSimilaritySystem && (name == "sim3" || name == "sim4" || name == "sim5");
+        const double step = system_rotation ? std::min(net.unknowns[u].step, 1e-5) : net.unknowns[u].step;
+        const double magnitude = std::max(std::fabs(first), c.scaled_by_kind ? 1e7 : 5400.0);
+        const double rounding = 18.0 * magnitude * 2.220446049250313e-16 / (12.0 * step);
         EXPECT_NEAR(stored[u], numeric, std::max(1e-6 * std::max(scale, 1e-4), rounding))
             << c.name << " seed " << seed << " unknown " << name;
         // A value the computed value does not depend on at all gets no partial, not rounding.

@@ -165,6 +165,21 @@ TEST(ShapeEquations, EllipseDistanceAgreesWithDenseMinimum) {
   }
 }
 
+// An ellipse of hundreds of metres with the point well inside: the distance and its partial by
+// the semi-major axis against a minimum over 400,001 points of the ellipse refined by Newton
+// steps on the parameter angle, differentiated by five-point differences of steps 0.01 and 0.1
+// (which agree to 2e-12), computed outside this program. A foot point carried off the ellipse
+// by the error of the quartic's roots (1e-9 m) puts 1e-8 into this partial.
+TEST(ShapeEquations, EllipseDistanceAndPartialResolvedAtHundredsOfMetres) {
+  EquationNetwork net(23, false);
+  set_point(2, 4941.513, 3055.313);  // centre
+  set_point(4, 4913.906, 3044.043);
+  set_parameter(N::kEllipse, {651.965, 317.516, 0.70701});
+  run(net, type_Ellipse, N::observation({N::kEllipse, 2, 4}));
+  EXPECT_NEAR(net.row.misclosure, 289.163836986213, 1e-10);
+  EXPECT_NEAR(net.partial(net.unknown_named("ell1")), -1.634775e-4, 1e-10);
+}
+
 // A second call with the identical working vector takes the cached Jacobian (marked here, so
 // that its reuse shows); a changed coordinate computes it anew.
 TEST(ShapeEquations, EllipseReusesItsJacobianForAnIdenticalVector) {
