@@ -172,6 +172,8 @@ class SceneWriter {
   std::vector<int> systems_;  // SYSTEM ids in table order
   std::vector<SceneLayer> layers_;
   std::vector<std::unique_ptr<OutputFile>> files_;  // layers and residual files
+  // The table of contents names its layers without a folder, so they are written beside it.
+  std::string folder_;
 };
 
 std::FILE* SceneWriter::add_layer(const std::string& name, const std::string& url, const double* offset, int parts) {
@@ -182,7 +184,7 @@ std::FILE* SceneWriter::add_layer(const std::string& name, const std::string& ur
     for (int k = 0; k < 3; ++k) layer.offset[k] = offset[k];
   std::FILE* out = nullptr;
   if (!(parts & layer_model)) {
-    files_.push_back(std::make_unique<OutputFile>(url));
+    files_.push_back(std::make_unique<OutputFile>(folder_ + url));
     out = files_.back()->stream();
     write_layer_start(out, frame_, parts, when_, version_, maker_);
   }
@@ -192,7 +194,7 @@ std::FILE* SceneWriter::add_layer(const std::string& name, const std::string& ur
 
 std::FILE* SceneWriter::layer_stream(const std::string& url) const {
   for (const auto& file : files_)
-    if (file->name() == url) return file->stream();
+    if (file->name() == folder_ + url) return file->stream();
   return nullptr;
 }
 
@@ -527,6 +529,8 @@ void SceneWriter::write_models() {
 }
 
 void SceneWriter::write(const SceneTemplate& toc_template, const std::string& toc_name) {
+  const std::size_t slash = toc_name.rfind('/');
+  folder_ = slash == std::string::npos ? "" : toc_name.substr(0, slash + 1);
   collect();
   Bounds box;
   for (const ScenePoint& p : points_) box.add(p.c.data());

@@ -417,6 +417,18 @@ def check_template(exe, source, reader):
                 problems.append("%s: files left: %s" % (case, left))
             if open(os.path.join(folder, "toc.wrl")).read() != "an earlier scene\n":
                 problems.append("%s: the earlier table of contents was changed" % case)
+    # A scene written into another folder: its layers go beside the table of contents, whose
+    # links name them without a folder, and the working folder gets no layer.
+    with tempfile.TemporaryDirectory() as folder:
+        os.mkdir(os.path.join(folder, "szene"))
+        scene_run(exe, source, folder, "formen.mka", ["-3szene/toc.wrl"])
+        inside = wrl_files(os.path.join(folder, "szene"))
+        if wrl_files(folder) or "toc.wrl" not in inside or "kachsen.wrl" not in inside:
+            problems.append("scene in a folder: working folder %s, scene folder %s" % (wrl_files(folder), inside))
+        toc = read(os.path.join(folder, "szene", "toc.wrl"))
+        for url in sorted(set(re.findall(r'"([^"/]+\.wrl)"', toc))):
+            if url not in inside:
+                problems.append("scene in a folder: the table of contents links %s, which is not beside it" % url)
     print("%d template cases" % len(cases))
     return problems
 
