@@ -272,7 +272,9 @@ TEST(Equations, PartialsAgreeWithCentralDifferences) {
         EXPECT_NEAR(stored[u], numeric, std::max(1e-6 * std::max(scale, 1e-4), rounding))
             << c.name << " seed " << seed << " unknown " << name;
         // A value the computed value does not depend on at all gets no partial, not rounding.
-        if (c.scaled_by_kind && numeric == 0.0) EXPECT_EQ(stored[u], 0.0) << c.name << " seed " << seed << " unknown " << name;
+        if (c.scaled_by_kind && numeric == 0.0) {
+          EXPECT_EQ(stored[u], 0.0) << c.name << " seed " << seed << " unknown " << name;
+        }
       }
       EXPECT_GT(nonzero, 0) << c.name;
     }
