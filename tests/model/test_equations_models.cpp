@@ -294,6 +294,19 @@ TEST_F(EquationFailures, MissingSetsAndSystemsEndTheRun) {
   EXPECT_EQ(exit_code_of([&] { run(type_V, observation(2, {2, 2}, 100.0), m, s); }), 17);
   EXPECT_EQ(exit_code_of([&] { run(type_H, observation(1, {2, 2}, 0.0), m, s); }), 17);
   EXPECT_NE(error_text().find("E0017"), std::string::npos);
+  // With a set, a direction needs the zenith angle of its sight: a target without a height
+  // ends the run (12), while the same direction from a set-up without a set does not.
+  AxisErrorRecord& a = network_tables().ACHSFEHLER.record;
+  a = AxisErrorRecord{};
+  a.name = 5, a.count = 2;
+  for (int& u : a.unknown) u = -1;
+  table_insert_id(network_tables().ACHSFEHLER, 5);
+  station(3, 1, 0.0, -1, 5);
+  point(3, 50.0, 50.0);
+  run(type_H, observation(1, {1, 3}, 50.0), m, s);
+  EXPECT_NEAR(m, 0.0, 1e-12);
+  EXPECT_EQ(exit_code_of([&] { run(type_H, observation(1, {3, 3}, 50.0), m, s); }), 12);
+  EXPECT_NE(error_text().find("E0012"), std::string::npos);
 }
 
 // --- condition functions ------------------------------------------------------------------------
