@@ -41,7 +41,7 @@ CorrectedZenith corrected_zenith(double zf_gon, double kf_gon, double z);
 struct DirectionCorrection {
   double c = 0.0;            // gon
   double d_dz = 0.0;         // gon per radian of the geometric zenith angle
-  double d_daxis[5] = {};    // gon per gon of zf, kf, hidx (always 0), TKmax, TKdir
+  double d_daxis[5] = {};    // gon per gon of zf, kf, hidx (no part in a direction: 0), TKmax, TKdir
 };
 DirectionCorrection direction_correction(const AxisErrors& a, double observed_gon, double z);
 
