@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "base/messages.h"
+#include "model/equations_axes.h"
 #include "model/geometry.h"
 #include "model/observation_types.h"
 #include "model/sigma_models.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr double kStepCoordinate = 0.01;
 constexpr double kStepTranslation = 0.01;
 constexpr double kStepDistanceMeter = 0.001;
+constexpr double kStepAxisError = 0.001;  // gon
 // The projective coefficients p6, p7 multiply coordinates of thousands of metres, so they
 // take a step that moves the denominator by millimetres, not by metres.
 constexpr double kStepPerspective = 1e-9;
@@ -154,14 +156,18 @@ double mapped_height_difference(const double* x, double i, double t) {
 }
 
 JacobianCache direction_cache, distance_cache, zenith_cache, height_difference_cache;
+JacobianCache direction_axes_cache, zenith_axes_cache;
 std::array<JacobianCache, 3> coordinate_cache, difference_cache;
 
 }  // namespace
 
-// computed = bearing of the mapped points − o (gon).
+// computed = bearing of the mapped points + c − o (gon), c the axis-error correction of the
+// set-up's set (none without one).
 void local_direction_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   SetupVector s = setup_vector(context, o, true);
-  if (s.station.axis_errors != -1) variant_not_supported(context, o, "mit Achsfehlern");
+  // The correction's zenith angle mixes mapped coordinates with the target and instrument
+  // heights, which the scale does not shrink; its vector keeps the scale.
+  WorkingVector axes = s.w;
   // A bearing does not change with the scale; its difference quotient would be rounding only.
   s.w.unknown[kTransformation + 6] = -1;
   s.w.push(s.station.orientation, kStepCoordinate, s.station.unknown[0]);
@@ -172,9 +178,28 @@ void local_direction_equation(const EquationContext& context, const ObservationR
   };
   // The bearing jumps by 400 gon at north; the deviations are taken on the branch of the
   // value at the working vector, so a line pointing north differentiates like any other.
-  const double computed = bearing(s.w.x.data());
+  double computed = bearing(s.w.x.data());
   differentiate([&](const double* x, double* out) { out[0] = reduce_gon(bearing(x) - computed); }, s.w,
                 direction_cache, row);
+  if (s.station.axis_errors != -1) {
+    // The correction is differentiated on its own: it is a few mgon, so its quotients keep
+    // their digits where those of the bearing would be rounding.
+    const AxisErrors a = find_axis_errors(context, s.station.axis_errors);
+    axes.push(s.station.instrument_height, kStepCoordinate, s.station.unknown[1]);
+    axes.push(o.attribute, kStepCoordinate, -1);
+    const double values[5] = {a.zf, a.kf, a.hidx, a.tk_max, a.tk_dir};
+    for (int i = 0; i < 5; ++i) axes.push(values[i], kStepAxisError, i == axis_hidx ? -1 : a.unknown[i]);
+    axes.push(o.value, 1.0, -1);  // the graduation term reads the observed direction
+    const ValueFunction correction = [](const double* x) {
+      const double sh = mapped_horizontal_distance(x);
+      const double dh = mapped_height_difference(x, x[kExtra], x[kExtra + 1]);
+      AxisErrors v;
+      v.zf = x[kExtra + 2], v.kf = x[kExtra + 3], v.hidx = x[kExtra + 4];
+      v.tk_max = x[kExtra + 5], v.tk_dir = x[kExtra + 6];
+      return direction_correction(v, x[kExtra + 7], std::atan2(sh, dh)).c;
+    };
+    computed += evaluate(correction, axes, direction_axes_cache, row);
+  }
   row.misclosure = reduce_gon(o.value - computed);
   row.sigma = sigma_direction(context, o.group, o.sigma, mapped_horizontal_distance(s.w.x.data()));
 }
@@ -196,11 +221,11 @@ void local_horizontal_distance_equation(const EquationContext& context, const Ob
   row.sigma = sigma_distance(context, o.group, o.sigma, computed);
 }
 
-// computed = atan2(s, Δh) − d·k/(2R) (gon) on the mapped points, Δh with target and instrument
-// heights.
+// computed = atan2(s, Δh) + c_v − d·k/(2R) (gon) on the mapped points, Δh with target and
+// instrument heights, c_v the axis-error term of the set-up's set (0 without one). As in the
+// network, the set's values get no entries here but the index error's 0.
 void local_zenith_angle_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   SetupVector s = setup_vector(context, o, true);
-  if (s.station.axis_errors != -1) variant_not_supported(context, o, "mit Achsfehlern");
   const DistanceMeter dm = distance_meter(context, o.parameter_set);
   s.w.push(s.station.instrument_height, kStepCoordinate, s.station.unknown[1]);
   s.w.push(o.attribute, kStepCoordinate, -1);
@@ -214,7 +239,24 @@ void local_zenith_angle_equation(const EquationContext& context, const Observati
     const double d = std::hypot(sh, dh);
     return std::atan2(sh, dh) / kRho - d * x[kExtra + 2] / (2.0 * x[kExtra + 3]) / kRho;
   };
-  const double computed = evaluate(f, s.w, zenith_cache, row);
+  double computed;
+  if (s.station.axis_errors == -1) {
+    computed = evaluate(f, s.w, zenith_cache, row);
+  } else {
+    const AxisErrors a = find_axis_errors(context, s.station.axis_errors);
+    s.w.push(a.zf, kStepAxisError, -1);
+    s.w.push(a.kf, kStepAxisError, -1);
+    s.w.push(a.hidx, kStepAxisError, -1);
+    const ValueFunction with_axes = [f](const double* x) {
+      const double sh = mapped_horizontal_distance(x);
+      const double dh = mapped_height_difference(x, x[kExtra], x[kExtra + 1]);
+      AxisErrors v;
+      v.zf = x[kExtra + 4], v.kf = x[kExtra + 5], v.hidx = x[kExtra + 6];
+      return f(x) + zenith_correction(v, std::atan2(sh, dh)).c;
+    };
+    computed = evaluate(with_axes, s.w, zenith_axes_cache, row);
+    row.set(a.unknown[axis_hidx], 0.0);
+  }
   row.misclosure = o.value - computed;
   row.sigma = sigma_constant(context, o.group, o.sigma);
 }

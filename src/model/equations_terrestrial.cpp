@@ -9,6 +9,7 @@
 
 #include "base/messages.h"
 #include "model/angle_wrap.h"
+#include "model/equations_axes.h"
 #include "model/equations_local.h"
 #include "model/observation_types.h"
 #include "model/sigma_models.h"
@@ -199,14 +200,29 @@ bool has_point(const EquationContext& context, int id) {
 
 // --- the equations ---------------------------------------------------------------------------
 
-// computed = t/ρ − o (gon).
+// computed = t/ρ + c − o (gon), c the axis-error correction of the set-up's set (none without
+// one). The correction depends on the line's zenith angle, so a set-up with a set needs heights.
 void direction_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   if (o.system != -1) return local_direction_equation(context, o, row);
   const SetupLine l = setup_line(context, o);
-  if (l.station.axis_errors != -1) variant_not_supported(context, o, "mit Achsfehlern");
-  const double computed = bearing_radians(l.dx, l.dy) / kRho - l.station.orientation;
+  double computed = bearing_radians(l.dx, l.dy) / kRho - l.station.orientation;
   const double rho_s2 = kRho * l.s * l.s;
-  store_plane_partials(l, row, -l.dy / rho_s2, l.dx / rho_s2);
+  double d_dx = -l.dy / rho_s2, d_dy = l.dx / rho_s2;
+  if (l.station.axis_errors != -1) {
+    const SetupHeights h = setup_heights(context, o, l.station);
+    const AxisErrors a = find_axis_errors(context, l.station.axis_errors);
+    const DirectionCorrection c = direction_correction(a, o.value, std::atan2(l.s, h.dh));
+    computed += c.c;
+    // z = atan2(s, Δh): ∂z/∂s = Δh/d², ∂z/∂Δh = −s/d².
+    const double d2 = l.s * l.s + h.dh * h.dh;
+    const double d_ds = c.d_dz * h.dh / d2;
+    d_dx += d_ds * l.dx / l.s;
+    d_dy += d_ds * l.dy / l.s;
+    store_height_partials(h, l.station, row, -c.d_dz * l.s / d2);
+    for (int i = 0; i < 5; ++i)
+      if (i != axis_hidx) row.set(a.unknown[i], c.d_daxis[i]);
+  }
+  store_plane_partials(l, row, d_dx, d_dy);
   row.set(l.station.unknown[0], -1.0);
   row.misclosure = reduce_gon(o.value - computed);
   row.sigma = sigma_direction(context, o.group, o.sigma, l.s);
@@ -258,21 +274,33 @@ void slope_distance_equation(const EquationContext& context, const ObservationRe
   row.sigma = sigma_distance(context, o.group, o.sigma, (d - dm.k0 - c_refr) / mk);
 }
 
-// computed = z − c_refr (gon), z = atan2(s, Δh), c_refr = d·k/(2R)/ρ.
+// computed = z + c_v − c_refr (gon), z = atan2(s, Δh), c_refr = d·k/(2R)/ρ, c_v the axis-error
+// term of the set-up's set (0 without one). A zenith angle of the second face has been turned
+// into the first when it was read, so it cannot tell on which side the index error lies: the
+// index error's entry is 0 (the two faces' sets are tied by the observed index-error type), and
+// the collimation and trunnion errors, which move a zenith angle only to second order, get none.
 void zenith_angle_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   if (o.system != -1) return local_zenith_angle_equation(context, o, row);
   const SetupLine l = setup_line(context, o);
-  if (l.station.axis_errors != -1) variant_not_supported(context, o, "mit Achsfehlern");
   const SetupHeights h = setup_heights(context, o, l.station);
   const DistanceMeter dm = distance_meter(context, o.parameter_set);
   const double R = context.earth_radius;
   const double d = std::hypot(l.s, h.dh);
   const double c_refr = d * dm.k / (2.0 * R) / kRho;
-  const double computed = std::atan2(l.s, h.dh) / kRho - c_refr;
+  const double z = std::atan2(l.s, h.dh);
+  double computed = z / kRho - c_refr;
+  double dz_factor = 1.0;  // ∂(z + c_v)/∂z in gon per gon
+  if (l.station.axis_errors != -1) {
+    const AxisErrors a = find_axis_errors(context, l.station.axis_errors);
+    const ZenithCorrection c = zenith_correction(a, z);
+    computed += c.c;
+    dz_factor += c.d_dz * kRho;
+    row.set(a.unknown[axis_hidx], 0.0);
+  }
   const double q = kRho * d * d;
   const double refr_per_d = dm.k / (2.0 * R) / kRho;
-  const double d_ds = h.dh / q - refr_per_d * l.s / d;
-  const double d_ddh = -l.s / q - refr_per_d * h.dh / d;
+  const double d_ds = dz_factor * h.dh / q - refr_per_d * l.s / d;
+  const double d_ddh = -dz_factor * l.s / q - refr_per_d * h.dh / d;
   store_plane_partials(l, row, d_ds * l.dx / l.s, d_ds * l.dy / l.s);
   store_height_partials(h, l.station, row, d_ddh);
   row.set(dm.unknown_k, -d / (2.0 * R) / kRho);

@@ -79,7 +79,7 @@ double reduce_gon(double misclosure);
 double bearing_radians(double dx, double dy);
 
 // Ends the run for an observation whose variant belongs to a model this program does not
-// compute yet (axis errors): an unnumbered error naming the type.
+// compute: an unnumbered error naming the type.
 [[noreturn]] void variant_not_supported(const EquationContext& context, const ObservationRecord& o,
                                         const char* variant);
 

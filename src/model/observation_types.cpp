@@ -5,6 +5,7 @@
 
 #include "base/messages.h"
 #include "model/conditions.h"
+#include "model/equations_axes.h"
 #include "model/equations_coordinates.h"
 #include "model/equations_shapes.h"
 #include "model/equations_terrestrial.h"
@@ -87,11 +88,11 @@ constexpr ObservationType kTypes[kObservationTypeCount] = {
     {"dRe'", "%-4s", "deltaEastt", "", "%12.4lf ", dre_transformed_equation, 0x640000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 64
     {"dHo'", "%-4s", "deltaNortht", "", "%12.4lf ", dho_transformed_equation, 0x650000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 65
     {"dhoe'", "%-4s", "deltaUpt", "", "%12.4lf ", dhoe_transformed_equation, 0x660000, nullptr, false, 3, "000", 0, {kNoKey, kNoKey}},  // 66
-    {"dCollimationAxisError", "%-1s", "deltaCollimationAxisError", "", "%12.6lf ", nullptr, 0x710000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 67
-    {"dTrunnionAxisError", "%-1s", "deltaTrunnionAxisError", "", "%12.6lf ", nullptr, 0x720000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 68
-    {"dVerticalEccentricityError", "%-1s", "deltaVerticalEccentricityError", "", "%12.6lf ", nullptr, 0x730000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 69
-    {"dCircleScaleEccentricityMax", "%-1s", "dCircleScaleEccentricityMax", "", "%12.6lf ", nullptr, 0x740000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 70
-    {"dCircleScaleEccentricityDir", "%-1s", "dCircleScaleEccentricityDir", "", "%12.6lf ", nullptr, 0x750000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 71
+    {"dCollimationAxisError", "%-1s", "deltaCollimationAxisError", "", "%12.6lf ", collimation_axis_error_equation, 0x710000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 67
+    {"dTrunnionAxisError", "%-1s", "deltaTrunnionAxisError", "", "%12.6lf ", trunnion_axis_error_equation, 0x720000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 68
+    {"dVerticalEccentricityError", "%-1s", "deltaVerticalEccentricityError", "", "%12.6lf ", vertical_index_error_equation, 0x730000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 69
+    {"dCircleScaleEccentricityMax", "%-1s", "dCircleScaleEccentricityMax", "", "%12.6lf ", circle_eccentricity_max_equation, 0x740000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 70
+    {"dCircleScaleEccentricityDir", "%-1s", "dCircleScaleEccentricityDir", "", "%12.6lf ", circle_eccentricity_dir_equation, 0x750000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 71
     {"Abszisse", "%-11s", "Abscissa", "Abzisse", "%12.4lf ", nullptr, 0x810000, nullptr, false, 2, "67", 2, {kFootPointKey, kScaleKey}},  // 72
     {"Fluchtung", "%-11s", "Alignment", "Fluchtung", "%12.4lf ", nullptr, 0x820000, nullptr, false, 2, "67", 1, {kFootPointKey, kNoKey}},  // 73
     {"Ordinate", "%-11s", "Ordinate", "Ordinate", "%12.4lf ", nullptr, 0x830000, nullptr, false, 3, "670", 2, {kFootPointKey, kScaleKey}},  // 74

@@ -46,6 +46,10 @@ class EquationNetwork {
                        kSuperellipsoid = 27, kEllipse = 28;
   // A plane 5.5 km from the origin, through the network's points: its values are about 1e-4.
   static constexpr int kPlaneFar = 29;
+  // --- axis errors: a second set-up whose axis-error set A is all unknowns, and a set B for
+  // the observed axis-error types.
+  static constexpr int kAxisStation = 2;
+  static constexpr int kAxesA = 1, kAxesB = 2;
   static constexpr int kSystem = 40;       // system and transformation name
   static constexpr int kLocalPoint = 41;   // in the system's own point table
   // --- end of shapes
@@ -105,6 +109,7 @@ class EquationNetwork {
     s.system = -1;
     s.axis_errors = -1;
     table_insert_id(t.STDPKTE, kStation);
+    add_axis_errors();
 
     DistanceMeterRecord& dm = t.PAPPROX.record;
     dm = DistanceMeterRecord{};
@@ -339,6 +344,38 @@ class EquationNetwork {
     table_insert_id(t.PARAM, id);
   }
   // --- end of shapes
+
+  // --- axis errors (see the constants above): errors of a few cgon, as a theodolite out of
+  // adjustment shows, so that their second-order effects are large enough to be seen.
+  void add_axis_errors() {
+    NetworkTables& t = network_tables();
+    const double values[2][5] = {{0.04, 0.07, 0.012, 0.015, 137.0}, {-0.035, -0.06, 0.01, 0.02, 331.0}};
+    const char* components[5] = {"zf", "kf", "hidx", "tkmax", "tkdir"};
+    for (int set = 0; set < 2; ++set) {
+      AxisErrorRecord& a = t.ACHSFEHLER.record;
+      a = AxisErrorRecord{};
+      a.name = set == 0 ? kAxesA : kAxesB;
+      a.count = 5;
+      a.use = 2;
+      for (int i = 0; i < 5; ++i) {
+        a.value[i] = a.value0[i] = values[set][i];
+        a.unknown[i] = add(std::string(components[i]) + (set == 0 ? "A" : "B"), t.ACHSFEHLER, a.name,
+                           offsetof(AxisErrorRecord, value) + i * sizeof(double), 1e-3);
+      }
+      table_insert_id(t.ACHSFEHLER, a.name);
+    }
+    StationRecord& s = t.STDPKTE.record;
+    s = StationRecord{};
+    s.point = 1;
+    s.orientation = 61.8;
+    s.instrument_height = 1.42;
+    s.unknown[0] = add("ori2", t.STDPKTE, kAxisStation, offsetof(StationRecord, orientation), 1e-4);
+    s.unknown[1] = add("i2", t.STDPKTE, kAxisStation, offsetof(StationRecord, instrument_height), 1e-3);
+    s.system = -1;
+    s.axis_errors = kAxesA;
+    table_insert_id(t.STDPKTE, kAxisStation);
+  }
+  // --- end of axis errors
 
   static std::string name(const char* what, int id) { return std::string(what) + std::to_string(id); }
 

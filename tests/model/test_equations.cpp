@@ -94,6 +94,31 @@ const std::vector<EquationCase>& equation_cases() {
          return instrumented(N::observation({N::kStation, 4, N::kEccentricity, N::kEccAngles}), false);
        },
        {}},
+      // Axis errors: directions and zenith angles from a set-up with an axis-error set, in the
+      // network and in a local system; the zenith angle's index-error entry is 0, the
+      // collimation and trunnion errors get none there. The five observed axis-error types.
+      {"H axes", type_H, [](EquationNetwork&) { return N::observation({N::kAxisStation, 2}); }, {}},
+      {"H2 axes", type_H2, [](EquationNetwork&) { return N::observation({N::kAxisStation, 3}); }, {}},
+      {"V axes", type_V, [](EquationNetwork&) { return instrumented(N::observation({N::kAxisStation, 4}), false); },
+       {"zfA", "kfA", "hidxA"}},
+      {"H axes local", type_H,
+       [](EquationNetwork&) { return in_system(N::observation({N::kAxisStation, 5}), N::kSimilaritySystem); }, {}},
+      {"V axes local", type_V,
+       [](EquationNetwork&) {
+         return in_system(instrumented(N::observation({N::kAxisStation, 6}), false), N::kSimilaritySystem);
+       },
+       {"zfA", "kfA", "hidxA"}},
+      {"dCollimationAxisError", type_dCollimationAxisError,
+       [](EquationNetwork&) { return N::observation({N::kAxesA, N::kAxesB}); }, {}},
+      {"dTrunnionAxisError", type_dTrunnionAxisError,
+       [](EquationNetwork&) { return N::observation({N::kAxesA, N::kAxesB}); }, {}},
+      {"dVerticalEccentricityError", type_dVerticalEccentricityError,
+       [](EquationNetwork&) { return N::observation({N::kAxesA, N::kAxesB}); }, {}},
+      {"dCircleScaleEccentricityMax", type_dCircleScaleEccentricityMax,
+       [](EquationNetwork&) { return N::observation({N::kAxesA, N::kAxesB}); }, {}},
+      {"dCircleScaleEccentricityDir", type_dCircleScaleEccentricityDir,
+       [](EquationNetwork&) { return N::observation({N::kAxesA, N::kAxesB}); }, {}},
+      // --- end of axis errors
       {"b P re", type_b, [](EquationNetwork&) { return observed_unknown(0, 1, 2); }, {}},
       {"b H", type_b, [](EquationNetwork&) { return observed_unknown(1, 0, 2); }, {}},
       {"b K z", type_b, [](EquationNetwork&) { return observed_unknown(2, 2, 5); }, {}},

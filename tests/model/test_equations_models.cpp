@@ -1,6 +1,6 @@
 // The a-priori standard-deviation models, the condition functions on hand-derived examples,
 // the edge cases of single equations, and the runs they end: missing points (11, 12,
-// 53), too few area corners (59), variants computed elsewhere (unnumbered, exit code 1).
+// 53), too few area corners (59), a missing axis-error set (17) or local system (197).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -275,10 +275,10 @@ TEST_F(EquationFailures, AreaNeedsThreeCorners) {
   EXPECT_EQ(exit_code_of([&] { run(type_F, observation(1, {head}, 0.0), m, s); }), 59);
 }
 
-// Axis errors belong to a model computed elsewhere: the run ends (exit code 1) naming the type
-// instead of computing a wrong value. An observation in a local system without a
-// transformation of the system's name has nothing to map its points with (197).
-TEST_F(EquationFailures, VariantsNotComputedHereEndTheRun) {
+// A set-up that names an axis-error set which is not there ends the run (17) instead of
+// computing without its errors. An observation in a local system without a transformation of
+// the system's name has nothing to map its points with (197).
+TEST_F(EquationFailures, MissingSetsAndSystemsEndTheRun) {
   group(1, 0.001, 0.0, 0.0, 0, type_H);
   group(2, 0.001, 0.0, 0.0, 0, type_V);
   point(1, 0.0, 0.0);
@@ -291,8 +291,22 @@ TEST_F(EquationFailures, VariantsNotComputedHereEndTheRun) {
   ObservationRecord local = observation(1, {1, 2}, 0.0);
   local.system = 3;
   EXPECT_EQ(exit_code_of([&] { run(type_H, local, m, s); }), 197);
-  EXPECT_EQ(exit_code_of([&] { run(type_V, observation(2, {2, 2}, 100.0), m, s); }), 1);
-  EXPECT_NE(error_text().find("Messwerttyp V mit Achsfehlern"), std::string::npos);
+  EXPECT_EQ(exit_code_of([&] { run(type_V, observation(2, {2, 2}, 100.0), m, s); }), 17);
+  EXPECT_EQ(exit_code_of([&] { run(type_H, observation(1, {2, 2}, 0.0), m, s); }), 17);
+  EXPECT_NE(error_text().find("E0017"), std::string::npos);
+  // With a set, a direction needs the zenith angle of its sight: a target without a height
+  // ends the run (12), while the same direction from a set-up without a set does not.
+  AxisErrorRecord& a = network_tables().ACHSFEHLER.record;
+  a = AxisErrorRecord{};
+  a.name = 5, a.count = 2;
+  for (int& u : a.unknown) u = -1;
+  table_insert_id(network_tables().ACHSFEHLER, 5);
+  station(3, 1, 0.0, -1, 5);
+  point(3, 50.0, 50.0);
+  run(type_H, observation(1, {1, 3}, 50.0), m, s);
+  EXPECT_NEAR(m, 0.0, 1e-12);
+  EXPECT_EQ(exit_code_of([&] { run(type_H, observation(1, {3, 3}, 50.0), m, s); }), 12);
+  EXPECT_NE(error_text().find("E0012"), std::string::npos);
 }
 
 // --- condition functions ------------------------------------------------------------------------
