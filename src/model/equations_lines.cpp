@@ -4,6 +4,7 @@
 #include "model/equations_lines.h"
 
 #include <cmath>
+#include <string>
 
 #include "base/messages.h"
 #include "model/equations_terrestrial.h"
@@ -25,8 +26,12 @@ MeasurementLineRecord find_line(const EquationContext& context, const Observatio
 // partial of the component is divided by it.
 double direction_length(const EquationContext& context, int type, const PointRecord& P, const PointRecord& Q) {
   const double L = std::hypot(Q.north - P.north, Q.east - P.east);
-  if (L == 0.0)
-    fatal(227, observation_type(type).code, point_name(context.tables, P.id), point_name(context.tables, Q.id));
+  if (L == 0.0) {
+    // Both names come out of the one name buffer: the first is copied before the second.
+    const std::string first = point_name(context.tables, P.id);
+    const std::string second = point_name(context.tables, Q.id);
+    fatal(227, observation_type(type).code, first.c_str(), second.c_str());
+  }
   return L;
 }
 
