@@ -27,27 +27,43 @@ struct Point2 {
   double north, east;
 };
 
-// The adjusted 2D points of a run, by name.
-std::map<std::string, Point2> adjusted_points(const std::string& input, int& exit_code, std::string& errors) {
+// What a run leaves: the 2D points and parameters by name, s0 and the residuals by row.
+struct Survey {
+  int exit_code = -1;
+  std::string errors;
   std::map<std::string, Point2> points;
+  std::map<std::string, double> parameters;
+  double s0 = 0.0;
+  std::vector<double> residuals;
+};
+
+Survey adjust(const std::string& input) {
+  Survey a;
   testing::StageRun run = testing::run_stages(input, {"-v", "-a", "-i10", "-I,1e-20"}, [&](Run& current) {
     NetworkTables& t = current.tables;
     table_for_each(t.PUNKT, [&] {
       const PointRecord p = t.PUNKT.record;
-      points[point_name(t, p.id)] = {p.north, p.east};
+      a.points[point_name(t, p.id)] = {p.north, p.east};
     });
+    table_for_each(t.PARAM, [&] {
+      const ParameterRecord p = t.PARAM.record;
+      a.parameters[parameter_name(t, p.name)] = p.value[0];
+    });
+    table_for_each(t.MWERT, [&] {
+      const ObservationRecord& o = t.MWERT.record;
+      if (!o.inactive && o.eliminated == 0) a.residuals.push_back(o.residual);
+    });
+    a.s0 = current.engine.sigma0_hat;
   });
-  exit_code = run.exit_code;
-  errors = run.error_file;
-  return points;
+  a.exit_code = run.exit_code;
+  a.errors = run.error_file;
+  return a;
 }
 
 TEST(MeasurementLineSurvey, GivesTheHandDerivedCoordinates) {
-  int exit_code = -1;
-  std::string errors;
-  std::map<std::string, Point2> p =
-      adjusted_points(std::string(QUAVI_EXAMPLES) + "/messlinie.mka", exit_code, errors);
-  ASSERT_EQ(exit_code, 0) << errors;
+  Survey a = adjust(std::string(QUAVI_EXAMPLES) + "/messlinie.mka");
+  ASSERT_EQ(a.exit_code, 0) << a.errors;
+  std::map<std::string, Point2>& p = a.points;
   const std::map<std::string, Point2> want = {
       {"F1", {5020.0, 2015.0}}, {"P1", {5012.8, 2024.6}}, {"F2", {5048.0, 2036.0}}, {"P2", {5052.8, 2029.6}}};
   for (const auto& [name, w] : want) {
@@ -57,6 +73,51 @@ TEST(MeasurementLineSurvey, GivesTheHandDerivedCoordinates) {
     EXPECT_NEAR(p[name].north, w.north, 1e-5) << name;
     EXPECT_NEAR(p[name].east, w.east, 1e-5) << name;
   }
+}
+
+// With errors of a few millimetres, an abscissa offset of 0.5 m and the line's scale m1 an
+// unknown (the tapes, which do not belong to the line, fix it): coordinates, scale, s0 and
+// residuals against the independent adjustment, whose output and command are in
+// data/messlinie_rauschen.expected.
+TEST(MeasurementLineSurvey, AgreesWithTheIndependentAdjustment) {
+  Survey a = adjust(std::string(QUAVI_EXPECTED) + "/messlinie_rauschen.mka");
+  ASSERT_EQ(a.exit_code, 0) << a.errors;
+  std::ifstream in(std::string(QUAVI_EXPECTED) + "/messlinie_rauschen.expected");
+  ASSERT_TRUE(in) << "messlinie_rauschen.expected";
+  int points = 0, residuals = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string what, name;
+    words >> what;
+    if (what == "point") {
+      Point2 w{};
+      words >> name >> w.north >> w.east;
+      ASSERT_TRUE(a.points.count(name)) << name;
+      // 0.01 mm, far below the survey's millimetres and far above either solution's rounding.
+      EXPECT_NEAR(a.points[name].north, w.north, 1e-5) << name;
+      EXPECT_NEAR(a.points[name].east, w.east, 1e-5) << name;
+      ++points;
+    } else if (what == "parameter") {
+      double w = 0.0;
+      words >> name >> w;
+      // 0.01 ppm: a scale error of 1e-8 moves a point 100 m out by 0.001 mm.
+      EXPECT_NEAR(a.parameters[name], w, 1e-8) << name;
+    } else if (what == "s0") {
+      double w = 0.0;
+      words >> w;
+      EXPECT_NEAR(a.s0, w, 1e-6 * w);
+    } else if (what == "residual") {
+      int row = 0;
+      double w = 0.0;
+      words >> row >> w;
+      ASSERT_LT(row, static_cast<int>(a.residuals.size()));
+      EXPECT_NEAR(a.residuals[row], w, 1e-6) << "residual of row " << row;  // 0.001 mm
+      ++residuals;
+    }
+  }
+  EXPECT_EQ(points, 4);
+  EXPECT_EQ(residuals, 13);
+  EXPECT_EQ(static_cast<int>(a.residuals.size()), 13);
 }
 
 }  // namespace
