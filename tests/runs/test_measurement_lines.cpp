@@ -120,5 +120,20 @@ TEST(MeasurementLineSurvey, AgreesWithTheIndependentAdjustment) {
   EXPECT_EQ(static_cast<int>(a.residuals.size()), 13);
 }
 
+// A line whose end point lies on its start point (two names, one position) gives the alignment
+// no direction: the adjustment ends with 227 at the alignment's line instead of dividing by 0.
+TEST(MeasurementLineSurvey, LineWithoutDirectionEndsTheRun) {
+  const std::string input = testing::scratch_dir("mlines_degenerate") + "/linie.mka";
+  testing::write_file(input,
+                      ".Unbekannte\nP A 00 100.0 100.0\nP E 00 100.0 100.0\nP F 11 100.0 120.0\n"
+                      "p m 0 1.0\n.End\ns Abszisse 0.005\ns Fluchtung 0.005\n"
+                      "L L1 A E m\nFusspunkt = F\nAbszisse 20.0\nFluchtung 0.0\n");
+  Survey a = adjust(input);
+  EXPECT_EQ(a.exit_code, 227) << a.errors;
+  EXPECT_NE(a.errors.find("E0227 : Fluchtung: Punkte 'A' und 'E' fallen zusammen, die Richtung ist unbestimmt in Zeile   12"),
+            std::string::npos)
+      << a.errors;
+}
+
 }  // namespace
 }  // namespace quavi
