@@ -37,9 +37,11 @@ struct Survey {
   std::vector<double> residuals;
 };
 
-Survey adjust(const std::string& input) {
+Survey adjust(const std::string& input, const std::vector<std::string>& extra = {}) {
   Survey a;
-  testing::StageRun run = testing::run_stages(input, {"-v", "-a", "-i10", "-I,1e-20"}, [&](Run& current) {
+  std::vector<std::string> options{"-v", "-a", "-i10", "-I,1e-20"};
+  options.insert(options.end(), extra.begin(), extra.end());
+  testing::StageRun run = testing::run_stages(input, options, [&](Run& current) {
     NetworkTables& t = current.tables;
     table_for_each(t.PUNKT, [&] {
       const PointRecord p = t.PUNKT.record;
@@ -79,8 +81,13 @@ TEST(MeasurementLineSurvey, GivesTheHandDerivedCoordinates) {
 // unknown (the tapes, which do not belong to the line, fix it): coordinates, scale, s0 and
 // residuals against the independent adjustment, whose output and command are in
 // data/messlinie_rauschen.expected.
-TEST(MeasurementLineSurvey, AgreesWithTheIndependentAdjustment) {
-  Survey a = adjust(std::string(QUAVI_EXPECTED) + "/messlinie_rauschen.mka");
+// The tables in memory, and on disk (-C1), where every look-up goes through the record files.
+class IndependentSurvey : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(IndependentSurvey, AgreesWithTheIndependentAdjustment) {
+  std::vector<std::string> extra;
+  if (*GetParam() != '\0') extra.push_back(GetParam());
+  Survey a = adjust(std::string(QUAVI_EXPECTED) + "/messlinie_rauschen.mka", extra);
   ASSERT_EQ(a.exit_code, 0) << a.errors;
   std::ifstream in(std::string(QUAVI_EXPECTED) + "/messlinie_rauschen.expected");
   ASSERT_TRUE(in) << "messlinie_rauschen.expected";
@@ -119,6 +126,9 @@ TEST(MeasurementLineSurvey, AgreesWithTheIndependentAdjustment) {
   EXPECT_EQ(residuals, 13);
   EXPECT_EQ(static_cast<int>(a.residuals.size()), 13);
 }
+
+INSTANTIATE_TEST_SUITE_P(Storage, IndependentSurvey, ::testing::Values("", "-C1"),
+                         [](const auto& info) { return std::string(*info.param == '\0' ? "memory" : "disk"); });
 
 // A line whose end point lies on its start point (two names, one position) gives the alignment
 // no direction: the adjustment ends with 227 at the alignment's line instead of dividing by 0.
