@@ -109,6 +109,8 @@ const std::vector<ErrorCase> kErrorCases = {
      "E0228 : Fluchtung ohne Messungslinie: vor der Beobachtung fehlt eine Zeile 'L' in Zeile    2 "},
     {"Strebe_without_line", {"Strebe P Q 3.0"}, 228,
      "E0228 : Strebe ohne Messungslinie: vor der Beobachtung fehlt eine Zeile 'L' in Zeile    1 "},
+    // The network scale "NETZ" names no parameter: a tape takes it as a distance does.
+    {"scale_setting_without_parameter_tape", {"Messband P Q 3.0"}, 9, "E0009 : Parameter NETZ unbekannt in Zeile    1 "},
     // --- end of measurement lines
     // Refused with exit code 1: impossible ellipsoids.
     {"ellipsoid_b_greater_a", {"e E 00 6356078.963 6377397.155"}, 1,
@@ -128,7 +130,7 @@ class RecordErrorTest : public RecordsTest, public ::testing::WithParamInterface
 
 TEST_P(RecordErrorTest, EndsTheRunWithItsMessage) {
   const ErrorCase& c = GetParam();
-  if (std::string(c.name) == "scale_setting_without_parameter")
+  if (std::string(c.name).rfind("scale_setting_without_parameter", 0) == 0)
     settings().scale_parameter = intern_parameter_name("NETZ");
   RunResult result = run_lines(c.lines);
   EXPECT_EQ(result.exit_code, c.exit_code) << result.error_file;
