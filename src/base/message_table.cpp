@@ -292,6 +292,15 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"Vorlage der 3D-Grafik '%s' weder im Arbeitsordner noch neben der Eingabedatei '%s' gefunden; examples/control.skel ist ein Beispiel", MessageKind::fatal},  // 219
     {"3D-Grafik: Ebene '%s' wird nicht vermascht (-tt): %s", MessageKind::warning},  // 220
     {"3D-Grafik: %s %g ist keine positive endliche Zahl, es gilt %g", MessageKind::warning},  // 221
+    {"", MessageKind::unused},  // 222 (reserved)
+    {"", MessageKind::unused},  // 223 (reserved)
+    {"", MessageKind::unused},  // 224 (reserved)
+    {"", MessageKind::unused},  // 225 (reserved)
+    // Measurement lines: a line without a direction, components whose direction points
+    // coincide, and line observations without a line.
+    {"Messungslinie '%s': Anfangs- und Endpunkt '%s' sind derselbe Punkt", MessageKind::fatal},  // 226
+    {"%s: Punkte '%s' und '%s' fallen zusammen, die Richtung ist unbestimmt", MessageKind::fatal},  // 227
+    {"%s ohne Messungslinie: vor der Beobachtung fehlt eine Zeile 'L'", MessageKind::fatal},  // 228
 };
 
 }  // namespace

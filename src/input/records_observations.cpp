@@ -97,6 +97,8 @@ ObservedUnknown read_names(Loading& load, FieldScanner& in, const std::string& f
     if (kind == name_current_photo) { o.names[i] = context.photo; continue; }
     if (kind == name_current_setup) { o.names[i] = context.setup; continue; }
     if (kind == name_current_line) {
+      // Without a line the observation would be stored with nothing to measure along.
+      if (context.measurement_line < 0) fatal(228, ot.code);
       o.names[i] = context.measurement_line;
       if (i + 1 < ot.name_count && kind_at(i + 1) == name_foot_point) o.names[++i] = load.settings.foot_point;
       continue;

@@ -235,6 +235,8 @@ void read_measurement_line(Loading& load, const std::string& rest) {
   in.number(length);
   check_value(length, ValueClass::length);
   warn_unread_text(in);
+  // The alignments along the line take its direction from start to end.
+  if (start == end) fatal(226, name.c_str(), start.c_str());
   NetworkTables& t = load.tables;
   MeasurementLineRecord r{parameter_name_id(load, name), point_name_id(load, start), point_name_id(load, end),
                           parameter_name_id(load, scale), length};

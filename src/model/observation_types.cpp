@@ -7,6 +7,7 @@
 #include "model/conditions.h"
 #include "model/equations_axes.h"
 #include "model/equations_coordinates.h"
+#include "model/equations_lines.h"
 #include "model/equations_shapes.h"
 #include "model/equations_terrestrial.h"
 #include "model/equations_transformed.h"
@@ -93,14 +94,14 @@ constexpr ObservationType kTypes[kObservationTypeCount] = {
     {"dVerticalEccentricityError", "%-1s", "deltaVerticalEccentricityError", "", "%12.6lf ", vertical_index_error_equation, 0x730000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 69
     {"dCircleScaleEccentricityMax", "%-1s", "dCircleScaleEccentricityMax", "", "%12.6lf ", circle_eccentricity_max_equation, 0x740000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 70
     {"dCircleScaleEccentricityDir", "%-1s", "dCircleScaleEccentricityDir", "", "%12.6lf ", circle_eccentricity_dir_equation, 0x750000, nullptr, false, 2, "55", 0, {kNoKey, kNoKey}},  // 71
-    {"Abszisse", "%-11s", "Abscissa", "Abzisse", "%12.4lf ", nullptr, 0x810000, nullptr, false, 2, "67", 2, {kFootPointKey, kScaleKey}},  // 72
-    {"Fluchtung", "%-11s", "Alignment", "Fluchtung", "%12.4lf ", nullptr, 0x820000, nullptr, false, 2, "67", 1, {kFootPointKey, kNoKey}},  // 73
-    {"Ordinate", "%-11s", "Ordinate", "Ordinate", "%12.4lf ", nullptr, 0x830000, nullptr, false, 3, "670", 2, {kFootPointKey, kScaleKey}},  // 74
-    {"Aufwinkeln", "%-11s", "AngleUp", "Aufwinkeln", "%12.4lf ", nullptr, 0x840000, nullptr, false, 3, "670", 1, {kFootPointKey, kNoKey}},  // 75
-    {"Strebe", "%-11s", "Bar", "Strebe", "%12.4lf ", nullptr, 0x850000, nullptr, false, 3, "600", 1, {kScaleKey, kNoKey}},  // 76
-    {"StrebePythagoras", "%-11s", "BarP", "StrebePythagoras", "%12.4lf ", nullptr, 0x860000, nullptr, false, 3, "670", 2, {kFootPointKey, kScaleKey}},  // 77
-    {"Messband", "%-11s", "Tape", "Messband", "%12.4lf ", nullptr, 0x870000, nullptr, false, 2, "00", 1, {kScaleKey, kNoKey}},  // 78
-    {"Parallele", "%-11s", "Parallel", "Parallele", "%12.4lf ", nullptr, 0x880000, nullptr, false, 4, "0000", 0, {kNoKey, kNoKey}},  // 79
+    {"Abszisse", "%-11s", "Abscissa", "Abzisse", "%12.4lf ", abscissa_equation, 0x810000, nullptr, false, 2, "67", 2, {kFootPointKey, kScaleKey}},  // 72
+    {"Fluchtung", "%-11s", "Alignment", "Fluchtung", "%12.4lf ", alignment_equation, 0x820000, nullptr, false, 2, "67", 1, {kFootPointKey, kNoKey}},  // 73
+    {"Ordinate", "%-11s", "Ordinate", "Ordinate", "%12.4lf ", ordinate_equation, 0x830000, nullptr, false, 3, "670", 2, {kFootPointKey, kScaleKey}},  // 74
+    {"Aufwinkeln", "%-11s", "AngleUp", "Aufwinkeln", "%12.4lf ", right_angle_equation, 0x840000, nullptr, false, 3, "670", 1, {kFootPointKey, kNoKey}},  // 75
+    {"Strebe", "%-11s", "Bar", "Strebe", "%12.4lf ", strut_equation, 0x850000, nullptr, false, 3, "600", 1, {kScaleKey, kNoKey}},  // 76
+    {"StrebePythagoras", "%-11s", "BarP", "StrebePythagoras", "%12.4lf ", strut_pythagoras_equation, 0x860000, nullptr, false, 3, "670", 2, {kFootPointKey, kScaleKey}},  // 77
+    {"Messband", "%-11s", "Tape", "Messband", "%12.4lf ", tape_equation, 0x870000, nullptr, false, 2, "00", 1, {kScaleKey, kNoKey}},  // 78
+    {"Parallele", "%-11s", "Parallel", "Parallele", "%12.4lf ", parallel_equation, 0x880000, nullptr, false, 4, "0000", 0, {kNoKey, kNoKey}},  // 79
 };
 
 constexpr UnitClass L = UnitClass::length;

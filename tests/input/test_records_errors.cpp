@@ -99,6 +99,19 @@ const std::vector<ErrorCase> kErrorCases = {
     // 17, the parameter looked up by its id.
     {"I_missing_rotation", {"I F1 CAM ROT"}, 17, "E0017 : Key=%d nicht in Database 'PARAM' gefunden in Zeile    1 ", "ROT"},
     {"L_missing_scale", {"L L1 A B SC"}, 17, "E0017 : Key=%d nicht in Database 'PARAM' gefunden in Zeile    1 ", "SC"},
+    // --- measurement lines: a line from a point to itself, and line observations read
+    // before any line (the alignment names only its foot point, the tape needs no line).
+    {"L_start_is_end", {"p SC 0 1.0", "L L1 A A SC"}, 226,
+     "E0226 : Messungslinie 'L1': Anfangs- und Endpunkt 'A' sind derselbe Punkt in Zeile    2 "},
+    {"Abszisse_without_line", {"Abszisse 10.0"}, 228,
+     "E0228 : Abszisse ohne Messungslinie: vor der Beobachtung fehlt eine Zeile 'L' in Zeile    1 "},
+    {"Fluchtung_without_line", {"P A 00 1.0 2.0", "Fluchtung 0.0"}, 228,
+     "E0228 : Fluchtung ohne Messungslinie: vor der Beobachtung fehlt eine Zeile 'L' in Zeile    2 "},
+    {"Strebe_without_line", {"Strebe P Q 3.0"}, 228,
+     "E0228 : Strebe ohne Messungslinie: vor der Beobachtung fehlt eine Zeile 'L' in Zeile    1 "},
+    // The network scale "NETZ" names no parameter: a tape takes it as a distance does.
+    {"scale_setting_without_parameter_tape", {"Messband P Q 3.0"}, 9, "E0009 : Parameter NETZ unbekannt in Zeile    1 "},
+    // --- end of measurement lines
     // Refused with exit code 1: impossible ellipsoids.
     {"ellipsoid_b_greater_a", {"e E 00 6356078.963 6377397.155"}, 1,
      "Error in Zeile 1   : Ellipsoid 'E': Halbachsen (a >= b > 0), Zonenbreite und Massstab (> 0) erwartet"},
@@ -117,7 +130,7 @@ class RecordErrorTest : public RecordsTest, public ::testing::WithParamInterface
 
 TEST_P(RecordErrorTest, EndsTheRunWithItsMessage) {
   const ErrorCase& c = GetParam();
-  if (std::string(c.name) == "scale_setting_without_parameter")
+  if (std::string(c.name).rfind("scale_setting_without_parameter", 0) == 0)
     settings().scale_parameter = intern_parameter_name("NETZ");
   RunResult result = run_lines(c.lines);
   EXPECT_EQ(result.exit_code, c.exit_code) << result.error_file;

@@ -403,5 +403,15 @@ TEST_F(RecordsTest, OutlierTuplesPerGroup) {
   EXPECT_EQ(observation(3).tuple, 2);
 }
 
+// --- measurement lines: the tape and the parallel belong to no line and are read without
+// one; a line observation after a line takes that line.
+TEST_F(RecordsTest, TapeAndParallelNeedNoLine) {
+  RunResult result = run_lines({"Messband P Q 3.0", "Parallele A B C D 0.0"});
+  ASSERT_EQ(result.exit_code, 0) << result.error_file;
+  EXPECT_EQ(observation(0).names[0], intern_point_name("P"));
+  EXPECT_EQ(observation(1).names[3], intern_point_name("D"));
+}
+// --- end of measurement lines
+
 }  // namespace
 }  // namespace quavi::testing

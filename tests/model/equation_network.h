@@ -53,6 +53,11 @@ class EquationNetwork {
   static constexpr int kSystem = 40;       // system and transformation name
   static constexpr int kLocalPoint = 41;   // in the system's own point table
   // --- end of shapes
+  // --- measurement lines: a line from point 1 to point 2 with an abscissa offset and a scale
+  // parameter of its own, every value an unknown.
+  static constexpr int kMeasurementLine = 0;
+  static constexpr int kLineScale = 50;
+  // --- end of measurement lines
 
   // `instruments`: distance-meter set and scale attached to the observations that take them.
   EquationNetwork(unsigned seed, bool nominal_cyclic) {
@@ -215,6 +220,7 @@ class EquationNetwork {
       table_insert_id(t.ELLI, kEllipsoid);
     }
     add_shapes(rng);
+    add_measurement_line();
 
     t.counters.unknowns = static_cast<int>(unknowns.size());
   }
@@ -376,6 +382,17 @@ class EquationNetwork {
     table_insert_id(t.STDPKTE, kAxisStation);
   }
   // --- end of axis errors
+  // --- measurement lines (see the constants above). The offset keeps the abscissa's length
+  // apart from the distance |F − A|, so that a partial taken from the one instead of the other
+  // shows.
+  void add_measurement_line() {
+    NetworkTables& t = network_tables();
+    add_parameter(kLineScale, "mL", 0.99997, 0.0, 1e-6);
+    MeasurementLineRecord& line = t.MESSLINIE.record;
+    line = MeasurementLineRecord{kLineScale, 1, 2, kLineScale, 37.5};
+    table_insert_id(t.MESSLINIE, kMeasurementLine);
+  }
+  // --- end of measurement lines
 
   static std::string name(const char* what, int id) { return std::string(what) + std::to_string(id); }
 

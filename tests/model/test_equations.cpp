@@ -50,6 +50,19 @@ ObservationRecord observed_unknown(int kind, int component, int id) {
   return N::observation({kind, component, id});
 }
 
+// --- measurement lines: a length observed with the network scale, and one observed with a
+// negative value (the test keeps the observed value's sign while it matches the computed one).
+ObservationRecord line_observation(std::initializer_list<int> names) {
+  ObservationRecord o = N::observation(names);
+  o.scale = N::kScale;
+  return o;
+}
+ObservationRecord negative(ObservationRecord o) {
+  o.value = -1.0;
+  return o;
+}
+// --- end of measurement lines
+
 const std::vector<EquationCase>& equation_cases() {
   static const std::vector<EquationCase> cases = {
       {"H", type_H, [](EquationNetwork&) { return N::observation({N::kStation, 2}); }, {}},
@@ -216,6 +229,23 @@ const std::vector<EquationCase>& equation_cases() {
       {"dNormale far", type_dNormale, [](EquationNetwork&) { return N::observation({N::kPlaneA, N::kPlaneFar}); }, {}},
       {"Kreis3D far", type_Kreis3D, [](EquationNetwork&) { return N::observation({N::kRadius, N::kPlaneFar, 5, 6}); },
        {}},
+      // --- measurement lines: the line from 1 to 2 (offset 37.5 m, its own scale mL); the
+      // length types also with the network scale m. Signed types observed negative take the
+      // sign of the observation.
+      {"Abszisse", type_Abszisse, [](EquationNetwork&) { return line_observation({N::kMeasurementLine, 3}); }, {}},
+      {"Abszisse negative", type_Abszisse,
+       [](EquationNetwork&) { return negative(line_observation({N::kMeasurementLine, 4})); }, {}},
+      {"Fluchtung", type_Fluchtung, [](EquationNetwork&) { return N::observation({N::kMeasurementLine, 3}); }, {}},
+      {"Ordinate", type_Ordinate, [](EquationNetwork&) { return line_observation({N::kMeasurementLine, 3, 4}); }, {}},
+      {"Ordinate negative", type_Ordinate,
+       [](EquationNetwork&) { return negative(line_observation({N::kMeasurementLine, 5, 6})); }, {}},
+      {"Aufwinkeln", type_Aufwinkeln, [](EquationNetwork&) { return N::observation({N::kMeasurementLine, 3, 4}); }, {}},
+      {"Strebe", type_Strebe, [](EquationNetwork&) { return line_observation({N::kMeasurementLine, 4, 5}); }, {}},
+      {"StrebePythagoras", type_StrebePythagoras,
+       [](EquationNetwork&) { return line_observation({N::kMeasurementLine, 3, 6}); }, {}},
+      {"Messband", type_Messband, [](EquationNetwork&) { return line_observation({5, 6}); }, {}},
+      {"Parallele", type_Parallele, [](EquationNetwork&) { return N::observation({1, 2, 4, 6}); }, {}},
+      // --- end of measurement lines
   };
   return cases;
 }

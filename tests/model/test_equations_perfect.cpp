@@ -107,6 +107,13 @@ ObservationRecord with_target_height(ObservationRecord o) {
   return o;
 }
 
+// --- measurement lines: a length observed with the network scale.
+ObservationRecord scaled(ObservationRecord o) {
+  o.scale = N::kScale;
+  return o;
+}
+// --- end of measurement lines
+
 TEST(Equations, PerfectObservationsHaveZeroMisclosure) {
   const PerfectCase cases[] = {
       {"H", type_H, N::observation({N::kStation, 4}), [](auto& v) { return mod400(bearing(v, 1, 4) - v("ori")); }},
@@ -187,6 +194,27 @@ TEST(Equations, PerfectObservationsHaveZeroMisclosure) {
        [](auto& v) { return projective(v, 5, false); }},
       {"dRe projective", type_dRe, in_system(N::observation({5, 2}), N::kProjectiveSystem),
        [](auto& v) { return projective(v, 2, false) - projective(v, 5, false); }},
+      // --- measurement lines: the line 1→2 with offset 37.5 m and scale mL; lengths observed
+      // with the network scale m. Components from bearings: across the line s·sin, along it
+      // s·cos of the angle between the line and the measured direction.
+      {"Abszisse", type_Abszisse, scaled(N::observation({N::kMeasurementLine, 3})),
+       [](auto& v) { return (horizontal(v, 1, 3) + 37.5) / (v("mL") * v("m")); }},
+      {"Abszisse negative", type_Abszisse, scaled(N::observation({N::kMeasurementLine, 4})),
+       [](auto& v) { return -(horizontal(v, 1, 4) + 37.5) / (v("mL") * v("m")); }},
+      {"Fluchtung", type_Fluchtung, N::observation({N::kMeasurementLine, 3}),
+       [](auto& v) { return horizontal(v, 1, 3) * std::sin((bearing(v, 1, 3) - bearing(v, 1, 2)) * M_PI / 200.0); }},
+      {"Ordinate", type_Ordinate, scaled(N::observation({N::kMeasurementLine, 3, 4})),
+       [](auto& v) { return horizontal(v, 3, 4) / (v("mL") * v("m")); }},
+      {"Aufwinkeln", type_Aufwinkeln, N::observation({N::kMeasurementLine, 3, 4}),
+       [](auto& v) { return horizontal(v, 3, 4) * std::cos((bearing(v, 3, 4) - bearing(v, 1, 3)) * M_PI / 200.0); }},
+      {"Strebe", type_Strebe, scaled(N::observation({N::kMeasurementLine, 4, 5})),
+       [](auto& v) { return horizontal(v, 4, 5) / (v("mL") * v("m")); }},
+      {"StrebePythagoras", type_StrebePythagoras, scaled(N::observation({N::kMeasurementLine, 3, 6})),
+       [](auto& v) { return horizontal(v, 3, 6) / (v("mL") * v("m")); }},
+      {"Messband", type_Messband, scaled(N::observation({5, 6})), [](auto& v) { return horizontal(v, 5, 6) / v("m"); }},
+      {"Parallele", type_Parallele, N::observation({1, 2, 4, 6}),
+       [](auto& v) { return horizontal(v, 6, 4) * std::sin((bearing(v, 6, 4) - bearing(v, 1, 2)) * M_PI / 200.0); }},
+      // --- end of measurement lines
   };
   for (unsigned seed : {21u, 22u}) {
     EquationNetwork net(seed, false);
