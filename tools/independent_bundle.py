@@ -41,7 +41,8 @@ Usage:
       writes a target field imaged by five photos from the true values below, with normal
       noise of NOISE (image units, mm) from numpy's generator with SEED (0 for exact
       observations, written with 12 decimals), start values off the true ones, and TYPE the
-      rotation type (0, 1 or 2, default 0).
+      rotation type (0, 1 or 2, default 0). Comment lines "; wahr C|R|P name values" give the
+      true camera values, rotations (gon) and coordinates (east, north, height).
 """
 import math
 import sys
@@ -297,6 +298,14 @@ def make(seed, noise, kind):
         rotations[name] = a
         w("p R%s 111 %.4f %.4f %.4f" % (name, a[0] / RHO + 0.4, a[1] / RHO - 0.3, a[2] / RHO + 0.5))
     w(".End")
+    # The true values, for the tests that must get them back.
+    w("; wahr C %s" % " ".join("%.12g" % v for v in CAMERA))
+    for name, centre, roll in STATIONS:
+        w("; wahr R R%s %s" % (name, " ".join("%.12f" % (v / RHO) for v in rotations[name])))
+        w("; wahr P %s %s" % (name, " ".join("%.12f" % v for v in centre)))
+    for name, P in field.items():
+        if name not in CONTROL:
+            w("; wahr P %s %s" % (name, " ".join("%.12f" % v for v in P)))
     w(".Beobachtungen")
     w("s px 0.002")
     w("s py 0.002")
