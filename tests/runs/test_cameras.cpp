@@ -2,14 +2,15 @@
 // control points) imaged by five photos of one camera. The networks in data/kamera_*.mka were
 // made by tools/independent_bundle.py from known orientations and camera values, which each
 // file states in its "; wahr" comment lines. Exact observations must give those values back
-// under each rotation type; noisy ones the tool's own adjustment (committed in
-// data/kamera_rauschen.expected with the command in its first line).
+// under each rotation type; noisy ones (and examples/kamera.mka) the tool's own adjustment
+// (committed in data/kamera_*.expected with the command in its first line).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,16 +163,27 @@ ToolResults read_tool_output(std::istream& in) {
   return r;
 }
 
+// A noisy network (in the source tree) and the tool's results for it (in data/).
+struct NoisyCase {
+  const char* network;
+  const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const NoisyCase& c) { return out << c.network; }
+
+class CameraWithNoise : public ::testing::TestWithParam<NoisyCase> {};
+
 // 2 µm of noise on every image coordinate: values, standard deviations and s0 agree with the
 // tool to 1e-6 of their size; a value near 0 (the middle photo's φ and κ) to 1e-6 of its
 // standard deviation.
-TEST(CameraWithNoise, AgreesWithTheIndependentAdjustment) {
-  std::ifstream committed(data("kamera_rauschen.expected"));
+TEST_P(CameraWithNoise, AgreesWithTheIndependentAdjustment) {
+  const std::string network = std::string(QUAVI_SOURCE) + "/" + GetParam().network;
+  std::ifstream committed(data(GetParam().expected));
   const ToolResults e = read_tool_output(committed);
   ASSERT_EQ(e.redundancy, 119);
   ASSERT_EQ(e.value.size(), 81u);  // 9 camera values, 5 rotations, 5 centres, 14 targets
-  const Truth names = read_truth(data("kamera_rauschen.mka"));
-  Adjusted a = adjust(data("kamera_rauschen.mka"), names);
+  const Truth names = read_truth(network);
+  Adjusted a = adjust(network, names);
   ASSERT_EQ(a.exit_code, 0) << a.errors;
   EXPECT_NEAR(a.s0, e.s0, 1e-6 * e.s0);
   int unknowns = 0;
@@ -187,11 +199,11 @@ TEST(CameraWithNoise, AgreesWithTheIndependentAdjustment) {
 
 // The committed results are what the tool gives today, to 1e-9 of their size (another numpy
 // may round the last digits differently).
-TEST(CameraWithNoise, ToolReproducesTheCommittedResults) {
+TEST_P(CameraWithNoise, ToolReproducesTheCommittedResults) {
   if (const std::string missing = testing::numpy_missing(); !missing.empty()) GTEST_SKIP() << missing;
-  const std::string committed = testing::read_file(data("kamera_rauschen.expected"));
+  const std::string committed = testing::read_file(data(GetParam().expected));
   const std::string first = committed.substr(0, committed.find('\n'));
-  ASSERT_EQ(first.rfind("# /usr/bin/python3 tools/independent_bundle.py adjust ", 0), 0u) << first;
+  ASSERT_EQ(first, std::string("# /usr/bin/python3 tools/independent_bundle.py adjust ") + GetParam().network);
   int status = 0;
   std::istringstream output(testing::rerun_first_line(QUAVI_SOURCE, first, status));
   ASSERT_EQ(status, 0);
@@ -205,6 +217,11 @@ TEST(CameraWithNoise, ToolReproducesTheCommittedResults) {
     EXPECT_NEAR(got.value.at(key).sd, w.sd, 1e-9 * w.sd) << key;
   }
 }
+
+// The test network and the example of examples/ (another seed of the same field).
+INSTANTIATE_TEST_SUITE_P(Networks, CameraWithNoise,
+                         ::testing::Values(NoisyCase{"tests/runs/data/kamera_rauschen.mka", "kamera_rauschen.expected"},
+                                           NoisyCase{"examples/kamera.mka", "kamera_beispiel.expected"}));
 
 }  // namespace
 }  // namespace quavi
