@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "model/equations_camera.h"
+#include "model/observation_types.h"
+#include "model/equation_network.h"
 
 namespace quavi {
 namespace {
@@ -93,6 +95,36 @@ TEST(Camera, ComparisonAnglesOfARotation) {
   EXPECT_NEAR(a[0], 0.6, 1e-11);
   EXPECT_NEAR(a[1], 1.0, 1e-12);
   EXPECT_NEAR(a[2], -0.2, 1e-11);
+}
+
+// The rotation differences as observations, in gon: identical rotations differ by 0; a photo
+// turned by 0.3 rad about the vertical (tilt exactly 0, azimuth from the trace) against one
+// not turned differs in azimuth by 0.3·200/π = 19.098593171027440 gon, in tilt and swing by 0.
+// The misclosure is observed − computed, not reduced.
+TEST(Camera, RotationDifferencesInGon) {
+  testing::EquationNetwork net(11, false);
+  auto set_rotation = [](int id, double a1, double a2, double a3) {
+    NetworkTables& t = testing::network_tables();
+    ASSERT_TRUE(table_find(t.PARAM, id));
+    t.PARAM.record.value[0] = a1, t.PARAM.record.value[1] = a2, t.PARAM.record.value[2] = a3;
+    table_put(t.PARAM);
+  };
+  auto misclosure = [&](int type, double observed) {
+    ObservationRecord o = testing::EquationNetwork::observation(
+        {testing::EquationNetwork::kPhotoRotation, testing::EquationNetwork::kPhotoRotationB});
+    o.value = observed;
+    net.clear_row();
+    observation_type(type).equation(net.context(), o, net.row);
+    return net.row.misclosure;
+  };
+  set_rotation(testing::EquationNetwork::kPhotoRotation, 0.2, 0.9, -0.4);
+  set_rotation(testing::EquationNetwork::kPhotoRotationB, 0.2, 0.9, -0.4);
+  for (int type : {type_dAzimuth, type_dTilt, type_dSwing}) EXPECT_NEAR(misclosure(type, 1.5), 1.5, 1e-12);
+  set_rotation(testing::EquationNetwork::kPhotoRotation, 0.0, 0.0, 0.0);
+  set_rotation(testing::EquationNetwork::kPhotoRotationB, 0.0, 0.0, 0.3);
+  EXPECT_NEAR(misclosure(type_dAzimuth, 20.0), 20.0 - 19.098593171027440, 1e-9);
+  EXPECT_NEAR(misclosure(type_dTilt, 0.0), 0.0, 1e-12);
+  EXPECT_NEAR(misclosure(type_dSwing, 0.0), 0.0, 1e-12);
 }
 
 }  // namespace
