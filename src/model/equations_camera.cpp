@@ -1,9 +1,11 @@
 // Image coordinates by the collinearity equations with a distortion model, and differences of
-// photo rotations. Both are differentiated numerically (five-point differences, geometry.h),
-// each family through its own cache of the last working vector and Jacobian; the partials of
-// the values the image coordinates are linear in are exact. A cache serves
-// "px" and "py" alike: the two coordinates of one image point share their working vector, so
-// the second of the pair reuses the Jacobian of the first.
+// photo rotations. The image coordinates are differentiated numerically (five-point
+// differences, geometry.h) in the points, angles and camera constants, and exactly in the
+// principal point and distortion coefficients, in which they are linear; the rotation
+// differences numerically in all six angles. Each family keeps its own cache of the last
+// working vector and Jacobian per rotation type. The cache serves "px" and "py" alike: the two
+// coordinates of one image point share their working vector, so the second of the pair reuses
+// the Jacobian of the first.
 #include "model/equations_camera.h"
 
 #include <cmath>
@@ -29,9 +31,9 @@ JacobianCache image_caches[3], rotation_caches[3];
 
 int cache_index(int rotation_type) { return rotation_type >= 0 && rotation_type < 3 ? rotation_type : 0; }
 
-// Steps of the working values: coordinates 1 mm, angles 1e-5 rad, camera constants 0.001 and
-// the principal point 1.0 (the image unit), on which the image coordinates depend linearly;
-// the distortion coefficients, which multiply powers of the image radius, 1e-6.
+// Steps of the working values: coordinates 1 mm, angles 1e-5 rad, camera constants 0.001 of
+// the image unit. The principal point (1.0) and the distortion coefficients (1e-6) carry steps
+// too, so that the working vector states every value alike, though their partials are exact.
 constexpr double kCoordinateStep = 0.001;
 constexpr double kConstantStep = 0.001;
 constexpr double kPrincipalPointStep = 1.0;
