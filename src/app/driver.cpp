@@ -250,7 +250,8 @@ void start_run(int argc, char** argv, RunInput& input) {
   // no approximate values.
   NetworkTables& tables = input.network.tables;
   if (o.simulate) {
-    simulate(tables, EquationContext{tables, input.network.settings.earth_radius});
+    simulate(tables, EquationContext{tables, input.network.settings.earth_radius, nullptr,
+                                     input.network.settings.rotation_matrix_type});
   } else if (o.approximate) {
     approximate(tables, {o.prefer_traverses, o.no_traverses, o.approx_p});
     if (o.free_network) copy_approximations_to_datum_references(tables);

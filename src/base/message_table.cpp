@@ -292,8 +292,9 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"Vorlage der 3D-Grafik '%s' weder im Arbeitsordner noch neben der Eingabedatei '%s' gefunden; examples/control.skel ist ein Beispiel", MessageKind::fatal},  // 219
     {"3D-Grafik: Ebene '%s' wird nicht vermascht (-tt): %s", MessageKind::warning},  // 220
     {"3D-Grafik: %s %g ist keine positive endliche Zahl, es gilt %g", MessageKind::warning},  // 221
-    {"", MessageKind::unused},  // 222 (reserved)
-    {"", MessageKind::unused},  // 223 (reserved)
+    // Photos and their image coordinates.
+    {"Kamera '%s' des Fotos '%s' ist unbekannt (C-Satz vor dem I-Satz)", MessageKind::fatal},  // 222
+    {"Bildkoordinate '%s' ohne Foto: vorher fehlt ein I-Satz", MessageKind::fatal},  // 223
     {"", MessageKind::unused},  // 224 (reserved)
     {"", MessageKind::unused},  // 225 (reserved)
     // Measurement lines: a line without a direction, components whose direction points

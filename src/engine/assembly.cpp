@@ -29,7 +29,8 @@ double value_of(const SPARSE& m, int32_t i, int32_t j) { return m.s_get(m, i, j)
 
 // What the equations read from the settings.
 EquationContext equation_context(Run& run) {
-  return EquationContext{run.tables, run.settings.earth_radius, &run.engine.sigma_depends_on_coordinates};
+  return EquationContext{run.tables, run.settings.earth_radius, &run.engine.sigma_depends_on_coordinates,
+                         run.settings.rotation_matrix_type};
 }
 
 // The row of observation `row` into A (u × n, stored transposed) and of condition `row` into

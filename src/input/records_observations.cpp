@@ -94,7 +94,11 @@ ObservedUnknown read_names(Loading& load, FieldScanner& in, const std::string& f
   ObservedUnknown observed{-1, -1};
   for (int i = 0; i < ot.name_count && i < 6; ++i) {
     char kind = kind_at(i);
-    if (kind == name_current_photo) { o.names[i] = context.photo; continue; }
+    if (kind == name_current_photo) {
+      if (context.photo < 0) fatal(223, ot.code);
+      o.names[i] = context.photo;
+      continue;
+    }
     if (kind == name_current_setup) { o.names[i] = context.setup; continue; }
     if (kind == name_current_line) {
       // Without a line the observation would be stored with nothing to measure along.

@@ -211,6 +211,9 @@ void read_photo(Loading& load, const std::string& rest) {
   NetworkTables& t = load.tables;
   PhotoRecord r{point_name_id(load, name), parameter_name_id(load, camera), parameter_name_id(load, rotation)};
   table_find_or_fail(t.PARAM, r.rotation);
+  // A camera named before it is defined would leave every image coordinate of the photo
+  // without its interior orientation.
+  if (!table_find(t.CAM, r.camera)) fatal(222, camera.c_str(), name.c_str());
   ParameterRecord& p = t.PARAM.record;
   // The angles are entered in gon; a rotation shared by several photos is converted once.
   if (p.kind != param_camerarot) {

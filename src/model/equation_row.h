@@ -19,6 +19,9 @@ struct EquationContext {
   // Raised by the accuracy models that depend on a length (sigma_models.h), which tells the
   // weight assembly to rebuild the weights in every iteration; nullptr when nobody asks.
   bool* sigmas_depend_on_coordinates = nullptr;
+  // The "RotationsMatrixTyp" setting (rotation.h): how the photos' three angles make their
+  // rotation matrix.
+  int rotation_matrix_type = 0;
 };
 
 // One row of the linearised system: ∂(computed)/∂(unknown) for the unknowns the row touches,

@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "model/conditions.h"
 #include "model/equations_axes.h"
+#include "model/equations_camera.h"
 #include "model/equations_coordinates.h"
 #include "model/equations_lines.h"
 #include "model/equations_shapes.h"
@@ -74,11 +75,11 @@ constexpr ObservationType kTypes[kObservationTypeCount] = {
     {"Superellipsoid", "%1s", "Superquadric", "", "%12.4lf ", superellipsoid_equation, 0xd000000, nullptr, false, 2, "10", 0, {kNoKey, kNoKey}},  // 49
     {"dNormale", "%-8s", "dNormale", "", "%12.5lf ", normal_angle_equation, 0xa000000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 50
     {"dEbene", "%-8s", "dPlane", "", "%12.4lf ", plane_distance_equation, 0xb000000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 51
-    {"px", "%-2s", "PixelX", "", "%12.6lf ", nullptr, 0x510000, nullptr, false, 2, "20", 0, {kNoKey, kNoKey}},  // 52
-    {"py", "%-2s", "PixelY", "", "%12.6lf ", nullptr, 0x520000, nullptr, false, 2, "20", 0, {kNoKey, kNoKey}},  // 53
-    {"dAzimuth", "%-1s", "deltaAzimuth", "", "%12.6lf ", nullptr, 0x530000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 54
-    {"dTilt", "%-1s", "deltaTilt", "", "%12.6lf ", nullptr, 0x540000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 55
-    {"dSwing", "%-1s", "deltaSwing", "", "%12.6lf ", nullptr, 0x550000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 56
+    {"px", "%-2s", "PixelX", "", "%12.6lf ", image_x_equation, 0x510000, nullptr, false, 2, "20", 0, {kNoKey, kNoKey}},  // 52
+    {"py", "%-2s", "PixelY", "", "%12.6lf ", image_y_equation, 0x520000, nullptr, false, 2, "20", 0, {kNoKey, kNoKey}},  // 53
+    {"dAzimuth", "%-1s", "deltaAzimuth", "", "%12.6lf ", azimuth_difference_equation, 0x530000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 54
+    {"dTilt", "%-1s", "deltaTilt", "", "%12.6lf ", tilt_difference_equation, 0x540000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 55
+    {"dSwing", "%-1s", "deltaSwing", "", "%12.6lf ", swing_difference_equation, 0x550000, nullptr, false, 2, "11", 0, {kNoKey, kNoKey}},  // 56
     {"Hexz", "%-3s", "HorizDirectionOffset", "Horizontalrichtung exzentrisch", "%13.5lf", eccentric_direction_equation, 0x1, "---------     ", false, 4, "3001", 0, {kNoKey, kNoKey}},  // 57
     {"Vexz", "%-3s", "VerticalAngleOffset", "Vertikalwinkel exzentrisch", "%13.5lf", eccentric_zenith_equation, 0x20, "    >         ", false, 4, "3001", 1, {kTargetHeightKey, kNoKey}},  // 58
     {"Dexz", "%-3s", "DistanceOffset", "Raumstrecke exzentrisch", "%12.4lf ", eccentric_distance_equation, 0x40, "    =         ", false, 4, "3001", 1, {kTargetHeightKey, kNoKey}},  // 59

@@ -124,6 +124,15 @@ const std::vector<ErrorCase> kErrorCases = {
      {"H " + std::string(100, 'x') + " 0 1.0"}, 169,
      "E0169 : Name 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' ist l\xE4nger als 32 "
      "Zeichen in Zeile    1 "},
+    // Photos and image coordinates: a camera must be defined before its photo, an image
+    // coordinate follows a photo.
+    {"I_unknown_camera", {"p ROT 000 0 0 0", "I F1 CAM ROT"}, 222,
+     "E0222 : Kamera 'CAM' des Fotos 'F1' ist unbekannt (C-Satz vor dem I-Satz) in Zeile    2 "},
+    {"px_before_any_photo", {"P Q 00 1.0 2.0", "px Q 0.5"}, 223,
+     "E0223 : Bildkoordinate 'px' ohne Foto: vorher fehlt ein I-Satz in Zeile    2 "},
+    {"py_before_any_photo", {"P Q 00 1.0 2.0", "py Q 0.5"}, 223,
+     "E0223 : Bildkoordinate 'py' ohne Foto: vorher fehlt ein I-Satz in Zeile    2 "},
+    // --- end of photos
 };
 
 class RecordErrorTest : public RecordsTest, public ::testing::WithParamInterface<ErrorCase> {};

@@ -13,6 +13,7 @@
 #include "input/settings.h"
 #include "refsys/projection.h"
 #include "model/equation_row.h"
+#include "model/rotation.h"
 #include "store/network_tables.h"
 #include "support/test_network.h"
 
@@ -58,6 +59,86 @@ class EquationNetwork {
   static constexpr int kMeasurementLine = 0;
   static constexpr int kLineScale = 50;
   // --- end of measurement lines
+  // --- cameras: a camera, two photo rotations, a target point and the projection centre of
+  // the photo, which aim_camera() places in front of the target for the rotation type in use.
+  static constexpr int kCamera = 30, kPhotoRotation = 31, kPhotoRotationB = 32;
+  static constexpr int kPhoto = 0;
+  static constexpr int kTarget = 8, kCentre = 9;
+
+  // The photo looks at the target along the third column of its rotation matrix
+  // R (of `type`), from 50 m away and somewhat aside, so that the target images about 240
+  // units off the principal point with a camera constant of 1200.
+  void aim_camera(int type) {
+    rotation_type = type;
+    NetworkTables& t = network_tables();
+    table_find(t.PARAM, kPhotoRotation);
+    double R[9];
+    rotation_matrix(type, t.PARAM.record.value, R);
+    table_find(t.PUNKT, kTarget);
+    const double target_east = t.PUNKT.record.east, target_north = t.PUNKT.record.north;
+    table_find(t.HOEHEN, kTarget);
+    const double target_height = t.HOEHEN.record.height;
+    // Lateral offset along the first and second columns.
+    const double e = target_east + 50.0 * R[2] + 9.0 * R[0] - 6.0 * R[1];
+    const double n = target_north + 50.0 * R[5] + 9.0 * R[3] - 6.0 * R[4];
+    const double h = target_height + 50.0 * R[8] + 9.0 * R[6] - 6.0 * R[7];
+    table_find(t.PUNKT, kCentre);
+    t.PUNKT.record.east = e, t.PUNKT.record.north = n;
+    table_put(t.PUNKT);
+    table_find(t.HOEHEN, kCentre);
+    t.HOEHEN.record.height = h;
+    table_put(t.HOEHEN);
+  }
+  int rotation_type = 0;  // the "RotationsMatrixTyp" the equations read
+
+  // The test steps of the camera values are sized so
+  // that each moves an image coordinate of ~300 units by about one unit or less: the
+  // distortion coefficients multiply r·u up to r⁴·u.
+  void add_cameras(std::mt19937& rng) {
+    NetworkTables& t = network_tables();
+    std::uniform_real_distribution<double> unit(-1.0, 1.0), tilt(0.5, 2.5);
+    for (int id : {kTarget, kCentre}) {
+      PointRecord& p = t.PUNKT.record;
+      p = PointRecord{};
+      p.id = id;
+      p.north = 5000.0 + 300.0 * unit(rng);
+      p.east = 3000.0 + 300.0 * unit(rng);
+      p.code = -1;
+      p.unknown[0] = add(name("x", id), t.PUNKT, id, offsetof(PointRecord, north), 1e-3);
+      p.unknown[1] = add(name("y", id), t.PUNKT, id, offsetof(PointRecord, east), 1e-3);
+      table_insert_id(t.PUNKT, id);
+      HeightRecord& h = t.HOEHEN.record;
+      h = HeightRecord{};
+      h.id = id;
+      h.height = 120.0 + 20.0 * unit(rng);
+      h.unknown[0] = add(name("H", id), t.HOEHEN, id, offsetof(HeightRecord, height), 1e-3);
+      h.unknown[1] = -1;
+      h.code = -1;
+      table_insert_id(t.HOEHEN, id);
+    }
+    // Angles that keep the tilt of every rotation type away from 0 and π and the azimuth and
+    // swing away from the cut at ±π, where the rotation differences jump.
+    add_shape_parameter(kPhotoRotation, "rotA", {1.5 * unit(rng), tilt(rng), 1.5 * unit(rng)}, 1e-5);
+    add_shape_parameter(kPhotoRotationB, "rotB", {1.5 * unit(rng), tilt(rng), 1.5 * unit(rng)}, 1e-5);
+
+    CameraRecord& c = t.CAM.record;
+    c = CameraRecord{};
+    c.name = kCamera;
+    const double values[12] = {1200.0 + 50.0 * unit(rng), 1.5 * unit(rng), 3.0 * unit(rng), 2.0 * unit(rng),
+                               2e-7 * unit(rng), 3e-10 * unit(rng), 1e-13 * unit(rng), 2e-16 * unit(rng),
+                               1e-6 * unit(rng), 2e-6 * unit(rng), 1e-4 * unit(rng), 2e-4 * unit(rng)};
+    const double steps[12] = {1e-3, 1e-3, 1e-2, 1e-2, 1e-5, 1e-8, 1e-10, 1e-12, 1e-6, 1e-6, 1e-3, 1e-3};
+    const char* names[12] = {"cx", "cy", "px0", "py0", "K1", "K2", "K3", "K4", "P1", "P2", "C1", "C2"};
+    for (int i = 0; i < 12; ++i) {
+      c.value[i] = c.value0[i] = values[i];
+      c.unknown[i] = add(names[i], t.CAM, kCamera, offsetof(CameraRecord, value) + i * sizeof(double), steps[i]);
+    }
+    table_insert_id(t.CAM, kCamera);
+    t.FOTO.record = PhotoRecord{kCentre, kCamera, kPhotoRotation};
+    table_insert_id(t.FOTO, kPhoto);
+    aim_camera(0);
+  }
+  // --- end of cameras
 
   // `instruments`: distance-meter set and scale attached to the observations that take them.
   EquationNetwork(unsigned seed, bool nominal_cyclic) {
@@ -221,12 +302,15 @@ class EquationNetwork {
     }
     add_shapes(rng);
     add_measurement_line();
+    add_cameras(rng);
 
     t.counters.unknowns = static_cast<int>(unknowns.size());
   }
   ~EquationNetwork() { close_network_tables(); }
 
-  EquationContext context() const { return EquationContext{network_tables(), settings().earth_radius}; }
+  EquationContext context() const {
+    return EquationContext{network_tables(), settings().earth_radius, nullptr, rotation_type};
+  }
   void clear_row() { row.clear(); }
   double partial(int unknown) const { return row.value(unknown); }
   double& value_of(const UnknownRef& u) {

@@ -246,6 +246,21 @@ const std::vector<EquationCase>& equation_cases() {
       {"Messband", type_Messband, [](EquationNetwork&) { return line_observation({5, 6}); }, {}},
       {"Parallele", type_Parallele, [](EquationNetwork&) { return N::observation({1, 2, 4, 6}); }, {}},
       // --- end of measurement lines
+      // Cameras: image coordinates of the target under each rotation type (the projection
+      // centre placed in front of the target for it), and the rotation differences of two
+      // photos' angles under two types.
+      {"px OmegaPhiKappa", type_px, [](EquationNetwork& net) { net.aim_camera(0); return N::observation({N::kPhoto, N::kTarget}); }, {}},
+      {"py OmegaPhiKappa", type_py, [](EquationNetwork& net) { net.aim_camera(0); return N::observation({N::kPhoto, N::kTarget}); }, {}},
+      {"px AzimuthTiltSwing", type_px, [](EquationNetwork& net) { net.aim_camera(1); return N::observation({N::kPhoto, N::kTarget}); }, {}},
+      {"py AzimuthTiltSwing", type_py, [](EquationNetwork& net) { net.aim_camera(1); return N::observation({N::kPhoto, N::kTarget}); }, {}},
+      {"px AxisAngle", type_px, [](EquationNetwork& net) { net.aim_camera(2); return N::observation({N::kPhoto, N::kTarget}); }, {}},
+      {"py AxisAngle", type_py, [](EquationNetwork& net) { net.aim_camera(2); return N::observation({N::kPhoto, N::kTarget}); }, {}},
+      {"dAzimuth", type_dAzimuth, [](EquationNetwork& net) { net.aim_camera(0); return N::observation({N::kPhotoRotation, N::kPhotoRotationB}); }, {}},
+      {"dTilt", type_dTilt, [](EquationNetwork& net) { net.aim_camera(0); return N::observation({N::kPhotoRotation, N::kPhotoRotationB}); }, {}},
+      {"dSwing", type_dSwing, [](EquationNetwork& net) { net.aim_camera(0); return N::observation({N::kPhotoRotation, N::kPhotoRotationB}); }, {}},
+      {"dAzimuth AzimuthTiltSwing", type_dAzimuth, [](EquationNetwork& net) { net.aim_camera(1); return N::observation({N::kPhotoRotation, N::kPhotoRotationB}); }, {}},
+      {"dSwing AxisAngle", type_dSwing, [](EquationNetwork& net) { net.aim_camera(2); return N::observation({N::kPhotoRotation, N::kPhotoRotationB}); }, {}},
+      // --- end of cameras
   };
   return cases;
 }

@@ -39,6 +39,11 @@ F = 1000.0  # the residual factor without -Y
 S = 10.0    # the symbol size without -Y
 
 
+# The reader links Coin, which keeps a few objects to the end of the process; in the sanitizer
+# build the leak check would report those as the reader's failure, though they are Coin's own.
+READER_ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+
+
 def need_reader(reader):
     if not reader or not os.path.exists(reader):
         print("SKIPPED: Coin not installed (package libcoin-dev): no VRML reader was built")
@@ -144,7 +149,7 @@ def check_readers(exe, source, reader):
                 files = wrl_files(folder)
                 if "toc.wrl" not in files or "kachsen.wrl" not in files:
                     problems.append("%s %s: no table of contents or axes layer" % (example, options))
-                r = subprocess.run([reader] + files, cwd=folder, capture_output=True, text=True)
+                r = subprocess.run([reader] + files, cwd=folder, capture_output=True, text=True, env=READER_ENV)
                 if r.returncode != 0:
                     problems.append("%s %s: Coin: %s" % (example, options, r.stdout + r.stderr))
                 for name in files:
@@ -378,7 +383,7 @@ def check_names(exe, source, reader):
         with open(os.path.join(folder, "namen.mka"), "w", encoding="latin-1") as f:
             f.write(text)
         scene_run(exe, source, folder, "namen.mka", ["-3"])
-        r = subprocess.run([reader] + wrl_files(folder), cwd=folder, capture_output=True, text=True)
+        r = subprocess.run([reader] + wrl_files(folder), cwd=folder, capture_output=True, text=True, env=READER_ENV)
         if r.returncode != 0:
             problems.append("Coin: " + r.stdout + r.stderr)
         labels = instances(read(os.path.join(folder, "pktnr.wrl")), "Punktnummer")
