@@ -259,6 +259,17 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// getline's buffer, freed however the reading ends: a fatal message from a line leaves the
+// loop by an exception.
+struct LineBuffer {
+  char* data = nullptr;
+  std::size_t capacity = 0;
+  LineBuffer() = default;
+  LineBuffer(const LineBuffer&) = delete;
+  LineBuffer& operator=(const LineBuffer&) = delete;
+  ~LineBuffer() { std::free(data); }
+};
+
 }  // namespace
 
 void fill_template(std::FILE* out, const TemplateOutput& definition, NetworkTables& tables,
@@ -266,12 +277,10 @@ void fill_template(std::FILE* out, const TemplateOutput& definition, NetworkTabl
   std::unique_ptr<std::FILE, FileCloser> in(open_checked(definition.template_name, "r"));
   TemplateFiller filler(out, definition, tables, scene);
   // Lines of any length, and bytes such as NUL, are taken as they are.
-  char* buffer = nullptr;
-  std::size_t capacity = 0;
+  LineBuffer buffer;
   long number = 0;
-  for (ssize_t length; (length = ::getline(&buffer, &capacity, in.get())) > 0;)
-    filler.line(std::string_view(buffer, static_cast<std::size_t>(length)), ++number);
-  std::free(buffer);
+  for (ssize_t length; (length = ::getline(&buffer.data, &buffer.capacity, in.get())) > 0;)
+    filler.line(std::string_view(buffer.data, static_cast<std::size_t>(length)), ++number);
   // A template that opens but cannot be read (a folder, a failing disk) would give an output
   // that looks complete.
   if (std::ferror(in.get())) fatal(28, definition.template_name.c_str(), std::strerror(errno));

@@ -420,7 +420,13 @@ TEST(ListFilesOfALargeNetwork, ComeFromTheSparseFactorWithoutADenseInverse) {
   ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testing::read_file(dir + "/quavi.err");
   const double dense_qxx_kib = 6000.0 * 6001.0 / 2.0 * 8.0 / 1024.0;
+#ifndef __SANITIZE_ADDRESS__
   EXPECT_LT(static_cast<double>(usage.ru_maxrss), 0.5 * dense_qxx_kib) << "KiB the run took at most";
+#else
+  // The address sanitizer's shadow memory and quarantine make the child's peak many times what
+  // the program itself holds; the normal build measures it.
+  (void)dense_qxx_kib;
+#endif
 
   // The covariance list: one row per coordinate unknown (1,998 new points), each with one
   // correlation per row so far, 100.0 last, all within ±100.
