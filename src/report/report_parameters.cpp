@@ -282,7 +282,10 @@ void report_distance_meter(const ReportWriter& w, const DistanceMeterRecord& d) 
   if (ppm) {
     shown[0] = (d.value[0] - 1.0) * 1e6;
     shown0[0] = (d.value0[0] - 1.0) * 1e6;
-    f.sd_factor[0] = f.change_factor[0] = 1e6;
+    // The values are in ppm already; only the standard deviation, taken from the cofactors,
+    // needs the factor.
+    f.sd_factor[0] = 1e6;
+    f.change_factor[0] = 1.0;
   }
   report_block(w, f, Block{"a", d.name, distance_meter_count(d), d.unknown, shown, shown0});
 }

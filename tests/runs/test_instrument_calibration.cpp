@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "engine/unknown_accuracy.h"
@@ -73,6 +74,25 @@ TEST(InstrumentCalibration, BaselineGivesAdditiveConstantAndScaleBack) {
   EXPECT_LT(std::fabs(k0 - 0.003), 2.0 * s_k0);
   EXPECT_LT(std::fabs(km - 1.000005), 2.0 * s_km);
   EXPECT_GT(s_k0, 0.0);
+}
+
+// The report's distance-meter block in ppm: the scale 1.000005549816 of the script's solution
+// is 5.5498 ppm, and its change from the approximate scale 1 the same 5.5498 ppm.
+TEST(InstrumentCalibration, ReportShowsTheScaleAndItsChangeInPpm) {
+  const testing::ReportRun run =
+      testing::run_with_report(std::string(QUAVI_EXAMPLES) + "/kalibrierung.mka", {"-a", "-i10"});
+  ASSERT_EQ(run.exit_code, 0) << run.errors;
+  const std::size_t block = run.report.find(";EDM-Parameter");
+  ASSERT_NE(block, std::string::npos) << run.report;
+  double value = 0.0, change = 0.0;
+  const std::size_t value_row = run.report.find("EDM ", block);
+  const std::size_t change_row = run.report.find(" @ ", block);
+  ASSERT_NE(value_row, std::string::npos);
+  ASSERT_NE(change_row, std::string::npos);
+  ASSERT_EQ(std::sscanf(run.report.c_str() + value_row, "EDM %lf", &value), 1);
+  ASSERT_EQ(std::sscanf(run.report.c_str() + change_row, " @ %lf", &change), 1);
+  EXPECT_NEAR(value, 5.549816, 1e-4);
+  EXPECT_NEAR(change, 5.549816, 1e-4);
 }
 
 // A set-up that names an axis-error set which is defined only later in the file.
