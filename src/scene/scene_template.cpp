@@ -1,77 +1,68 @@
 // The table of contents from the user's template.
 #include "scene/scene_template.h"
 
-#include <cstdarg>
 #include <cstring>
 
 #include "base/messages.h"
 #include "base/output_file.h"
 #include "base/util.h"
+#include "scene/vrml_text.h"
 
 namespace quavi {
 
 namespace {
 
-void print(std::FILE* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void print(std::FILE* out, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int written = std::vfprintf(out, format, args);
-  va_end(args);
-  check_written(out, written);
-}
-
 void write_sensors(std::FILE* out, const std::vector<SceneLayer>& layers, const SceneFrame& frame) {
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const int n = static_cast<int>(i);
-    print(out, "Transform { translation %f %f %f \n", 0.16, 0.11 - 0.01 * n, -0.3);
-    print(out, "  children [\n");
-    print(out, "    DEF SENSOR%d TouchSensor {}\n", n);
-    print(out, "    Kugel {col 0.3 0.1 0.3 rad 0.005}\n");
-    print(out, "    Transform { translation 0.008 -0.002 0.0 children [\n");
-    print(out, "    Shape { appearance Appearance {material Material { diffuseColor %s}} \n", label_colour(frame));
-    print(out, "      geometry  DEF SENSOR%dText Text {\n", n);
-    print(out, "        string \"%s\" fontStyle FontStyle {size 0.01}}} \n", vrml_string_text(layers[i].name).c_str());
-    print(out, "]}]}\n");
+    scene_print(out, "Transform { translation %f %f %f \n", 0.16, 0.11 - 0.01 * n, -0.3);
+    scene_print(out, "  children [\n");
+    scene_print(out, "    DEF SENSOR%d TouchSensor {}\n", n);
+    scene_print(out, "    Kugel {col 0.3 0.1 0.3 rad 0.005}\n");
+    scene_print(out, "    Transform { translation 0.008 -0.002 0.0 children [\n");
+    scene_print(out, "    Shape { appearance Appearance {material Material { diffuseColor %s}} \n", label_colour(frame));
+    scene_print(out, "      geometry  DEF SENSOR%dText Text {\n", n);
+    scene_print(out, "        string \"%s\" fontStyle FontStyle {size 0.01}}} \n", vrml_string_text(layers[i].name).c_str());
+    scene_print(out, "]}]}\n");
   }
 }
 
 void write_cycles(std::FILE* out, const std::vector<SceneLayer>& layers) {
   for (std::size_t i = 0; i < layers.size(); ++i) {
-    print(out, "DEF CYCLE%d Script {\n", static_cast<int>(i));
-    print(out, "   eventIn  SFTime  touchTime\n");
-    print(out, "   eventOut SFInt32 output\n");
+    scene_print(out, "DEF CYCLE%d Script {\n", static_cast<int>(i));
+    scene_print(out, "   eventIn  SFTime  touchTime\n");
+    scene_print(out, "   eventOut SFInt32 output\n");
     // view3dscene runs no JavaScript but a script language of its own: that comes first, and a
     // browser without it takes the JavaScript after it.
-    print(out, "   url [\"castlescript:\n");
-    print(out, "function initialize(time)\n");
-    print(out, "  output := -1\n");
-    print(out, "function touchTime(value, time)\n");
-    print(out, "  output := if(output = -1, 0, -1)\n");
-    print(out, "\", \"javascript:\n");
-    print(out, "      function initialize(){\n");
-    print(out, "         output = -1;\n");
-    print(out, "      }\n");
-    print(out, "      function touchTime(value, time) {\n");
-    print(out, "         if (output==-1) output = 0; else output = -1;\n");
-    print(out, "      }\"]}\n");
+    scene_print(out, "   url [\"castlescript:\n");
+    scene_print(out, "function initialize(time)\n");
+    scene_print(out, "  output := -1\n");
+    scene_print(out, "function touchTime(value, time)\n");
+    scene_print(out, "  output := if(output = -1, 0, -1)\n");
+    scene_print(out, "\", \"javascript:\n");
+    scene_print(out, "      function initialize(){\n");
+    scene_print(out, "         output = -1;\n");
+    scene_print(out, "      }\n");
+    scene_print(out, "      function touchTime(value, time) {\n");
+    scene_print(out, "         if (output==-1) output = 0; else output = -1;\n");
+    scene_print(out, "      }\"]}\n");
   }
 }
 
 void write_switches(std::FILE* out, const std::vector<SceneLayer>& layers, const SceneFrame& frame) {
   for (std::size_t i = 0; i < layers.size(); ++i) {
-    print(out, "DEF SWITCH%d Switch { whichChoice -1 choice [\n", static_cast<int>(i));
-    print(out, "  Transform { translation %s children [Inline{url [\"%s\"]}] }\n",
+    scene_print(out, "DEF SWITCH%d Switch { whichChoice -1 choice [\n", static_cast<int>(i));
+    scene_print(out, "  Transform { translation %s children [Inline{url [\"%s\"]}] }\n",
           frame.position(layers[i].offset).c_str(), vrml_string_text(layers[i].url).c_str());
-    print(out, "] }\n");
+    scene_print(out, "] }\n");
   }
 }
 
 void write_routes(std::FILE* out, const std::vector<SceneLayer>& layers) {
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const int n = static_cast<int>(i);
-    print(out, "ROUTE SENSOR%d.touchTime TO CYCLE%d.touchTime    \n", n, n);
-    print(out, "ROUTE CYCLE%d.output     TO SWITCH%d.whichChoice \n", n, n);
+    scene_print(out, "ROUTE SENSOR%d.touchTime TO CYCLE%d.touchTime    \n", n, n);
+    scene_print(out, "ROUTE CYCLE%d.output     TO SWITCH%d.whichChoice \n", n, n);
   }
 }
 
@@ -88,16 +79,16 @@ bool write_placeholder(std::FILE* out, const std::string& word, const std::vecto
       {"%VIEWPOINTORIZ", 0.0},  {"%VIEWPOINTORIW", 4.45}, {"%VIEWPOINTFOV", 2.094395}};
   for (const Number& number : kNumbers)
     if (word == number.word) {
-      print(out, "%lf ", number.value);
+      scene_print(out, "%lf ", number.value);
       return true;
     }
   if (word == "%BACKGROUND") write_background(out, frame);
-  else if (word == "%VIEWPOINTDESC") print(out, "\"Here\" ");
+  else if (word == "%VIEWPOINTDESC") scene_print(out, "\"Here\" ");
   else if (word == "%SENSOREN") write_sensors(out, layers, frame);
   else if (word == "%CYCLES") write_cycles(out, layers);
   else if (word == "%SWITCHES") write_switches(out, layers, frame);
   else if (word == "%ROUTES") write_routes(out, layers);
-  else if (word == "%TEXTCOLOR") print(out, "%s", label_colour(frame));
+  else if (word == "%TEXTCOLOR") scene_print(out, "%s", label_colour(frame));
   else return false;
   return true;
 }
@@ -152,8 +143,8 @@ void write_table_of_contents(std::FILE* out, const SceneTemplate& toc_template, 
                              const SceneFrame& frame) {
   for (const std::string& line : toc_template.lines) {
     for (const std::string& word : words_of(line))
-      if (!write_placeholder(out, word, layers, frame)) print(out, "%s ", word.c_str());
-    print(out, "\n");
+      if (!write_placeholder(out, word, layers, frame)) scene_print(out, "%s ", word.c_str());
+    scene_print(out, "\n");
   }
 }
 

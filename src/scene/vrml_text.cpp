@@ -15,14 +15,6 @@ namespace {
 // Every write of the scene goes through here, so that a full disk ends the run at once.
 void put(std::FILE* out, const char* text) { check_written(out, std::fputs(text, out)); }
 
-void print(std::FILE* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void print(std::FILE* out, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int written = std::vfprintf(out, format, args);
-  va_end(args);
-  check_written(out, written);
-}
 
 // The ramp of the observation lines and residual vectors, from red over blue and green to red.
 constexpr unsigned char kRamp[30][3] = {
@@ -35,7 +27,7 @@ constexpr unsigned char kRamp[30][3] = {
 // The body every prototype shares: the reduction, then the instance's own place.
 void write_proto_body_start(std::FILE* out, const SceneFrame& frame, bool ellipsoid) {
   put(out, "Transform {\n");
-  print(out, "  translation %s\n", frame.reduction().c_str());
+  scene_print(out, "  translation %s\n", frame.reduction().c_str());
   put(out, "  children[\n");
   put(out, "  Transform {\n");
   put(out, "    translation IS pos\n");
@@ -105,11 +97,19 @@ void write_viewpoint(std::FILE* out, const char* field_of_view, const char* desc
   put(out, "Viewpoint {\n");
   put(out, "position 0 0 10\n");
   put(out, "orientation 0 0 1 0\n");
-  print(out, "fieldOfView %s\n", field_of_view);
-  print(out, "description \"%s\"}\n", description);
+  scene_print(out, "fieldOfView %s\n", field_of_view);
+  scene_print(out, "description \"%s\"}\n", description);
 }
 
 }  // namespace
+
+void scene_print(std::FILE* out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int written = std::vfprintf(out, format, args);
+  va_end(args);
+  check_written(out, written);
+}
 
 std::string vrml_string_text(const std::string& latin1) {
   std::string text;
@@ -195,8 +195,8 @@ void write_layer_start(std::FILE* out, const SceneFrame& frame, int parts, const
     put(out, "#VRML V2.0 utf8\n");
     put(out, "\n");
     put(out, "# created by\n");
-    print(out, "# %8s%18s%26s\n", " Quavi ", version.c_str(), maker.c_str());
-    print(out, "# at %s", when.c_str());
+    scene_print(out, "# %8s%18s%26s\n", " Quavi ", version.c_str(), maker.c_str());
+    scene_print(out, "# at %s", when.c_str());
     put(out, "\n");
     write_viewpoint(out, "0.785398", "Normal 45");
     write_viewpoint(out, "0.523598", "Tele 30");
@@ -214,25 +214,25 @@ void write_layer_start(std::FILE* out, const SceneFrame& frame, int parts, const
 }
 
 void write_sphere(std::FILE* out, const SceneFrame& frame, const double* pos, double radius, const char* colour) {
-  print(out, "Kugel {pos %s rad %lf col %s}\n", frame.position(pos).c_str(), radius, colour);
+  scene_print(out, "Kugel {pos %s rad %lf col %s}\n", frame.position(pos).c_str(), radius, colour);
 }
 
 void write_box(std::FILE* out, const SceneFrame& frame, const double* pos, const double* half, const char* colour) {
   // A flat box keeps a thickness that a viewer can draw.
-  print(out, "Quader {pos %s size %lf %lf %lf col %s}\n", frame.position(pos).c_str(),
+  scene_print(out, "Quader {pos %s size %lf %lf %lf col %s}\n", frame.position(pos).c_str(),
         2.0 * half[0] * frame.scale[0] + 0.0001, 2.0 * half[2] * frame.scale[2] + 0.0001,
         2.0 * half[1] * frame.scale[1] + 0.0001, colour);
 }
 
 void write_label(std::FILE* out, const SceneFrame& frame, const double* pos, const std::string& text, double size,
                  const char* colour) {
-  print(out, "Punktnummer {pos %s string  \"%s\"  size %lf col %s}\n", frame.position(pos).c_str(),
+  scene_print(out, "Punktnummer {pos %s string  \"%s\"  size %lf col %s}\n", frame.position(pos).c_str(),
         vrml_string_text(text).c_str(), size, colour);
 }
 
 void write_ellipsoid(std::FILE* out, const SceneFrame& frame, const double* pos, const double* semi,
                      const double* rotation, const char* colour) {
-  print(out, "Ellipsoid {pos %s size %lf %lf %lf  rot %lf %lf %lf  %lf col %s transpy 0.25}\n",
+  scene_print(out, "Ellipsoid {pos %s size %lf %lf %lf  rot %lf %lf %lf  %lf col %s transpy 0.25}\n",
         frame.position(pos).c_str(), std::fabs(semi[0]) * frame.scale[0] + 0.0001,
         std::fabs(semi[2]) * frame.scale[2] + 0.0001, std::fabs(semi[1]) * frame.scale[1] + 0.0001, rotation[0],
         rotation[1], rotation[2], rotation[3], colour);
@@ -241,25 +241,25 @@ void write_ellipsoid(std::FILE* out, const SceneFrame& frame, const double* pos,
 void write_line_set(std::FILE* out, const SceneFrame& frame, const LineSet& lines,
                     const std::vector<std::string>& colours) {
   put(out, "Transform {\n");
-  print(out, "  translation %s\n", frame.reduction().c_str());
+  scene_print(out, "  translation %s\n", frame.reduction().c_str());
   put(out, "  children[\n");
   put(out, "Shape {\n");
-  print(out, "  appearance Appearance {material Material {diffuseColor %s}}\n", colours.front().c_str());
+  scene_print(out, "  appearance Appearance {material Material {diffuseColor %s}}\n", colours.front().c_str());
   put(out, "  geometry IndexedLineSet {\n");
   put(out, "    coord Coordinate {\n");
   put(out, "      point [\n");
-  for (const auto& v : lines.vertices) print(out, "%s\n", frame.position(v.data()).c_str());
+  for (const auto& v : lines.vertices) scene_print(out, "%s\n", frame.position(v.data()).c_str());
   put(out, "    ]}\n");
   put(out, "    coordIndex [\n");
-  for (const auto& s : lines.segments) print(out, "%d %d -1\n", s[0], s[1]);
+  for (const auto& s : lines.segments) scene_print(out, "%d %d -1\n", s[0], s[1]);
   put(out, "]\n");
   put(out, " colorPerVertex FALSE\n");
   put(out, " color Color { color [\n");
-  for (const std::string& c : colours) print(out, "%s ", c.c_str());
+  for (const std::string& c : colours) scene_print(out, "%s ", c.c_str());
   put(out, "]}\n");
   put(out, " colorIndex [\n");
   const std::size_t k = colours.size();
-  for (std::size_t i = 0; i < lines.segments.size(); ++i) print(out, "%1d ", static_cast<int>(i % k));
+  for (std::size_t i = 0; i < lines.segments.size(); ++i) scene_print(out, "%1d ", static_cast<int>(i % k));
   put(out, "]}}\n");
   put(out, "]}\n");
 }
@@ -267,23 +267,23 @@ void write_line_set(std::FILE* out, const SceneFrame& frame, const LineSet& line
 void write_vectors(std::FILE* out, const SceneFrame& frame, const std::vector<std::array<double, 3>>& starts,
                    const std::vector<std::array<double, 3>>& ends, const std::string& colour) {
   put(out, "Transform {\n");
-  print(out, "  translation %s\n", frame.reduction().c_str());
+  scene_print(out, "  translation %s\n", frame.reduction().c_str());
   put(out, "  children[\n");
   put(out, "Shape {\n");
-  print(out, "  appearance Appearance {material Material {diffuseColor %s}}\n", colour.c_str());
+  scene_print(out, "  appearance Appearance {material Material {diffuseColor %s}}\n", colour.c_str());
   put(out, "  geometry IndexedLineSet {\n");
   put(out, "    coord Coordinate {\n");
   put(out, "      point [\n");
   for (std::size_t i = 0; i < starts.size(); ++i) {
-    print(out, "%s\n", frame.position(starts[i].data()).c_str());
-    print(out, "%s\n", frame.position(ends[i].data()).c_str());
+    scene_print(out, "%s\n", frame.position(starts[i].data()).c_str());
+    scene_print(out, "%s\n", frame.position(ends[i].data()).c_str());
   }
   put(out, "    ]}\n");
   put(out, "    coordIndex [\n");
-  for (std::size_t i = 0; i < starts.size(); ++i) print(out, "%d %d -1\n", static_cast<int>(2 * i), static_cast<int>(2 * i + 1));
+  for (std::size_t i = 0; i < starts.size(); ++i) scene_print(out, "%d %d -1\n", static_cast<int>(2 * i), static_cast<int>(2 * i + 1));
   put(out, "]\n");
   put(out, " colorPerVertex FALSE\n");
-  print(out, " color Color{color %s}\n", colour.c_str());
+  scene_print(out, " color Color{color %s}\n", colour.c_str());
   put(out, " colorIndex [\n");
   for (std::size_t i = 0; i < starts.size(); ++i) put(out, "0 ");
   put(out, "]}}\n");
@@ -299,20 +299,20 @@ void write_face_set(std::FILE* out, const SceneFrame& frame, const std::vector<s
   for (int& k : number)
     if (k == 0) k = next++;
   put(out, "Transform {\n");
-  print(out, "  translation %s\n", frame.reduction().c_str());
+  scene_print(out, "  translation %s\n", frame.reduction().c_str());
   put(out, "  children[\n");
   put(out, "Shape {\n");
-  print(out, "  appearance Appearance {material Material {diffuseColor %s transparency %lf }}\n", colour, transparency);
+  scene_print(out, "  appearance Appearance {material Material {diffuseColor %s transparency %lf }}\n", colour, transparency);
   put(out, "  geometry IndexedFaceSet {\n");
   put(out, "    coord Coordinate {\n");
   put(out, "      point [\n");
   for (std::size_t i = 0; i < vertices.size(); ++i)
-    if (number[i] >= 0) print(out, "%s\n", frame.position(vertices[i].data()).c_str());
+    if (number[i] >= 0) scene_print(out, "%s\n", frame.position(vertices[i].data()).c_str());
   put(out, "    ]}\n");
   put(out, "    coordIndex [\n");
   for (const auto& t : triangles) {
     const int a = number[t[0]], b = number[t[1]], c = number[t[2]];
-    print(out, "%d %d %d -1 %d %d %d -1\n", a, b, c, c, b, a);
+    scene_print(out, "%d %d %d -1 %d %d %d -1\n", a, b, c, c, b, a);
   }
   put(out, "]}}\n");
   put(out, "]}\n");

@@ -14,6 +14,9 @@ namespace quavi {
 // A name of the tables (ISO 8859-1 bytes) as the inside of a VRML string: UTF-8, as the
 // header "#VRML V2.0 utf8" promises, with '"' and '\' escaped by a backslash. Control bytes
 // (below 0x20 and 0x7F) become '?': a string may not break its line.
+// printf into a scene file; a write that fails (a full disk) ends the run at once.
+void scene_print(std::FILE* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 std::string vrml_string_text(const std::string& latin1);
 
 // A name of the tables made fit for a file name that the scene's table of contents also
