@@ -63,6 +63,13 @@ void add_partials(EquationRow& row, int n, const int* unknown, const double* J);
 // √(u² + v²) − a, and when the quartic yields no usable real root it falls back to
 // ellipse_signed_distance_search.
 double ellipse_signed_distance(double a, double b, double u, double v);
+// The same distance with the foot point (u, v) on the ellipse it is measured to, for drawing
+// the residual along the ellipse's normal.
+struct EllipseFoot {
+  double u = 0.0, v = 0.0;  // in the ellipse's frame
+  double distance = 0.0;    // signed, negative inside
+};
+EllipseFoot ellipse_foot_point(double a, double b, double u, double v);
 // The same distance by a search over the ellipse's parameter angle (sampling, then golden
 // section on the bracketing interval): slower, but needs no roots.
 double ellipse_signed_distance_search(double a, double b, double u, double v);

@@ -241,12 +241,10 @@ bool inside_ellipse(double a, double b, double u, double v) {
   return std::sqrt(u * u / (a * a) + v * v / (b * b)) < 1.0;
 }
 
-}  // namespace
-
 // The squared distance to (a·cos t, b·sin t) has at most four stationary points in t; 720
 // samples separate them for any ratio of axes a survey meets, and the golden section then
 // narrows the best bracket to rounding.
-double ellipse_signed_distance_search(double a, double b, double u, double v) {
+double search_with_angle(double a, double b, double u, double v, double& t_foot) {
   constexpr int kSamples = 720;
   const double step = kTwoPi / kSamples;
   int best = 0;
@@ -271,15 +269,31 @@ double ellipse_signed_distance_search(double a, double b, double u, double v) {
     }
   }
   const double distance = std::sqrt(std::fmin(std::fmin(f1, f2), best_value));
+  t_foot = f1 < f2 ? t1 : t2;
+  if (!(std::fmin(f1, f2) < best_value)) t_foot = best * step;
   return inside_ellipse(a, b, u, v) ? -distance : distance;
+}
+
+}  // namespace
+
+double ellipse_signed_distance_search(double a, double b, double u, double v) {
+  double t = 0.0;
+  return search_with_angle(a, b, u, v, t);
 }
 
 // Foot points (x, y) of the normals through (u, v): x solves the quartic of the normal
 // condition (u − x)·y/B = (v − y)·x/A on x²/A + y²/B = 1, and y = −v·B·x/((x − u)·A − B·x).
 // Where that quotient is 0/0 (the point on an axis, where a root lies at x = 0 or at
 // x = A·u/D) the foot lies on the ellipse above or below x, on the side of v.
-double ellipse_signed_distance(double a, double b, double u, double v) {
-  if (std::fabs(a - b) < 1e-6) return std::hypot(u, v) - a;
+EllipseFoot ellipse_foot_point(double a, double b, double u, double v) {
+  EllipseFoot foot;
+  if (std::fabs(a - b) < 1e-6) {
+    // The circle's foot lies on the ray from the centre (any, for the centre itself).
+    const double t = (u == 0.0 && v == 0.0) ? 0.0 : std::atan2(v, u);
+    foot.u = a * std::cos(t), foot.v = b * std::sin(t);
+    foot.distance = std::hypot(u, v) - a;
+    return foot;
+  }
   const double A = a * a, B = b * b, D = A - B;
   const double c3 = -2.0 * A * u / D;
   const double c2 = A * (B * v * v + A * u * u - D * D) / (D * D);
@@ -287,7 +301,22 @@ double ellipse_signed_distance(double a, double b, double u, double v) {
   const double c0 = -A * A * A * u * u / (D * D);
   std::complex<double> roots[4];
   const int real = solve_quartic(c3, c2, c1, c0, roots);
-  double best = std::numeric_limits<double>::infinity();
+  double best = std::numeric_limits<double>::infinity(), best_t = 0.0;
+  // Newton steps on ½·d/dt of the squared distance from the parameter angle t; every point of
+  // the ellipse is at least the distance away, so the smallest seen is kept.
+  const auto refine = [&](double t) {
+    for (int k = 0; k < 3; ++k) {
+      const double c = std::cos(t), s = std::sin(t);
+      const double distance = std::hypot(a * c - u, b * s - v);
+      if (distance < best) best = distance, best_t = t;
+      const double g = (B - A) * s * c + a * u * s - b * v * c;
+      const double dg = (B - A) * (c * c - s * s) + a * u * c + b * v * s;
+      if (!(dg != 0.0)) break;
+      t -= g / dg;
+    }
+    const double distance = std::hypot(a * std::cos(t) - u, b * std::sin(t) - v);
+    if (distance < best) best = distance, best_t = t;
+  };
   for (int i = 0; i < real; ++i) {
     const double x = roots[i].real();
     double y = -v * B * x / ((x - u) * A - B * x);
@@ -296,24 +325,23 @@ double ellipse_signed_distance(double a, double b, double u, double v) {
     // The quartic's roots come with errors of about 1e-9 m at hundreds of metres, and (x, y)
     // off the ellipse by that much puts it straight into the distance, and divided by the
     // difference step into the partials. Put the foot on the ellipse (its parameter angle t)
-    // and refine t by Newton steps on ½·d/dt of the squared distance; every point of the
-    // ellipse is at least the distance away, so the smallest seen is kept.
-    double t = std::atan2(y / b, x / a);
-    for (int k = 0; k < 3; ++k) {
-      const double c = std::cos(t), s = std::sin(t);
-      const double distance = std::hypot(a * c - u, b * s - v);
-      if (distance < best) best = distance;
-      const double g = (B - A) * s * c + a * u * s - b * v * c;
-      const double dg = (B - A) * (c * c - s * s) + a * u * c + b * v * s;
-      if (!(dg != 0.0)) break;
-      t -= g / dg;
-    }
-    const double distance = std::hypot(a * std::cos(t) - u, b * std::sin(t) - v);
-    if (distance < best) best = distance;
+    // and refine t.
+    refine(std::atan2(y / b, x / a));
   }
-  if (!std::isfinite(best)) return ellipse_signed_distance_search(a, b, u, v);
-  return inside_ellipse(a, b, u, v) ? -best : best;
+  // Within rounding of the minor axis (|u| far below the roots' errors) the quotient above
+  // turns the roots near x = 0 to the far side of the ellipse, and the near foot is missed;
+  // the point's own angle on the ellipse starts next to that foot.
+  if (std::isfinite(best)) refine(std::atan2(v / b, u / a));
+  if (std::isfinite(best)) {
+    foot.distance = inside_ellipse(a, b, u, v) ? -best : best;
+  } else {
+    foot.distance = search_with_angle(a, b, u, v, best_t);
+  }
+  foot.u = a * std::cos(best_t), foot.v = b * std::sin(best_t);
+  return foot;
 }
+
+double ellipse_signed_distance(double a, double b, double u, double v) { return ellipse_foot_point(a, b, u, v).distance; }
 
 // The ellipse parameter holds the semi-axes a, b and the rotation θ (radians since reading);
 // the centre and the point are (Rechtswert, Hochwert). The point is turned into the ellipse's

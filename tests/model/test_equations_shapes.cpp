@@ -122,6 +122,12 @@ const EllipseCase kEllipseCases[] = {
     {"minor axis inside", 5.0, 3.0, 0.0, -1.0, -2.0},
     {"centre", 5.0, 3.0, 0.0, 0.0, -3.0},
     {"vertex", 5.0, 3.0, -5.0, 0.0, 0.0},
+    // Within rounding of the minor axis (as a point on it comes out of the rotation into the
+    // ellipse's frame) the quartic's roots near x = 0 carry errors larger than u, and the
+    // foot-point quotient gives the far side of the ellipse.
+    {"next to the minor axis inside", 5.0, 3.0, 1e-12, -1.0, -2.0},
+    {"next to the minor axis outside", 5.0, 3.0, -3e-13, 7.0, 4.0},
+    {"next to the minor axis, 6 by 3", 6.0, 3.0, 1e-10, 2.8, -0.2},
 };
 
 TEST(ShapeEquations, EllipseDistanceByHand) {
