@@ -5,19 +5,35 @@
 #include <unordered_map>
 #include <utility>
 
+#include "model/equations_shapes.h"
 #include "model/observation_types.h"
 
 namespace quavi {
 
-std::vector<FittedCircle> fitted_circles(NetworkTables& t) {
+namespace {
+
+// The active observations of one type, in table order.
+std::vector<ObservationRecord> active_observations(NetworkTables& t, int type) {
   std::unordered_map<int, int> group_types;
   table_for_each(t.KLASS, [&] { group_types[t.KLASS.record.name] = t.KLASS.record.type; });
   std::vector<ObservationRecord> observations;
   table_for_each(t.MWERT, [&] {
     const ObservationRecord& o = t.MWERT.record;
     auto group = group_types.find(o.group);
-    if (!o.inactive && group != group_types.end() && group->second == type_Kreis) observations.push_back(o);
+    if (!o.inactive && group != group_types.end() && group->second == type) observations.push_back(o);
   });
+  return observations;
+}
+
+double gon_in_circle(double radians) {
+  const double gon = radians * 200.0 / M_PI;
+  return gon < 0.0 ? gon + 400.0 : gon;
+}
+
+}  // namespace
+
+std::vector<FittedCircle> fitted_circles(NetworkTables& t) {
+  const std::vector<ObservationRecord> observations = active_observations(t, type_Kreis);
   std::vector<FittedCircle> circles;
   std::map<std::pair<int, int>, std::size_t> index;  // (parameter, centre) -> circle
   for (const ObservationRecord& o : observations) {
@@ -52,6 +68,53 @@ std::vector<FittedCircle> fitted_circles(NetworkTables& t) {
     circle.points.push_back(p);
   }
   return circles;
+}
+
+std::vector<FittedEllipse> fitted_ellipses(NetworkTables& t) {
+  const std::vector<ObservationRecord> observations = active_observations(t, type_Ellipse);
+  std::vector<FittedEllipse> ellipses;
+  std::map<std::pair<int, int>, std::size_t> index;  // (parameter, centre) -> ellipse
+  for (const ObservationRecord& o : observations) {
+    // Names: ellipse parameter, centre, point.
+    const int parameter = o.names[0], centre = o.names[1], point = o.names[2];
+    auto found = index.find({parameter, centre});
+    if (found == index.end()) {
+      if (!table_find(t.PARAM, parameter)) continue;
+      table_get(t.PARAM);
+      FittedEllipse ellipse;
+      ellipse.parameter = parameter;
+      ellipse.centre = centre;
+      ellipse.a = t.PARAM.record.value[0];
+      ellipse.b = t.PARAM.record.value[1];
+      ellipse.theta = t.PARAM.record.value[2];
+      ellipse.azimuth = 0.5 * M_PI + ellipse.theta;
+      if (!table_find(t.PUNKT, centre)) continue;
+      table_get(t.PUNKT);
+      ellipse.north = t.PUNKT.record.north;
+      ellipse.east = t.PUNKT.record.east;
+      found = index.emplace(std::make_pair(parameter, centre), ellipses.size()).first;
+      ellipses.push_back(ellipse);
+    }
+    const FittedEllipse& e = ellipses[found->second];
+    if (!table_find(t.PUNKT, point)) continue;
+    table_get(t.PUNKT);
+    // Into the ellipse's frame as the equation turns it (u along a), and the foot back out.
+    const double d_east = t.PUNKT.record.east - e.east, d_north = t.PUNKT.record.north - e.north;
+    const double c = std::cos(e.theta), s = std::sin(e.theta);
+    const EllipseFoot foot = ellipse_foot_point(e.a, e.b, d_east * c - d_north * s, d_east * s + d_north * c);
+    EllipsePoint p;
+    p.point = point;
+    p.foot_east = e.east + foot.u * c + foot.v * s;
+    p.foot_north = e.north - foot.u * s + foot.v * c;
+    p.direction = gon_in_circle(std::atan2(p.foot_east - e.east, p.foot_north - e.north));
+    // The outward normal (u/a², v/b²) turned back the same way.
+    const double nu = foot.u / (e.a * e.a), nv = foot.v / (e.b * e.b);
+    p.normal = gon_in_circle(std::atan2(nu * c + nv * s, -nu * s + nv * c));
+    p.residual = foot.distance;
+    p.outlier = o.eliminated != 0;
+    ellipses[found->second].points.push_back(p);
+  }
+  return ellipses;
 }
 
 }  // namespace quavi

@@ -341,7 +341,9 @@ EllipseFoot ellipse_foot_point(double a, double b, double u, double v) {
   return foot;
 }
 
-double ellipse_signed_distance(double a, double b, double u, double v) { return ellipse_foot_point(a, b, u, v).distance; }
+double ellipse_signed_distance(double a, double b, double u, double v) {
+  return ellipse_foot_point(a, b, u, v).distance;
+}
 
 // The ellipse parameter holds the semi-axes a, b and the rotation θ (radians since reading);
 // the centre and the point are (Rechtswert, Hochwert). The point is turned into the ellipse's

@@ -133,6 +133,8 @@ bool NetworkPlot::collect() {
   collect_camera_directions();
   for (FittedCircle& c : fitted_circles(t_))
     if (selected({c.east, c.north})) circles_.push_back(std::move(c));
+  for (FittedEllipse& e : fitted_ellipses(t_))
+    if (selected({e.east, e.north})) ellipses_.push_back(std::move(e));
   return true;
 }
 
@@ -236,6 +238,16 @@ void NetworkPlot::draw(PlotCanvas& canvas, const PlotHeader& header, int format)
     box.add({c.east - c.radius, c.north - c.radius});
     box.add({c.east + c.radius, c.north + c.radius});
   }
+  for (const FittedEllipse& e : ellipses_) {
+    const double r = std::fmax(std::fabs(e.a), std::fabs(e.b));
+    box.add({e.east - r, e.north - r});
+    box.add({e.east + r, e.north + r});
+    for (const EllipsePoint& q : e.points) {
+      const double factor = q.outlier ? run_.plot.scale_outlier : run_.plot.scale_residual;
+      const double normal = q.normal * M_PI / 200.0, length = q.residual * factor * f_e_;
+      box.add({q.foot_east + length * std::sin(normal), q.foot_north + length * std::cos(normal)});
+    }
+  }
   if (adjusted_)
     for (const RelativeEllipse& e : relative) {
       const PlotPoint mid{e.midpoint[1], e.midpoint[0]};
@@ -336,6 +348,7 @@ void NetworkPlot::draw(PlotCanvas& canvas, const PlotHeader& header, int format)
   }
   draw_camera_directions(canvas, L);
   draw_circles(canvas);
+  draw_ellipses(canvas);
   canvas.close();
 }
 

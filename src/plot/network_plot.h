@@ -1,12 +1,16 @@
 // The 2D network plot: points with symbols and names, the observations between them with a
 // pattern per observation type, absolute and relative confidence ellipses, coordinate changes,
 // residual vectors of local coordinates, measurement lines, camera viewing directions, fitted
-// circles with their radial residuals, a legend with scale bars and coordinate axes, written
-// in the format of option -P into the file of option -p. Each fitted circle also writes
-// "quavi.kreis_<centre>_<radius>.residuum" (point name, direction in gon, radial residual in m).
+// circles with their radial residuals and fitted ellipses with theirs along the normal, a legend
+// with scale bars and coordinate axes, written in the format of option -P into the file of
+// option -p. Each fitted circle also writes "quavi.kreis_<centre>_<radius>.residuum" (point
+// name, direction in gon, radial residual in m), each fitted ellipse
+// "quavi.ellipse_<centre>_<parameter>.residuum" (point name, direction of the foot point and
+// azimuth of the normal there in gon, signed distance in m).
 //
-// It draws what the engine derived (ellipses, relative ellipses, circles, rotation forms,
-// adjusted and approximate coordinates, residuals); it computes only the page geometry.
+// It draws what the engine derived (ellipses, relative ellipses, circles, fitted ellipses,
+// rotation forms, adjusted and approximate coordinates, residuals); it computes only the page
+// geometry.
 #pragma once
 
 #include <string>

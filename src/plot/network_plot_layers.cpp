@@ -140,4 +140,47 @@ void NetworkPlot::draw_circles(PlotCanvas& canvas) {
   canvas.group_end();
 }
 
+// Each fitted ellipse with its semi-axes and the residuals of its points, drawn from the foot
+// point along the ellipse's normal at the ellipses' scale, so that at scale 1 a residual ends
+// in its point; the residuals also go into a file per ellipse (point name, direction of the foot
+// point from the centre and azimuth of the normal there in gon, signed distance in m).
+void NetworkPlot::draw_ellipses(PlotCanvas& canvas) {
+  if (ellipses_.empty()) return;
+  const double u = canvas.frame().u;
+  canvas.group_begin("Ellipsen");
+  for (const FittedEllipse& e : ellipses_) {
+    const std::string centre_name = point_name(t_, e.centre);
+    const std::string parameter = parameter_name(t_, e.parameter);
+    OutputFile file("quavi.ellipse_" + centre_name + "_" + parameter + ".residuum");
+    canvas.set_colour(4);
+    canvas.set_line_width(0.5);
+    const PlotPoint centre{e.east, e.north};
+    const double a = std::fabs(e.a), b = std::fabs(e.b);
+    canvas.ellipse(centre, b, a, e.azimuth, false);
+    const auto towards = [&](double azimuth, double length) {
+      return offset(centre, length * std::sin(azimuth), length * std::cos(azimuth));
+    };
+    // The b axis lies a right angle before the a axis (v = Δe·sin θ + Δn·cos θ).
+    const double b_azimuth = e.azimuth - 0.5 * M_PI;
+    char label[96];
+    std::snprintf(label, sizeof label, "A(%s)=%.4lf", parameter.c_str(), e.a);
+    canvas.text_with(towards(e.azimuth, a + u), label, 4, 10, 0.1);
+    std::snprintf(label, sizeof label, "B(%s)=%.4lf", parameter.c_str(), e.b);
+    canvas.text_with(towards(b_azimuth, b + u), label, 4, 10, 0.1);
+    canvas.line(centre, towards(e.azimuth, a));
+    canvas.line(centre, towards(b_azimuth, b));
+    for (const EllipsePoint& p : e.points) {
+      check_written(file.stream(), std::fprintf(file.stream(), "%s %lf %lf %lf\n", point_name(t_, p.point),
+                                                p.direction, p.normal, p.residual));
+      const double factor = p.outlier ? run_.plot.scale_outlier : run_.plot.scale_residual;
+      canvas.set_colour(p.outlier ? 5 : 4);
+      const PlotPoint foot{p.foot_east, p.foot_north};
+      const double normal = p.normal * M_PI / 200.0, length = p.residual * factor * f_e_;
+      canvas.line(foot, offset(foot, length * std::sin(normal), length * std::cos(normal)));
+    }
+    file.close();
+  }
+  canvas.group_end();
+}
+
 }  // namespace quavi::plot_internal

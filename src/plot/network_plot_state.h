@@ -63,6 +63,7 @@ class NetworkPlot {
   void collect_residual_vectors();
   void draw_observations(PlotCanvas& canvas, const std::map<std::pair<int, int>, PairFlags>& pairs);
   void draw_circles(PlotCanvas& canvas);
+  void draw_ellipses(PlotCanvas& canvas);
   void collect_measurement_lines();
   void collect_camera_directions();
   void draw_camera_directions(PlotCanvas& canvas, double L);
@@ -77,6 +78,7 @@ class NetworkPlot {
   std::map<std::pair<int, int>, PairFlags> pairs_[2];  // by outlier mark 0, 1
   std::vector<ResidualVector> residuals_;
   std::vector<FittedCircle> circles_;  // those whose centre is selected
+  std::vector<FittedEllipse> ellipses_;  // those whose centre is selected
   // Measurement-line observations between selected points: from, to (indices), and whether
   // the segment is dotted (abscissa, ordinate) or carries the bar pattern.
   struct LineSegment {
