@@ -12,7 +12,9 @@
   formats   EPS and SVG of the same run draw the same picture: as many lines, circles and
             ellipses, at the same places once each is mapped back into the network;
   odd       one point, points on one line, coordinates of 1e7 m, names with Latin-1 bytes and
-            & < > ", an empty selection: each a file the readers accept, or a clear message.
+            & < > ", an empty selection: each a file the readers accept, or a clear message; a
+            fitted circle and a fitted ellipse with their residual files against feet derived
+            by hand and by numpy, and their shapes and residual vectors on the page.
 
 Usage: plot_checks.py <check> <quavi executable> <source folder>
 Exit 77 (skipped) when a tool the check needs is not installed.
@@ -434,6 +436,7 @@ def odd(exe, source):
         on_circle = math.hypot(centres["A"][0] - centres["C"][0], centres["A"][1] - centres["C"][1])
         if math.hypot(cx - centres["C"][0], cy - centres["C"][1]) > 0.8 or abs(r - on_circle) > 0.8:
             problems.append("circle at (%.2f, %.2f) radius %.2f; C at %s, A %.2f from it" % (cx, cy, r, centres["C"], on_circle))
+        problems += fitted_ellipse(exe, folder)
         # Measurement line A-E with foot point F: the abscissa dotted from A to F, the ordinate
         # dotted from F to Q, the tape Q-R with the pattern "        |    ": a tick across the
         # line at 9/13 of the way from Q.
@@ -489,6 +492,141 @@ def odd(exe, source):
         code, text = run_quavi(exe, folder, "one_point.mka", ["-px.plt", "-Pdxf"])
         if code != 66 or "E0066 : Plot-Format 'dxf' unbekannt." not in text:
             problems.append("format dxf: exit %d\n%s" % (code, text))
+    return problems
+
+
+def ellipse_foot(a, b, u, v):
+    """Nearest point (parameter angle t) of the ellipse (a·cos t, b·sin t) to (u, v): the best of
+    400,000 points of the ellipse, refined by Newton steps on ½·d/dt of the squared distance."""
+    t = np.linspace(0.0, 2.0 * math.pi, 400000, endpoint=False)
+    t = float(t[np.argmin((a * np.cos(t) - u) ** 2 + (b * np.sin(t) - v) ** 2)])
+    for _ in range(20):
+        c, s = math.cos(t), math.sin(t)
+        g = -(a * c - u) * a * s + (b * s - v) * b * c
+        dg = a * a * s * s - (a * c - u) * a * c + b * b * c * c - (b * s - v) * b * s
+        t -= g / dg
+    return t
+
+
+def fitted_ellipse(exe, folder):
+    """An ellipse a = 6, b = 3, rotated by 30 gon, around C and five points given in its frame:
+    A at the end of the a axis, B 0.5 outside it, D 0.2 inside the end of the b axis, G and H
+    off the axes. The residual file against the feet computed here; the SVG ellipse, semi-axes
+    and residual vectors under the page mapping of the point symbols; ScaleResiduum doubling
+    the vectors."""
+    problems = []
+    a, b, theta = 6.0, 3.0, 30.0 * math.pi / 200.0
+    c, s = math.cos(theta), math.sin(theta)
+    frame = {"A": (6.0, 0.0), "B": (6.5, 0.0), "D": (0.0, 2.8), "G": (4.0, 3.0), "H": (-1.0, -3.5)}
+    text = ".Unbekannte\nP C 11 100.0 100.0\n"
+    for name, (u, v) in frame.items():  # (east, north) = (u·cos θ + v·sin θ, −u·sin θ + v·cos θ)
+        text += "P %s 00 %.10f %.10f\n" % (name, 100.0 - u * s + v * c, 100.0 + u * c + v * s)
+    text += "p E 111 6.0 3.0 30.0\n.End\ns Ellipse 0.001\n" + "".join("Ellipse E C %s 0.0\n" % n for n in frame)
+    with open(os.path.join(folder, "ellipse.mka"), "w") as f:
+        f.write(text)
+    with open(os.path.join(folder, "ellipse2.mka"), "w") as f:
+        f.write(text + ".Plot\nScaleResiduum = 2.0\n.End\n")
+    plot_in_every_format(exe, folder, "ellipse.mka", "ellipse", [], "ellipse", problems)
+    if problems:
+        return problems
+    # Expected per point: foot (east, north), direction of the foot and azimuth of the outward
+    # normal (u/a², v/b²) there in gon, signed distance.
+    points = input_points(os.path.join(folder, "ellipse.mka"))
+    gon = lambda de, dn: math.atan2(de, dn) * 200.0 / math.pi % 400.0
+    expected = {}
+    for name in frame:
+        de, dn = points[name][1] - 100.0, points[name][0] - 100.0
+        u, v = de * c - dn * s, de * s + dn * c
+        t = ellipse_foot(a, b, u, v)
+        fu, fv = a * math.cos(t), b * math.sin(t)
+        d = math.hypot(fu - u, fv - v) * (-1.0 if (u / a) ** 2 + (v / b) ** 2 < 1.0 else 1.0)
+        foot = (fu * c + fv * s, -fu * s + fv * c)
+        nu, nv = fu / a ** 2, fv / b ** 2
+        expected[name] = (foot, gon(*foot), gon(nu * c + nv * s, -nu * s + nv * c), d)
+    # By hand: B's foot is the a axis' end, its normal along that axis (100 + 30 gon); D's the
+    # b axis' end, normal 30 gon.
+    for name, direction, normal, d in (("B", 130.0, 130.0, 0.5), ("D", 30.0, 30.0, -0.2)):
+        e = expected[name]
+        if abs(e[1] - direction) > 1e-6 or abs(e[2] - normal) > 1e-6 or abs(e[3] - d) > 1e-9:
+            problems.append("independent feet disagree with the hand values for %s: %s" % (name, e))
+    lines = open(os.path.join(folder, "quavi.ellipse_C_E.residuum")).read().splitlines()
+    got = [line.split() for line in lines]
+    if [g[0] for g in got] != list(frame) or any(len(g) != 4 for g in got):
+        return problems + ["ellipse residual file:\n" + "\n".join(lines)]
+    for g in got:
+        e = expected[g[0]]
+        direction, normal, d = (float(x) for x in g[1:])
+        # The angles only where the foot is defined well (A lies on the ellipse: any normal is
+        # its own, but the foot is the point itself).
+        if abs(d - e[3]) > 2e-6 or abs((direction - e[1] + 200.0) % 400.0 - 200.0) > 2e-5 or \
+                abs((normal - e[2] + 200.0) % 400.0 - 200.0) > 2e-5:
+            problems.append("ellipse residual %s: got %s, expected %.6f %.6f %.6f" % (g[0], g[1:], e[1], e[2], e[3]))
+    # The page: x = x0 + k·east, y = y0 − k·north, from the symbols of C and A.
+    def page_vectors(stem):
+        svg = open(os.path.join(folder, stem + ".svg"), encoding="utf-8").read()
+        names = svg_names(svg)
+        at = {names[i]: xy for i, xy in svg_points(svg).items()}
+        k = math.hypot(at["A"][0] - at["C"][0], at["A"][1] - at["C"][1]) / 6.0
+        layer = svg[svg.rindex("<!-- Ellipsen -->"):]
+        layer = layer[:layer.find("<!-- ", 5) if layer.find("<!-- ", 5) > 0 else len(layer)]
+        return svg, at, k, layer
+    svg, at, k, layer = page_vectors("ellipse")
+    page = lambda east, north: (at["C"][0] + k * (east - 100.0), at["C"][1] - k * (north - 100.0))
+    for name in frame:
+        want = page(points[name][1], points[name][0])
+        if math.hypot(at[name][0] - want[0], at[name][1] - want[1]) > 0.8:
+            problems.append("ellipse page mapping: %s at %s, expected %s" % (name, at[name], want))
+    shapes = svg_ellipses(layer)
+    if len(shapes) != 1:
+        return problems + ["%d ellipses in the fitted ellipse layer" % len(shapes)]
+    cx, cy, rotation, rx, ry, filled = shapes[0]
+    # Unrotated, ry is the page's vertical; the a axis lies at azimuth 130 gon = 117 degrees.
+    if math.hypot(cx - at["C"][0], cy - at["C"][1]) > 0.8 or abs(rotation - 117.0) > 1e-3 or \
+            abs(ry - 6.0 * k) > 0.01 * ry or abs(rx - 3.0 * k) > 0.01 * rx or filled:
+        problems.append("fitted ellipse %s; C at %s, %.3f per metre" % (shapes[0], at["C"], k))
+    for label in ("A(E)=6.0000", "B(E)=3.0000"):
+        if ">%s</text>" % label not in layer:
+            problems.append("fitted ellipse layer lacks the text %s" % label)
+    drawn = svg_lines(layer)
+    axis_ends = [page(100.0 + r * math.sin(az), 100.0 + r * math.cos(az))
+                 for r, az in ((6.0, 130.0 * math.pi / 200.0), (3.0, 30.0 * math.pi / 200.0))]
+    for end in axis_ends:
+        if not any(math.hypot(l[0] - cx, l[1] - cy) < 0.8 and math.hypot(l[2] - end[0], l[3] - end[1]) < 0.8
+                   for l in drawn):
+            problems.append("fitted ellipse: no semi-axis from the centre to %s among %s" % (end, drawn))
+
+    # Each residual from its foot along ±normal (outwards when outside), as long as the
+    # distance times one factor for all points.
+    def residual_lengths(layer, at_foot):
+        lengths = {}
+        for name in ("B", "D", "G", "H"):
+            foot, _, normal, d = expected[name]
+            start = at_foot(*foot)
+            hit = [l for l in svg_lines(layer) if math.hypot(l[0] - start[0], l[1] - start[1]) < 0.8 and
+                   math.hypot(l[2] - l[0], l[3] - l[1]) > 2.0]
+            if len(hit) != 1:
+                problems.append("residual of %s: %d lines from its foot %s" % (name, len(hit), start))
+                continue
+            l = hit[0]
+            length = math.hypot(l[2] - l[0], l[3] - l[1])
+            want = (math.copysign(1.0, d) * math.sin(normal * math.pi / 200.0),
+                    -math.copysign(1.0, d) * math.cos(normal * math.pi / 200.0))
+            if ((l[2] - l[0]) * want[0] + (l[3] - l[1]) * want[1]) / length < 0.9999:
+                problems.append("residual of %s drawn towards %s, normal %.4f gon" % (name, l, normal))
+            lengths[name] = length / abs(d)
+        return lengths
+    lengths = residual_lengths(layer, lambda e, n: page(100.0 + e, 100.0 + n))
+    if lengths and max(lengths.values()) > 1.001 * min(lengths.values()):
+        problems.append("residual lengths per metre differ: %s" % lengths)
+    code, output = run_quavi(exe, folder, "ellipse2.mka", ["-pellipse2.svg", "-Psvg"])
+    if code != 0:
+        return problems + ["ellipse with ScaleResiduum 2: exit %d\n%s" % (code, output)]
+    _, at2, k2, layer2 = page_vectors("ellipse2")
+    doubled = residual_lengths(layer2, lambda e, n: (at2["C"][0] + k2 * e, at2["C"][1] - k2 * n))
+    for name in lengths:
+        if name in doubled and abs(doubled[name] / k2 - 2.0 * lengths[name] / k) > 1e-3 * lengths[name] / k:
+            problems.append("ScaleResiduum 2: %s %.4f per metre of the page, before %.4f" %
+                            (name, doubled[name] / k2, lengths[name] / k))
     return problems
 
 
