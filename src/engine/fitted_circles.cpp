@@ -107,8 +107,14 @@ std::vector<FittedEllipse> fitted_ellipses(NetworkTables& t) {
     p.foot_east = e.east + foot.u * c + foot.v * s;
     p.foot_north = e.north - foot.u * s + foot.v * c;
     p.direction = gon_in_circle(std::atan2(p.foot_east - e.east, p.foot_north - e.north));
-    // The outward normal (u/a², v/b²) turned back the same way.
-    const double nu = foot.u / (e.a * e.a), nv = foot.v / (e.b * e.b);
+    // The outward normal (u/a², v/b²) turned back the same way; an ellipse without area (a
+    // semi-axis 0) has none, and the residual then points from the foot to the point.
+    double nu = foot.u / (e.a * e.a), nv = foot.v / (e.b * e.b);
+    if (!std::isfinite(nu) || !std::isfinite(nv)) {
+      const double u = d_east * c - d_north * s, v = d_east * s + d_north * c;
+      nu = foot.distance != 0.0 ? (u - foot.u) / foot.distance : foot.u;
+      nv = foot.distance != 0.0 ? (v - foot.v) / foot.distance : foot.v;
+    }
     p.normal = gon_in_circle(std::atan2(nu * c + nv * s, -nu * s + nv * c));
     p.residual = foot.distance;
     p.outlier = o.eliminated != 0;

@@ -526,6 +526,14 @@ def fitted_ellipse(exe, folder):
         f.write(text)
     with open(os.path.join(folder, "ellipse2.mka"), "w") as f:
         f.write(text + ".Plot\nScaleResiduum = 2.0\n.End\n")
+    # An ellipse without area (b = 0, a segment) has no normal: still files the readers accept,
+    # and numbers in the residual file.
+    with open(os.path.join(folder, "segment.mka"), "w") as f:
+        f.write(text.replace("p E 111 6.0 3.0 30.0", "p E 111 6.0 0.0 30.0"))
+    plot_in_every_format(exe, folder, "segment.mka", "segment", [], "ellipse without area", problems)
+    residuals = open(os.path.join(folder, "quavi.ellipse_C_E.residuum")).read()
+    if re.search("nan|inf", residuals, re.I) or len(residuals.splitlines()) != len(frame):
+        problems.append("residual file of an ellipse without area:\n" + residuals)
     plot_in_every_format(exe, folder, "ellipse.mka", "ellipse", [], "ellipse", problems)
     if problems:
         return problems
