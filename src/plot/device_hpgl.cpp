@@ -1,5 +1,7 @@
 // HP-GL for pen plotters: pens are the colour indices, coordinates integer plotter units
-// (truncated), no ellipses, groups or fills; polygons are drawn as their edges.
+// (truncated), no groups or fills; polygons are drawn as their edges, ellipses as polygons of
+// 60 chords (a plotter has no ellipse command, and a plot without its ellipses would lose
+// what it is read for).
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -87,6 +89,30 @@ class HpglDevice : public PlotDevice {
     // length in common readers, which then warn about it.
     out.put("CI%d,6;", std::max(1, unit(frame.length(r))));
     out.put("\n");
+  }
+  void ellipse(PlotPoint c, double across, double along, double azimuth, bool) override {
+    constexpr int kChords = 60;
+    const double se = std::sin(azimuth), ce = std::cos(azimuth);
+    std::string path;
+    int first_x = 0, first_y = 0, last_x = 0, last_y = 0;
+    for (int k = 0; k <= kChords; ++k) {
+      const double t = 2.0 * M_PI * (k % kChords) / kChords;
+      const double a = along * std::cos(t), b = across * std::sin(t);
+      // Along the azimuth (east sin, north cos) and across it (east cos, north −sin).
+      const PlotPoint p{c.x + a * se + b * ce, c.y + a * ce - b * se};
+      const int px = x(p), py = y(p);
+      if (k == 0) {
+        first_x = last_x = px, first_y = last_y = py;
+        continue;
+      }
+      // A chord shorter than one plotter unit is no chord on the plotter.
+      if (px == last_x && py == last_y) continue;
+      path += (path.empty() ? "" : ",") + std::to_string(px) + "," + std::to_string(py);
+      last_x = px, last_y = py;
+    }
+    if (path.empty()) return;
+    out.put("PU%d,%d;", first_x, first_y);
+    out.write("PD" + path + ";\n");
   }
   void text(PlotPoint at, const std::string& text, const TextStyle& look) override {
     if (look.colour != colour_) out.put("SP%d;", look.colour);

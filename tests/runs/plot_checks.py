@@ -312,12 +312,25 @@ def formats(exe, source):
     with tempfile.TemporaryDirectory() as folder:
         name = "netz2d.mka"
         shutil.copy(os.path.join(source, "examples", name), folder)
-        for fmt in ("svg", "ps"):
+        for fmt in ("svg", "ps", "hpgl"):
             code, text = run_quavi(exe, folder, name, ["-a", "-i10", "-I,1e-20", "-pnetz." + fmt, "-P" + fmt])
             if code != 0:
                 return ["quavi %s exit %d\n%s" % (fmt, code, text)]
         svg = open(os.path.join(folder, "netz.svg"), encoding="utf-8").read()
         eps = open(os.path.join(folder, "netz.ps"), encoding="latin-1").read()
+        hpgl = open(os.path.join(folder, "netz.hpgl"), encoding="latin-1").read()
+    # HP-GL draws each ellipse as a closed path of 60 chords: as many as SVG has ellipses, of the
+    # same shape (the ratio of the axes, from the path's distances to its centroid).
+    paths = []
+    for m in re.finditer(r"PU(-?\d+),(-?\d+);PD([-\d,]+);", hpgl):
+        v = [int(t) for t in m.group(3).split(",")]
+        if len(v) >= 2 * 40:
+            xs, ys = np.array(v[0::2], float), np.array(v[1::2], float)
+            d = np.hypot(xs - xs.mean(), ys - ys.mean())
+            paths.append(d.min() / d.max())
+    shapes = sorted(e[3] / e[4] if e[3] < e[4] else e[4] / e[3] for e in svg_ellipses(svg[svg.index("<!-- Ellipsen -->"):]))
+    if len(paths) != len(shapes) or any(abs(a - b) > 0.01 for a, b in zip(sorted(paths), shapes)):
+        problems.append("HP-GL ellipses %s, SVG ellipses %s" % (sorted(paths), shapes))
     # The network from its first layer on; legend and axes are laid out for each page.
     svg = svg[svg.index("<!-- Ellipsen -->"):]
     eps = eps[:eps.index("%%Page: 1 1") + 12] + eps[eps.index("\n% Ellipsen\n"):]
