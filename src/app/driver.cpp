@@ -3,7 +3,6 @@
 // the `RunEnd` exception, caught here only, whose number becomes the exit code.
 #include "app/driver.h"
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -84,32 +83,6 @@ void load_stage(RunInput& input) {
   load_input(input.identity.input_name, input.network, input.covariance, input.options);
   input.state.io_microseconds += io.lap();
 }
-
-// Options whose stage this version does not have yet, with what they would do. Asking for one
-// ends the run before the input is read, so that no result pretends to include it; the
-// sub-options of the plot and the 3D scene are refused with them, since they steer nothing
-// else.
-struct UnbuiltOption {
-  char letter;
-  const char* what;
-};
-// Every stage is built now; the list stays so that a stage still to come is refused the same way.
-constexpr std::array<UnbuiltOption, 0> kUnbuiltOptions{};
-
-const char* unbuilt_option(char letter) {
-  for (const UnbuiltOption& option : kUnbuiltOptions)
-    if (option.letter == letter) return option.what;
-  return nullptr;
-}
-
-}  // namespace
-
-void refuse_unbuilt_options(const RunOptions& o) {
-  for (char letter : o.given)
-    if (const char* what = unbuilt_option(letter)) fatal(170, letter, what);
-}
-
-namespace {
 
 // Records that are not assembled as observations: function records and deleted observations.
 int not_assembled_records(const Run& run) { return run.tables.counters.inactive_records; }
@@ -240,7 +213,6 @@ void start_run(int argc, char** argv, RunInput& input) {
   compile_program_patterns();
 
   if (!scan_options(argc, argv, std::time(nullptr), o, input.identity)) fatal(29, "Quavi");
-  refuse_unbuilt_options(o);
   if (o.eps_given) set_eps(o.eps);
   set_table_settings({.cache_size = o.cache_size, .trace = o.debug});
   if (o.debug) console("use time counter '%s'\n", time_source);

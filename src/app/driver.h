@@ -49,10 +49,6 @@ void release_run(RunInput& input);
 // relative ellipses. The -S final check is not part of it: the run makes it after the report.
 void adjustment_stage(Run& run);
 
-// Ends the run with fatal 170 for the first option (in command-line order) whose stage this
-// version does not have yet, or for -o asking for the second report; start_run calls it right
-// after the scan.
-void refuse_unbuilt_options(const RunOptions& o);
 
 // The result report in the form the run's ending calls for (none in verbosity modes other
 // than 1, or 0 with -o).

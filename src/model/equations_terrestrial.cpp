@@ -132,13 +132,6 @@ double bearing_radians(double dx, double dy) {
   return t < 0.0 ? t + kTwoPi : t;
 }
 
-void variant_not_supported(const EquationContext& context, const ObservationRecord& o, const char* variant) {
-  KeyedTable<GroupRecord>& klass = context.tables.KLASS;
-  const char* code = "?";
-  if (table_find(klass, o.group)) code = observation_type(klass.record.type).code;
-  error_unnumbered("Messwerttyp %s %s wird noch nicht unterstuetzt (Zeile %d)", code, variant, o.line);
-}
-
 // --- geometry of one set-up line -------------------------------------------------------------
 
 namespace {

@@ -78,9 +78,4 @@ double reduce_gon(double misclosure);
 // Bearing atan2(Δy, Δx) in [0, 2π).
 double bearing_radians(double dx, double dy);
 
-// Ends the run for an observation whose variant belongs to a model this program does not
-// compute: an unnumbered error naming the type.
-[[noreturn]] void variant_not_supported(const EquationContext& context, const ObservationRecord& o,
-                                        const char* variant);
-
 }  // namespace quavi
