@@ -186,18 +186,33 @@ void line_equation(const EquationContext& context, const ObservationRecord& o, E
   finish(context, o, differentiate(f, type_Gerade, w, h, unknown, row), row);
 }
 
+namespace {
+
+// The working vector of a shape with five values and one point (names: parameter, point): the
+// parameter's five values, then the point as (Rechtswert, Hochwert, height), with their unknowns.
+struct FiveValuesAndPoint {
+  double w[8];
+  int unknown[8];
+};
+FiveValuesAndPoint five_values_and_point(const EquationContext& context, const ObservationRecord& o) {
+  const ParameterRecord S = find_parameter(context, o.names[0]);
+  const ShapePoint P = shape_point(context, o.names[1]);
+  FiveValuesAndPoint v;
+  for (int k = 0; k < 5; ++k) v.w[k] = S.value[k], v.unknown[k] = S.unknown[k];
+  for (int k = 0; k < 3; ++k) v.w[5 + k] = P.v[k], v.unknown[5 + k] = P.unknown[k];
+  return v;
+}
+
+}  // namespace
+
 // The point's distance from the axis minus the radius. With a, b in gon the rows
 // (cos a, −sin a·sin b, sin a·cos b) and (0, cos b, sin b) are orthonormal, so u and w below
 // are the point's coordinates across the axis, shifted by (p2, p3). Step 0.001 each.
 void cylinder_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   refuse_local(context, o);
-  const ParameterRecord Z = find_parameter(context, o.names[0]);
-  const ShapePoint P = shape_point(context, o.names[1]);
-  double w[8] = {Z.value[0], Z.value[1], Z.value[2], Z.value[3], Z.value[4], P.v[0], P.v[1], P.v[2]};
+  FiveValuesAndPoint v = five_values_and_point(context, o);
   double h[8];
   for (double& step : h) step = 0.001;
-  const int unknown[8] = {Z.unknown[0], Z.unknown[1], Z.unknown[2], Z.unknown[3],
-                          Z.unknown[4], P.unknown[0], P.unknown[1], P.unknown[2]};
   const VectorFunction f = [](const double* v, double* out) {
     const double sa = std::sin(v[3] * kRho), ca = std::cos(v[3] * kRho);
     const double sb = std::sin(v[4] * kRho), cb = std::cos(v[4] * kRho);
@@ -206,26 +221,22 @@ void cylinder_equation(const EquationContext& context, const ObservationRecord& 
     const double across = sb * height + cb * n - v[2];
     out[0] = std::hypot(u, across) - v[0];
   };
-  finish(context, o, differentiate(f, type_Zylinder, w, h, unknown, row), row);
+  finish(context, o, differentiate(f, type_Zylinder, v.w, h, v.unknown, row), row);
 }
 
 // The superquadric's implicit function: 0 on the surface, negative inside. Step 0.001 each.
 void superellipsoid_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   refuse_local(context, o);
-  const ParameterRecord S = find_parameter(context, o.names[0]);
-  const ShapePoint P = shape_point(context, o.names[1]);
-  double w[8] = {S.value[0], S.value[1], S.value[2], S.value[3], S.value[4], P.v[0], P.v[1], P.v[2]};
+  FiveValuesAndPoint v = five_values_and_point(context, o);
   double h[8];
   for (double& step : h) step = 0.001;
-  const int unknown[8] = {S.unknown[0], S.unknown[1], S.unknown[2], S.unknown[3],
-                          S.unknown[4], P.unknown[0], P.unknown[1], P.unknown[2]};
   const VectorFunction f = [](const double* v, double* out) {
     const double a1 = v[0], a2 = v[1], a3 = v[2], e1 = v[3], e2 = v[4];
     const double ex = v[5] / a1, nx = v[6] / a2, hx = v[7] / a3;
     const double horizontal = std::pow(ex * ex, 1.0 / e2) + std::pow(nx * nx, 1.0 / e2);
     out[0] = std::pow(horizontal, e2 / e1) + std::pow(hx * hx, 1.0 / e1) - 1.0;
   };
-  finish(context, o, differentiate(f, type_Superellipsoid, w, h, unknown, row), row);
+  finish(context, o, differentiate(f, type_Superellipsoid, v.w, h, v.unknown, row), row);
 }
 
 // --- ellipse --------------------------------------------------------------------------------------
