@@ -73,6 +73,10 @@ ZenithCorrection zenith_correction(const AxisErrors& a, double z) {
   ZenithCorrection r;
   r.c = (zc.z - z) / kRho - a.hidx;
   r.d_dz = (zc.d_dz - 1.0) / kRho;
+  // Gon per gon: z' and ζ, κ are both in radians.
+  r.d_daxis[axis_zf] = zc.d_dzf;
+  r.d_daxis[axis_kf] = zc.d_dkf;
+  r.d_daxis[axis_hidx] = -1.0;
   return r;
 }
 

@@ -45,10 +45,12 @@ struct DirectionCorrection {
 };
 DirectionCorrection direction_correction(const AxisErrors& a, double observed_gon, double z);
 
-// The zenith-angle term c_v = (z' − z)/ρ − hidx (gon) with ∂c_v/∂z (gon per radian).
+// The zenith-angle term c_v = (z' − z)/ρ − hidx (gon) with ∂c_v/∂z (gon per radian) and its
+// partials by the set's values.
 struct ZenithCorrection {
   double c = 0.0;
   double d_dz = 0.0;
+  double d_daxis[5] = {};  // gon per gon of zf, kf, hidx (−1); TKmax and TKdir: 0
 };
 ZenithCorrection zenith_correction(const AxisErrors& a, double z);
 

@@ -177,8 +177,7 @@ double unit_vector(const Point3dRecord& s, const Point3dRecord& r, double* u) {
 
 }  // namespace
 
-// computed = |Q − P| − N·λ − B. The clock parameter B gets an entry of 0 on purpose: its
-// current value enters the misclosure, but this equation does not improve it.
+// computed = |Q − P| − N·λ − B. N and B may name one parameter, whose entries then add up.
 void pseudorange_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   const Point3dRecord P = find_point3d(context, o.names[0]), Q = find_point3d(context, o.names[1]);
   const ParameterRecord N = find_parameter(context, o.names[2]), B = find_parameter(context, o.names[3]);
@@ -190,13 +189,14 @@ void pseudorange_equation(const EquationContext& context, const ObservationRecor
     row.add(Q.unknown[k], u[k]);
   }
   row.add(N.unknown[0], -lambda);
-  row.add(B.unknown[0], 0.0);
+  row.add(B.unknown[0], -1.0);
   row.misclosure = o.value - (range - N.value[0] * lambda - B.value[0]);
   row.sigma = sigma_constant(context, o.group, o.sigma);
 }
 
 // Receivers A, B and satellites S1..S4: r(S1,A) − r(S1,B) − r(S2,A) + r(S2,B) − r(S3,A) +
-// r(S3,B) + r(S4,A) − r(S4,B). The satellites are taken as known.
+// r(S3,B) + r(S4,A) − r(S4,B). Satellites are normally given; one that is an unknown gets its
+// partials like the receivers.
 void triple_difference_equation(const EquationContext& context, const ObservationRecord& o,
                                 EquationRow& row) {
   Point3dRecord p[6];
@@ -208,10 +208,11 @@ void triple_difference_equation(const EquationContext& context, const Observatio
     const double ra = unit_vector(p[2 + j], p[0], ua), rb = unit_vector(p[2 + j], p[1], ub);
     const double sign = kSatelliteSign[j];
     computed += sign * (ra - rb);
-    // ∂r(S,R)/∂R = −u(S,R).
+    // ∂r(S,R)/∂R = −u(S,R), ∂r(S,R)/∂S = +u(S,R).
     for (int k = 0; k < 3; ++k) {
       row.add(p[0].unknown[k], -sign * ua[k]);
       row.add(p[1].unknown[k], sign * ub[k]);
+      row.add(p[2 + j].unknown[k], sign * (ua[k] - ub[k]));
     }
   }
   row.misclosure = o.value - computed;
@@ -294,16 +295,14 @@ void store_eccentric_partials(const EccentricLine& l, const EccentricHeights* h,
 
 }  // namespace
 
-// computed = t/ρ − o on the displaced line. The orientation's entry is 0 on purpose: the
-// set-up's current orientation enters the misclosure, but an eccentric direction does not
-// improve it.
+// computed = t/ρ − o on the displaced line.
 void eccentric_direction_equation(const EquationContext& context, const ObservationRecord& o,
                                   EquationRow& row) {
   const EccentricLine l = eccentric_line(context, o);
   const double computed = bearing_radians(l.dx, l.dy) / kRho - l.station.orientation;
   const double rho_s2 = kRho * l.s * l.s;
   store_eccentric_partials(l, nullptr, row, -l.dy / rho_s2, l.dx / rho_s2, 0.0);
-  row.set(l.station.unknown[0], 0.0);
+  row.set(l.station.unknown[0], -1.0);
   row.misclosure = reduce_gon(o.value - computed);
   row.sigma = sigma_direction(context, o.group, o.sigma, l.s);
 }

@@ -222,8 +222,7 @@ void local_horizontal_distance_equation(const EquationContext& context, const Ob
 }
 
 // computed = atan2(s, Δh) + c_v − d·k/(2R) (gon) on the mapped points, Δh with target and
-// instrument heights, c_v the axis-error term of the set-up's set (0 without one). As in the
-// network, the set's values get no entries here but the index error's 0.
+// instrument heights, c_v the axis-error term of the set-up's set (0 without one).
 void local_zenith_angle_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   SetupVector s = setup_vector(context, o, true);
   const DistanceMeter dm = distance_meter(context, o.parameter_set);
@@ -244,9 +243,9 @@ void local_zenith_angle_equation(const EquationContext& context, const Observati
     computed = evaluate(f, s.w, zenith_cache, row);
   } else {
     const AxisErrors a = find_axis_errors(context, s.station.axis_errors);
-    s.w.push(a.zf, kStepAxisError, -1);
-    s.w.push(a.kf, kStepAxisError, -1);
-    s.w.push(a.hidx, kStepAxisError, -1);
+    s.w.push(a.zf, kStepAxisError, a.unknown[axis_zf]);
+    s.w.push(a.kf, kStepAxisError, a.unknown[axis_kf]);
+    s.w.push(a.hidx, kStepAxisError, a.unknown[axis_hidx]);
     const ValueFunction with_axes = [f](const double* x) {
       const double sh = mapped_horizontal_distance(x);
       const double dh = mapped_height_difference(x, x[kExtra], x[kExtra + 1]);
@@ -255,7 +254,6 @@ void local_zenith_angle_equation(const EquationContext& context, const Observati
       return f(x) + zenith_correction(v, std::atan2(sh, dh)).c;
     };
     computed = evaluate(with_axes, s.w, zenith_axes_cache, row);
-    row.set(a.unknown[axis_hidx], 0.0);
   }
   row.misclosure = o.value - computed;
   row.sigma = sigma_constant(context, o.group, o.sigma);

@@ -268,10 +268,8 @@ void slope_distance_equation(const EquationContext& context, const ObservationRe
 }
 
 // computed = z + c_v − c_refr (gon), z = atan2(s, Δh), c_refr = d·k/(2R)/ρ, c_v the axis-error
-// term of the set-up's set (0 without one). A zenith angle of the second face has been turned
-// into the first when it was read, so it cannot tell on which side the index error lies: the
-// index error's entry is 0 (the two faces' sets are tied by the observed index-error type), and
-// the collimation and trunnion errors, which move a zenith angle only to second order, get none.
+// term of the set-up's set (0 without one): the index error enters with −1, the collimation and
+// trunnion errors through the tilted axes' zenith angle z'.
 void zenith_angle_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   if (o.system != -1) return local_zenith_angle_equation(context, o, row);
   const SetupLine l = setup_line(context, o);
@@ -288,7 +286,7 @@ void zenith_angle_equation(const EquationContext& context, const ObservationReco
     const ZenithCorrection c = zenith_correction(a, z);
     computed += c.c;
     dz_factor += c.d_dz * kRho;
-    row.set(a.unknown[axis_hidx], 0.0);
+    for (int i : {axis_zf, axis_kf, axis_hidx}) row.set(a.unknown[i], c.d_daxis[i]);
   }
   const double q = kRho * d * d;
   const double refr_per_d = dm.k / (2.0 * R) / kRho;
@@ -301,8 +299,7 @@ void zenith_angle_equation(const EquationContext& context, const ObservationReco
   row.sigma = sigma_constant(context, o.group, o.sigma);
 }
 
-// computed = (Δh − k0)/km. The additive constant's entry is 0 on purpose: a levelled height
-// difference carries no distance-meter constant to be estimated.
+// computed = (Δh − k0)/km.
 void height_difference_equation(const EquationContext& context, const ObservationRecord& o,
                                 EquationRow& row) {
   if (o.system != -1) return local_height_difference_equation(context, o, row);
@@ -312,7 +309,7 @@ void height_difference_equation(const EquationContext& context, const Observatio
   const double computed = (h.dh - dm.k0) / dm.km;
   store_height_partials(h, station, row, 1.0 / dm.km);
   row.set(dm.unknown_km, -computed / dm.km);
-  row.set(dm.unknown_k0, 0.0);
+  row.set(dm.unknown_k0, -1.0 / dm.km);
   row.misclosure = o.value - computed;
   double sight = 1000.0;
   if (o.sigma == 0.0 && has_point(context, station.point) && has_point(context, o.names[1])) {

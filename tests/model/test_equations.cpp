@@ -22,7 +22,8 @@ struct EquationCase {
   const char* name;
   int type;
   std::function<ObservationRecord(EquationNetwork&)> make;
-  // Unknowns whose entry the equation sets to 0 on purpose although the value depends on them.
+  // Unknowns whose entry the equation leaves 0 although the value depends on them; each is a
+  // fault still open, listed so that the table shows it.
   std::vector<std::string> designed_zero;
   // Types that carry coordinates of millions of metres through a transformation: a partial
   // that is 0 or small beside the others (the off-diagonal rotation terms, the other
@@ -71,7 +72,7 @@ const std::vector<EquationCase>& equation_cases() {
       {"S plain", type_S, [](EquationNetwork&) { return N::observation({N::kStation, 4}); }, {}},
       {"V", type_V, [](EquationNetwork&) { return instrumented(N::observation({N::kStation, 3}), false); }, {}},
       {"D", type_D, [](EquationNetwork&) { return instrumented(N::observation({N::kStation, 4}), true); }, {}},
-      {"h", type_h, [](EquationNetwork&) { return instrumented(N::observation({N::kStation, 5}), false); }, {"k0"}},
+      {"h", type_h, [](EquationNetwork&) { return instrumented(N::observation({N::kStation, 5}), false); }, {}},
       {"dX", type_dX, [](EquationNetwork&) { return N::observation({N::kStation, 2}); }, {}},
       {"dY", type_dY, [](EquationNetwork&) { return N::observation({N::kStation, 3}); }, {}},
       {"dZ", type_dZ, [](EquationNetwork&) { return N::observation({N::kStation, 4}); }, {}},
@@ -90,13 +91,11 @@ const std::vector<EquationCase>& equation_cases() {
          o.attribute = 0.19;
          return o;
        },
-       {"B"}},
-      // The satellites are taken as known: their coordinates get no entries.
-      {"trp", type_trp, [](EquationNetwork&) { return N::observation({1, 2, 3, 4, 5, 6}); },
-       {"X3", "Y3", "Z3", "X4", "Y4", "Z4", "X5", "Y5", "Z5", "X6", "Y6", "Z6"}},
+       {}},
+      {"trp", type_trp, [](EquationNetwork&) { return N::observation({1, 2, 3, 4, 5, 6}); }, {}},
       {"F", type_F, [](EquationNetwork& net) { return N::observation({net.area_head}); }, {}},
       {"Hexz", type_Hexz, [](EquationNetwork&) { return N::observation({N::kStation, 3, N::kEccentricity, N::kEccAngles}); },
-       {"ori"}},
+       {}},
       {"Vexz", type_Vexz,
        [](EquationNetwork&) {
          return instrumented(N::observation({N::kStation, 3, N::kEccentricity, N::kEccAngles}), false);
@@ -108,19 +107,20 @@ const std::vector<EquationCase>& equation_cases() {
        },
        {}},
       // Axis errors: directions and zenith angles from a set-up with an axis-error set, in the
-      // network and in a local system; the zenith angle's index-error entry is 0, the
-      // collimation and trunnion errors get none there. The five observed axis-error types.
+      // network and in a local system (the zenith angle depends on the index error directly and
+      // on the collimation and trunnion errors through the tilted axes). The five observed
+      // axis-error types.
       {"H axes", type_H, [](EquationNetwork&) { return N::observation({N::kAxisStation, 2}); }, {}},
       {"H2 axes", type_H2, [](EquationNetwork&) { return N::observation({N::kAxisStation, 3}); }, {}},
       {"V axes", type_V, [](EquationNetwork&) { return instrumented(N::observation({N::kAxisStation, 4}), false); },
-       {"zfA", "kfA", "hidxA"}},
+       {}},
       {"H axes local", type_H,
        [](EquationNetwork&) { return in_system(N::observation({N::kAxisStation, 5}), N::kSimilaritySystem); }, {}},
       {"V axes local", type_V,
        [](EquationNetwork&) {
          return in_system(instrumented(N::observation({N::kAxisStation, 6}), false), N::kSimilaritySystem);
        },
-       {"zfA", "kfA", "hidxA"}},
+       {}},
       {"dCollimationAxisError", type_dCollimationAxisError,
        [](EquationNetwork&) { return N::observation({N::kAxesA, N::kAxesB}); }, {}},
       {"dTrunnionAxisError", type_dTrunnionAxisError,
@@ -341,6 +341,13 @@ TEST(Equations, PartialsAgreeWithCentralDifferences) {
         const double rounding = 18.0 * magnitude * 2.220446049250313e-16 / (12.0 * step);
         EXPECT_NEAR(stored[u], numeric, std::max(1e-6 * std::max(scale, 1e-4), rounding))
             << c.name << " seed " << seed << " unknown " << name;
+        // A computed value that moves with the unknown by more than rounding can make of the
+        // quotient needs its partial: an entry of 0, or none, fails even where the partial is
+        // small beside the tolerance above (a second-order effect of an axis error).
+        if (stored[u] == 0.0 && std::fabs(numeric) > rounding) {
+          ADD_FAILURE() << c.name << " seed " << seed << " unknown " << name
+                        << ": the computed value depends on it (" << numeric << ") but its partial is 0";
+        }
         // A value the computed value does not depend on at all gets no partial, not rounding.
         if (c.scaled_by_kind && numeric == 0.0) {
           EXPECT_EQ(stored[u], 0.0) << c.name << " seed " << seed << " unknown " << name;

@@ -202,7 +202,7 @@ TEST_F(EquationEdges, SlopeDistanceRefraction) {
   EXPECT_NEAR(-misclosure, 1.7283264407674876e-05, 1e-12);
 }
 
-// A set with km 1 and k0 0 changes nothing but stores a k0 entry of 0.
+// A set with km 1 and k0 0 changes nothing but adds the entries of its km and k0.
 TEST_F(EquationEdges, HeightDifferenceWithNeutralDistanceMeter) {
   group(1, 0.001, 0.0, 0.0, 0);
   height(1, 10.0);
@@ -220,7 +220,7 @@ TEST_F(EquationEdges, HeightDifferenceWithNeutralDistanceMeter) {
   run(type_h, o, with_set, sigma);
   EXPECT_EQ(plain, with_set);
   EXPECT_NEAR(plain, -0.1, 1e-12);
-  EXPECT_EQ(a(dm.unknown[1]), 0.0);
+  EXPECT_NEAR(a(dm.unknown[1]), -1.0, 1e-12);  // −1/km
   EXPECT_NEAR(a(dm.unknown[0]), -2.5, 1e-12);  // −(Δh − k0)/km²
 }
 
