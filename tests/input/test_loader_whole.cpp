@@ -119,6 +119,13 @@ TEST_F(LoaderWhole, GivenCovarianceKeepsItsRowsOnly) {
   EXPECT_TRUE(c.has_own_row(0));
   EXPECT_TRUE(c.has_own_row(1));
   EXPECT_FALSE(c.has_own_row(2));
+  // A 'q' record without values is row 2 all the same, but gives no variance: no row of its
+  // own, and no message 174.
+  reset_for_load();
+  LoadOutcome empty = load_text("Ho 1 10.00\nHo 1 11.00\nHo 1 12.00\nq 4.0 2.0\nq 9.0\nq\n", "cov");
+  ASSERT_EQ(empty.exit_code, 0) << empty.error_text;
+  EXPECT_EQ(observation_covariance().rows_read, 3);
+  EXPECT_FALSE(observation_covariance().has_own_row(2));
 }
 
 }  // namespace
