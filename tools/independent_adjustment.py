@@ -22,12 +22,16 @@ rotation about the vertical with the orientations turning along, the two tilts, 
 plane and heights) are mapped through the weighted Jacobian, and the combinations it sends to
 zero (singular values below 1e-7 of the largest) are the motions the observations leave free.
 
-Correlated observations: the k-th "q" record gives row k of the cofactor matrix of the
+Correlated observations: the k-th "q" record gives row k of the covariance matrix of the
 observations (those read, in file order, without the deleted ones and the functions), from the
-diagonal to the right; rows without a record are uncorrelated with cofactor 1. With
-"Kovarianzmatrix = Original" (the default) that matrix is Qll; with
-"VarianzenAusBeobachtungsgruppe" only its correlations are used, scaled by the standard
-deviations of the observations. The weights are the full inverse of Qll.
+diagonal to the right, in the squares of the units the observations are entered in (an angle
+entered in degrees has its variance in deg², converted to gon² like its value). An observation
+without a row of its own keeps its own a priori variance (individual sigma, else its group's)
+on the diagonal and is uncorrelated except where an earlier row gives a covariance with it.
+With "Kovarianzmatrix = Original" (the default) that matrix is the covariance matrix of the
+observations for an a priori variance of unit weight 1. With "VarianzenAusBeobachtungsgruppe"
+only its correlations q_ij / sqrt(q_ii q_jj) are used, scaled by the observations' own a priori
+standard deviations. The weights are the full inverse of the covariance matrix.
 
 Output (stdout), one item per line:
   sigma_scale <power of ten that makes the smallest group sigma lie in [1, 10)>
@@ -36,6 +40,7 @@ Output (stdout), one item per line:
   unknown <index> <table> <name> <component> <adjusted value>
   residual <row> <v = computed - observed, observation units>
   redundancy_number <row> <r_i = Qvv_ii / Qll_ii>
+  normalized_residual <row> <w_i = |v_i| / sqrt(r_i Qll_ii); only when r_i > 1e-6>
   qxx <i> <j> <cofactor with weights 1/sigma^2>      (i <= j)
 
 Usage: /usr/bin/python3 tools/independent_adjustment.py examples/netz2d.mka [-f | -ft]
@@ -364,22 +369,30 @@ def adjust(net, free, iterations=30):
     # (Qvv P)_ii; with them (Qvv P)_ii would mix in the neighbours' weights.
     Qll = np.linalg.inv(P)
     redundancy_numbers = 1.0 - np.einsum("ij,jk,ik->i", A, Qxx, A) / np.diag(Qll)
-    return x, v, Qxx, s0, r, redundancy_numbers
+    # Normalised residuals w_i = |v_i| / sqrt(r_i Qll_ii): the residual over its own a priori
+    # standard deviation; undefined for an observation no other one controls.
+    normalized = [abs(v[i]) / math.sqrt(r_i * Qll[i, i]) if r_i > 1e-6 else None
+                  for i, r_i in enumerate(redundancy_numbers)]
+    return x, v, Qxx, s0, r, redundancy_numbers, normalized
 
 
 def given_cofactors(net, x):
-    """Qll from the "q" records: row k from the diagonal to the right, mirrored; unit cofactors
-    where no record gives a row. From the groups: the correlations of that matrix scaled by the
-    standard deviations of the observations."""
+    """The covariance matrix of the observations from the "q" records: row k from the diagonal
+    to the right, mirrored, converted from the units as entered to gon and m. The observations
+    without a row keep their own variance on the diagonal. From the groups: the correlations of
+    that matrix scaled by the standard deviations of the observations."""
     n = len(net.observations)
-    Q = np.eye(n)
+    s = np.array([sigma(net, o, x) for o in net.observations])
+    factor = np.array([net.gon_per_unit if o["type"] in ANGLE_TYPES else 1.0 for o in net.observations])
+    Q = np.zeros((n, n))
     for k, row in enumerate(net.covariance_rows):
         for j, value in enumerate(row):
-            Q[k, k + j] = Q[k + j, k] = value
+            Q[k, k + j] = Q[k + j, k] = value * factor[k] * factor[k + j]
+    for k in range(len(net.covariance_rows), n):
+        Q[k, k] = s[k] ** 2
     if not net.covariance_from_groups:
         return Q
     d = np.sqrt(np.diag(Q))
-    s = np.array([sigma(net, o, x) for o in net.observations])
     return (Q / np.outer(d, d)) * np.outer(s, s)
 
 
@@ -399,7 +412,7 @@ def main():
     partial = "-ft" in sys.argv[2:]
     free = partial or "-f" in sys.argv[2:]
     net = read(path, free, partial)
-    x, v, Qxx, s0, r, redundancy_numbers = adjust(net, free)
+    x, v, Qxx, s0, r, redundancy_numbers, normalized = adjust(net, free)
     option = " -ft" if partial else " -f" if free else ""
     print("# /usr/bin/python3 tools/independent_adjustment.py %s%s" % (path, option))
     print("sigma_scale %.17g" % sigma_scale(net))
@@ -411,6 +424,9 @@ def main():
         print("residual %d %.17g" % (row, value))
     for row, value in enumerate(redundancy_numbers):
         print("redundancy_number %d %.17g" % (row, value))
+    for row, value in enumerate(normalized):
+        if value is not None:
+            print("normalized_residual %d %.17g" % (row, value))
     for i in range(len(x)):
         for j in range(i, len(x)):
             print("qxx %d %d %.17g" % (i, j, Qxx[i, j]))

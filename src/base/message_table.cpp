@@ -231,7 +231,7 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"%s '%s' ist doppelt definiert", MessageKind::fatal},  // 171
     {"Datum fehlt: %s", MessageKind::fatal},  // 172
     {"%ld. Kofaktorzeile reicht bis Beobachtung %ld, es gibt aber nur %ld Beobachtungen", MessageKind::fatal},  // 173
-    {"", MessageKind::unused},  // 174 (reserved)
+    {"%ld. Kofaktorzeile: Varianz %g der Beobachtung ist nicht positiv", MessageKind::fatal},  // 174
     {"Schreiben in '%s' gescheitert: %s", MessageKind::fatal},  // 175
     {"'%s' kann nicht in '%s' umbenannt werden: %s", MessageKind::fatal},  // 176
     {"", MessageKind::unused},  // 177 (reserved)

@@ -2,6 +2,7 @@
 // weights, constraint rows, and the update of the unknowns after a solve.
 #include "engine/assembly.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -61,46 +62,55 @@ double choose_sigma_scale(Run& run, const std::vector<int>& active_groups) {
   return scaled / sigma_min;
 }
 
-// Qll := S·K_LL·S over the active observations. Row k of K_LL belongs to the MWERT record the
-// loader named for it; that record's design row (or none, when it is eliminated) is looked up
-// through `record_rows`. S is the given one ("Original") or the scaled a priori sigmas of the
-// groups.
-void apply_correlations(Run& run, SPARSE& qll, const std::vector<int>& record_rows) {
+// Qll from the 'q' rows (see ObservationCovariance), over the active observations. Row k of the
+// given matrix belongs to the MWERT record the loader named for it; that record's design row
+// (or none, when it is eliminated) is looked up through `record_rows`. On entry Qll holds each
+// observation's own a priori variance, scaled by sigma_scale like every variance; the given
+// variances and covariances are scaled alike, so that s0, the tests and the weights do not
+// depend on the sigma of a group whose observations the rows replace.
+//
+// "Original": a row's diagonal replaces the observation's own variance; q_ij is the covariance.
+// "VarianzenAusBeobachtungsgruppe": the variances stay the observations' own; the covariance is
+// the correlation q_ij / sqrt(q_ii q_jj) times their own standard deviations, where q_jj of an
+// observation without a row of its own is its own variance.
+void apply_given_covariance(Run& run, SPARSE& qll, const std::vector<int>& record_rows) {
   console("%-25s", "\nSigma_LL = S * K_LL * S");
-  ObservationCovariance& cov = run.covariance;
-  const int size = cov.kll.rows;
-  std::vector<int> rows(static_cast<std::size_t>(size), -1);
-  for (int k = 0; k < size && k < static_cast<int>(cov.records.size()); ++k) {
-    const int record = cov.records[static_cast<std::size_t>(k)];
-    if (record >= 0 && record < static_cast<int>(record_rows.size()))
-      rows[static_cast<std::size_t>(k)] = record_rows[static_cast<std::size_t>(record)];
-  }
-  std::vector<double> s(static_cast<std::size_t>(size), 0.0);
-  const bool from_groups = run.settings.covariance_matrix == 1;
-  for (int k = 0; k < size; ++k) {
-    const int row = rows[static_cast<std::size_t>(k)];
-    if (from_groups)
-      s[static_cast<std::size_t>(k)] = row >= 0 ? std::sqrt(value_of(qll, row, row)) : 0.0;
-    else
-      s[static_cast<std::size_t>(k)] = value_of(cov.sll, k, k);
-  }
-  SPARSE sigmall("sigmall.mat");
-  s_define(sigmall, S_SYMMETRIC, size, size, 1.0);
-  for (int i = 0; i < size; ++i)
-    for (int j = i; j < size; ++j) {
-      const double kij = value_of(cov.kll, i, j);
-      if (kij != 0.0) sigmall.s_set(sigmall, i, j, s[static_cast<std::size_t>(i)] * kij * s[static_cast<std::size_t>(j)]);
-    }
-  if (run.options.debug) s_dump(sigmall, false);
+  const ObservationCovariance& cov = run.covariance;
+  const int size = std::min(cov.qq.rows, static_cast<int>(cov.records.size()));
+  const double scale = run.engine.sigma_scale;
   const double to_stored = 1.0 / qll.scale;
+  std::vector<int> rows(static_cast<std::size_t>(size), -1);
+  std::vector<double> own(static_cast<std::size_t>(size), 0.0);    // own sigma, scaled
+  std::vector<double> given(static_cast<std::size_t>(size), 0.0);  // sqrt(q_kk) of the correlations, unscaled
+  for (int k = 0; k < size; ++k) {
+    const int record = cov.records[static_cast<std::size_t>(k)];
+    if (record < 0 || record >= static_cast<int>(record_rows.size())) continue;
+    const int row = record_rows[static_cast<std::size_t>(record)];
+    rows[static_cast<std::size_t>(k)] = row;
+    if (row < 0) continue;
+    own[static_cast<std::size_t>(k)] = std::sqrt(value_of(qll, row, row));
+    given[static_cast<std::size_t>(k)] =
+        cov.has_own_row(k) ? std::sqrt(value_of(cov.qq, k, k)) : own[static_cast<std::size_t>(k)] / scale;
+  }
+  const bool from_groups = run.settings.covariance_matrix == 1;
   for (int i = 0; i < size; ++i) {
     const int ri = rows[static_cast<std::size_t>(i)];
-    if (ri < 0) continue;
-    for (int j = i; j < size; ++j) {
+    if (ri < 0 || !cov.has_own_row(i)) continue;
+    if (!from_groups) qll.s_set(qll, ri, ri, value_of(cov.qq, i, i) * scale * scale * to_stored);
+    SparseIterator it;
+    for (int j = s_first(cov.qq, i, it, i + 1); j >= 0; j = s_next(it)) {
+      if (j <= i || j >= size) continue;
       const int rj = rows[static_cast<std::size_t>(j)];
       if (rj < 0) continue;
-      const double q = sigmall.s_get(sigmall, i, j);
-      if (q != 0.0 || ri == rj) qll.s_set(qll, std::min(ri, rj), std::max(ri, rj), q * to_stored);
+      const double qij = *it.value * cov.qq.scale;
+      double q = qij * scale * scale;
+      if (from_groups) {
+        const double sigmas = given[static_cast<std::size_t>(i)] * given[static_cast<std::size_t>(j)];
+        // A zero variance has no correlation; the weights refuse it by its diagonal.
+        const double correlation = sigmas > 0.0 ? qij / sigmas : 0.0;
+        q = own[static_cast<std::size_t>(i)] * correlation * own[static_cast<std::size_t>(j)];
+      }
+      if (q != 0.0) qll.s_set(qll, std::min(ri, rj), std::max(ri, rj), q * to_stored);
     }
   }
 }
@@ -229,9 +239,10 @@ void build_a_matrix(Run& run, bool final_check, bool build_weights) {
   });
   set_current_line(-1);
   console(" %.3lf%% belegt", s_fill(m.a));
+  // The given covariance first, so that the check sees the variances the weights come from.
+  if (weights && correlated) apply_given_covariance(run, m.qll, state.record_rows);
   require_computable_rows(run, weights);
 
-  if (weights && correlated) apply_correlations(run, m.qll, state.record_rows);
   if (weights) {
     invert_weights(run);
     state.weights_built = true;

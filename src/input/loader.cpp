@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "base/eps.h"
 #include "base/messages.h"
@@ -96,25 +98,45 @@ void create_covariance(Loading& load, const FirstPass& pass) {
   c.observation_count = size;
   c.rows_read = 0;
   c.records.clear();
+  c.unit_factors.clear();
   c.row_extents.clear();
   define_covariance(c.qq, "qq.mat", S_SYMSPARSE, size);
-  define_covariance(c.kll, "kll.mat", S_GENERAL, size);
-  define_covariance(c.sll, "sll.mat", S_DIAGONAL, size);
 }
 
-// Rows without a 'q' record are uncorrelated with unit cofactor. A diagonal that is not
-// positive has no standard deviation: its sll entry stays 0 and its row gets no correlations,
-// instead of the NaN and infinite values a square root and a division would give.
 // A 'q' record whose row or last column has no active observation would pair cofactors with
 // observations the file does not have: the first such record ends the run, citing its line.
+// A row's diagonal is a variance: zero or below gives no weight and no correlation, so it ends
+// the run too (a record without values gives no row and is no variance).
 void check_covariance_rows(const ObservationCovariance& c) {
   const long observations = static_cast<long>(c.records.size());
   for (std::size_t k = 0; k < c.row_extents.size(); ++k) {
     const ObservationCovariance::RowExtent& row = c.row_extents[k];
     const long reach = std::max(static_cast<long>(k), row.last_column);
-    if (reach < observations) continue;
-    set_current_line(row.line);
-    fatal(173, static_cast<long>(k) + 1, reach + 1, observations);
+    if (reach >= observations) {
+      set_current_line(row.line);
+      fatal(173, static_cast<long>(k) + 1, reach + 1, observations);
+    }
+    if (!c.has_own_row(static_cast<int>(k))) continue;
+    const int32_t i = static_cast<int32_t>(k);
+    const double variance = c.qq.s_get(c.qq, i, i);
+    if (!(variance > 0.0)) {
+      set_current_line(row.line);
+      fatal(174, static_cast<long>(k) + 1, variance);
+    }
+  }
+}
+
+// The rows as entered into the units the observations are held in: q_ij times the factors of
+// observations i and j.
+void convert_covariance_units(ObservationCovariance& c) {
+  const int32_t n = static_cast<int32_t>(c.row_extents.size());
+  for (int32_t i = 0; i < n; ++i) {
+    const double fi = c.unit_factors[static_cast<std::size_t>(i)];
+    std::vector<std::pair<int32_t, double>> row;
+    SparseIterator it;
+    for (int32_t j = s_first(c.qq, i, it, i); j >= 0; j = s_next(it))
+      if (j >= i) row.emplace_back(j, *it.value * c.qq.scale);
+    for (const auto& [j, value] : row) c.qq.s_set(c.qq, i, j, value * fi * c.unit_factors[static_cast<std::size_t>(j)] / c.qq.scale);
   }
 }
 
@@ -122,30 +144,8 @@ void complete_covariance(Loading& load) {
   ObservationCovariance& c = load.covariance;
   if (!c.given) return;
   check_covariance_rows(c);
-  int32_t n = c.observation_count;
-  for (int32_t i = c.rows_read < 0 ? 0 : c.rows_read; i < n; ++i) c.qq.s_set(c.qq, i, i, 1.0);
-  std::vector<double> sigma(static_cast<std::size_t>(n));
-  for (int32_t i = 0; i < n; ++i) {
-    double q = c.qq.s_get(c.qq, i, i);
-    sigma[i] = q > 0.0 && std::isfinite(q) ? std::sqrt(q) : 0.0;
-    c.sll.s_set(c.sll, i, i, sigma[i]);
-    c.kll.s_set(c.kll, i, i, 1.0);
-  }
-  for (int32_t i = 0; i < n; ++i) {
-    if (sigma[i] == 0.0) continue;
-    SparseIterator it;
-    for (int32_t j = s_first(c.qq, i, it, i + 1); j >= 0; j = s_next(it)) {
-      if (j <= i || j >= n || sigma[j] == 0.0) continue;
-      double correlation = *it.value / (sigma[i] * sigma[j]);
-      c.kll.s_set(c.kll, i, j, correlation);
-      c.kll.s_set(c.kll, j, i, correlation);
-    }
-  }
-  if (load.options.debug) {
-    s_dump(c.qq, false);
-    s_dump(c.kll, false);
-    s_dump(c.sll, false);
-  }
+  convert_covariance_units(c);
+  if (load.options.debug) s_dump(c.qq, false);
 }
 
 void before_first_line(Loading& load, const FirstPass& pass) {
@@ -228,11 +228,12 @@ void load_input(Loading& load, const std::string& file_name) {
 void reset_input_state(NetworkData& data, ObservationCovariance& covariance, const RunOptions& options) {
   reset_network_data(data, options.ftest_alpha, options.ttest_alpha);
   reset_type_use_counts();
-  for (SPARSE* m : {&covariance.qq, &covariance.kll, &covariance.sll}) s_free(*m);
+  s_free(covariance.qq);
   covariance.given = false;
   covariance.observation_count = 0;
   covariance.rows_read = 0;
   covariance.records.clear();
+  covariance.unit_factors.clear();
   covariance.row_extents.clear();
 }
 

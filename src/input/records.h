@@ -43,15 +43,25 @@ bool read_typed_observation(Loading& load, const std::string& line);
 // After the last line: the tuples of the outlier groups, in observation order.
 void build_outlier_tuples(Loading& load);
 
-// The observation covariance given by 'q' records (given-covariance mode): the cofactors
-// "qq.mat", the correlations "kll.mat" and the standard deviations "sll.mat", each square of the
-// first-pass observation count. The loader creates them before the first line and completes
-// them after the last; 'q' records fill rows of `qq`.
+// The observation covariance given by 'q' records (given-covariance mode), "qq.mat", square of
+// the first-pass observation count. The loader creates it before the first line; 'q' records
+// fill its rows in the units the observations are entered in, and after the last line the
+// loader converts them to the units the observations are held in (gon, m, rad), so that they
+// pair with the observations' own a priori standard deviations.
 //
-// Row and column k of the three matrices belong to the k-th active observation in input order:
-// functions and deleted observations have none, so moving an observation into ".del" or adding a
-// function leaves the 'q' rows of the others as they are. `records` names the MWERT record of
-// each row; the assembly finds an observation's row through it and nothing else.
+// The k-th 'q' record is row k, from the diagonal to the right. With "Kovarianzmatrix =
+// Original" the rows are the covariance matrix of the observations (a priori variance of unit
+// weight 1); with "VarianzenAusBeobachtungsgruppe" they give only the correlations
+// q_ij / sqrt(q_ii q_jj), and the standard deviations are the observations' own. An observation
+// without a row of its own (no record, or one without values) keeps its own a priori variance
+// and is uncorrelated except where an earlier row gives a covariance with it; for the
+// correlation such an observation's q_jj is its own variance. The assembly builds Qll from
+// these rules (apply_given_covariance).
+//
+// Row and column k belong to the k-th active observation in input order: functions and deleted
+// observations have none, so moving an observation into ".del" or adding a function leaves the
+// 'q' rows of the others as they are. `records` names the MWERT record of each row; the
+// assembly finds an observation's row through it and nothing else.
 struct ObservationCovariance {
   // One 'q' record: its input line and the last column it reaches (its row - 1 when it holds
   // no value), checked against the active observations once all are read.
@@ -63,10 +73,16 @@ struct ObservationCovariance {
   int observation_count = 0;   // from the first pass
   int rows_read = 0;           // 'q' records read so far
   std::vector<int> records;    // row k: walk position (= observation number) of the k-th active observation
+  // Row k: the held unit per entered unit of its observation (gon per degree, rad per gon ...);
+  // the cofactor q_ij is converted by the product of the two.
+  std::vector<double> unit_factors;
   std::vector<RowExtent> row_extents;  // per 'q' record, in input order
   SPARSE qq{"qq.mat"};
-  SPARSE kll{"kll.mat"};
-  SPARSE sll{"sll.mat"};
+
+  // Whether observation row k has a 'q' record with at least its diagonal.
+  bool has_own_row(int k) const {
+    return k >= 0 && k < static_cast<int>(row_extents.size()) && row_extents[static_cast<std::size_t>(k)].last_column >= k;
+  }
 };
 
 }  // namespace quavi

@@ -178,7 +178,7 @@ ObservationRecord new_observation(Loading& load, int group) {
   return o;
 }
 
-void store_observation(Loading& load, ObservationRecord& observation, int type) {
+void store_observation(Loading& load, ObservationRecord& observation, int type, double held_per_entered) {
   NetworkTables& t = load.tables;
   if (!observation.inactive) {
     table_find_or_fail(t.KLASS, observation.group);
@@ -188,6 +188,7 @@ void store_observation(Loading& load, ObservationRecord& observation, int type) 
     ++t.counters.active_observations;
     // The covariance row of this observation is the next one.
     load.covariance.records.push_back(static_cast<int>(t.MWERT.count));
+    load.covariance.unit_factors.push_back(held_per_entered);
   } else {
     ++t.counters.inactive_records;
     if (observation.deleted) ++t.counters.deleted_observations;

@@ -81,8 +81,10 @@ Flag datum_flag(Loading& load, const UnknownFlags& flags, int made);
 // no names, active unless in ".Funktionen"/".del", the current system and input line.
 ObservationRecord new_observation(Loading& load, int group);
 // Counts the observation (group count and type use when active), sets its tuple to none and
-// inserts it into MWERT under the next observation number.
-void store_observation(Loading& load, ObservationRecord& observation, int type);
+// inserts it into MWERT under the next observation number. An active one takes the next
+// covariance row; `held_per_entered` converts its 'q' cofactors from the unit it was entered in
+// to the unit it is held in.
+void store_observation(Loading& load, ObservationRecord& observation, int type, double held_per_entered);
 
 // The scale factor parameter named by the current "Netzmassstab" setting, given kind 11;
 // -1 when the setting names none.

@@ -21,6 +21,16 @@ namespace {
 
 bool kind_of(int type, int reference) { return observation_type(type).kind == observation_type(reference).kind; }
 
+// The held unit per entered unit of an angle (gon per degree, 1 for gon).
+double gon_per_entered_angle(const Loading& load) { return angle_in_gon(1.0, load.settings.angle_unit); }
+
+// The held unit per entered unit of an 'M' line's value and sigma.
+double station_unit_factor(const Loading& load, int type) {
+  if (is_angle_type(type)) return gon_per_entered_angle(load);
+  if (is_distance_type(type)) return kDistanceUnitFactor;
+  return 1.0;
+}
+
 // Angles of 'M' lines into gon and into their ranges (warnings 74 to 79 when a value moves).
 void convert_station_value(Loading& load, int type, double& value, double& sigma) {
   if (is_angle_type(type)) {
@@ -196,7 +206,7 @@ void read_station_observation(Loading& load, const std::string& rest) {
     t.PAPPROX.record.use = 2;
     table_put(t.PAPPROX);
   }
-  store_observation(load, o, type);
+  store_observation(load, o, type, station_unit_factor(load, type));
 }
 
 bool read_typed_observation(Loading& load, const std::string& line) {
@@ -225,8 +235,10 @@ bool read_typed_observation(Loading& load, const std::string& line) {
   in.number(sigma);
   check_observation_values(type, observed, value, sigma);
   warn_unread_text(in);
+  double held_per_entered = 1.0;
   if (observed.kind >= 0) {
     double factor = observed_unknown_factor(observed);
+    held_per_entered = factor;
     value *= factor;
     sigma *= factor;
   } else if (is_angle_type(type)) {
@@ -235,12 +247,13 @@ bool read_typed_observation(Loading& load, const std::string& line) {
     const int unit = load.settings.angle_unit;
     value = angle_in_gon(value, unit);
     sigma = angle_in_gon(sigma, unit);
+    held_per_entered = gon_per_entered_angle(load);
   }
   o.value = value;
   o.sigma = sigma;
   if (type == type_pr) o.attribute = load.settings.carrier_wavelength;
   check_measurement_line(load, type, o);
-  store_observation(load, o, type);
+  store_observation(load, o, type, held_per_entered);
   return true;
 }
 

@@ -2,12 +2,16 @@
 // function listing (functions, deleted observations and outliers): context lines for systems,
 // remarks, scale parameters, set-ups, photos and measurement lines, then one line per record.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "base/options.h"
 #include "engine/assembly.h"
+#include "input/records.h"
 #include "model/angle_wrap.h"
 #include "model/geometry.h"
 #include "model/observation_types.h"
@@ -456,7 +460,44 @@ void input_record_tail(const ReportWriter& w, const ObservationType& type, const
   w.put(blank ? "%.6lf" : " %.6lf", o.sigma);
 }
 
-void no_variance_components(const ReportWriter&) {}
+// The fewest significant digits that read back as the same number.
+std::string shortest_text(double value) {
+  char text[40];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
+  return text;
+}
+
+// The 'q' records as read, after the observations they pair: row k belongs to the k-th active
+// observation, from its diagonal to the last column the record reached. The form writes every
+// value in the unit it holds (angles in gon, with "EinheitWinkel=gon"), observed unknowns in
+// their display unit, so the rows go in the same units and read back to the same covariance.
+void input_covariance_rows(const ReportWriter& w) {
+  const ObservationCovariance& cov = w.run->covariance;
+  if (!cov.given || cov.row_extents.empty()) return;
+  NetworkTables& t = w.run->tables;
+  std::vector<double> display;  // per row: display unit per held unit of its observation
+  for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
+    const ObservationRecord& o = t.MWERT.record;
+    if (o.inactive) continue;
+    double factor = 1.0;
+    if (table_find(t.KLASS, o.group) && t.KLASS.record.type == type_b)
+      factor = observed_unknown_display_factor(o.names[0], o.names[1]);
+    display.push_back(factor);
+  }
+  for (std::size_t k = 0; k < cov.row_extents.size(); ++k) {
+    w.put("q");
+    const int32_t i = static_cast<int32_t>(k);
+    for (long j = i; j <= cov.row_extents[k].last_column && j < static_cast<long>(display.size()); ++j) {
+      const int32_t column = static_cast<int32_t>(j);
+      const double held = cov.qq.s_get(cov.qq, i, column) * cov.qq.scale;
+      w.put(" %s", shortest_text(held * display[k] * display[static_cast<std::size_t>(j)]).c_str());
+    }
+    w.put("\n");
+  }
+}
 
 }  // namespace
 
@@ -491,7 +532,7 @@ const ObservationRows kInputObservationRows = {
     .station_record = input_station_record,
     .free_record = input_free_record,
     .record_tail = input_record_tail,
-    .after_observations = no_variance_components,
+    .after_observations = input_covariance_rows,
     .values_read_back = true,
 };
 

@@ -1,7 +1,9 @@
-// Weights from a given observation covariance ('q' records): Qll = S·K_LL·S over the active
-// observations, compacted past inactive records, and P = Qll^-1, checked densely.
+// Weights from a given observation covariance ('q' records) over the active observations,
+// compacted past inactive records, and P = Qll^-1, checked densely. Qll carries every variance
+// scaled by sigma_scale², the given ones too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -37,15 +39,12 @@ class GivenCovariance : public NetworkTest {
     q_.assign(records, std::vector<double>(records, 0.0));
     for (int i = 0; i < records; ++i) q_[i][i] = std::pow(0.001 * (1 + i % 3), 2);
     for (int i = 0; i + 1 < records; ++i) q_[i][i + 1] = q_[i + 1][i] = 0.3 * std::sqrt(q_[i][i] * q_[i + 1][i + 1]);
-    s_define(cov.qq, S_SYMMETRIC, records, records, 1.0);
-    s_define(cov.kll, S_SYMMETRIC, records, records, 1.0);
-    s_define(cov.sll, S_DIAGONAL, records, records, 1.0);
+    s_define(cov.qq, S_SYMSPARSE, records, records, 1.0);
+    cov.row_extents.clear();
     for (int i = 0; i < records; ++i) {
-      cov.sll.s_set(cov.sll, i, i, std::sqrt(q_[i][i]));
-      for (int j = i; j < records; ++j) {
-        cov.qq.s_set(cov.qq, i, j, q_[i][j]);
-        cov.kll.s_set(cov.kll, i, j, q_[i][j] / std::sqrt(q_[i][i] * q_[j][j]));
-      }
+      for (int j = i; j < records; ++j)
+        if (q_[i][j] != 0.0) cov.qq.s_set(cov.qq, i, j, q_[i][j]);
+      cov.row_extents.push_back({i + 1, std::min(i + 1, records - 1)});
     }
     for (int i = 0; i < records; ++i)
       if (i != 3) rows_.push_back(i);
@@ -58,9 +57,8 @@ class GivenCovariance : public NetworkTest {
     ObservationCovariance& cov = covariance_;
     cov.given = false;
     cov.records.clear();
+    cov.row_extents.clear();
     s_free(cov.qq);
-    s_free(cov.kll);
-    s_free(cov.sll);
     NetworkTest::TearDown();
   }
   static double symmetric_at(const SPARSE& m, int i, int j) { return i <= j ? value_at(m, i, j) : value_at(m, j, i); }
@@ -68,16 +66,19 @@ class GivenCovariance : public NetworkTest {
   std::vector<int> rows_;  // record of each active row
 };
 
-TEST_F(GivenCovariance, OriginalKeepsTheGivenCofactorsAndPInvertsThem) {
+// "Original": the rows are the covariance matrix in the observations' units; Qll holds it
+// scaled by sigma_scale² like the variances of observations without a row.
+TEST_F(GivenCovariance, OriginalKeepsTheGivenCovarianceScaledAndPInvertsIt) {
   load_with_covariance();
   settings_.covariance_matrix = 0;
   build_a_matrix(run(), false, true);
   const MatrixSet& m = run().matrices;
+  const double scale2 = run().engine.sigma_scale * run().engine.sigma_scale;
   const int n = static_cast<int>(rows_.size());
   ASSERT_EQ(m.qll.rows, n);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
-      EXPECT_NEAR(symmetric_at(m.qll, i, j), q_[rows_[i]][rows_[j]], 1e-15) << i << "," << j;
+      EXPECT_NEAR(symmetric_at(m.qll, i, j), q_[rows_[i]][rows_[j]] * scale2, 1e-12 * scale2) << i << "," << j;
   // P·Qll = I, row by row in dense arithmetic.
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
@@ -102,6 +103,7 @@ TEST_F(GivenCovariance, RowsBelongToTheRecordsTheLoaderNamed) {
   settings_.covariance_matrix = 0;
   build_a_matrix(run(), false, true);
   const MatrixSet& m = run().matrices;
+  const double scale2 = run().engine.sigma_scale * run().engine.sigma_scale;
   std::vector<int> covariance_row;  // per design row
   for (int k = 0; k < static_cast<int>(rows_.size()); ++k)
     if (rows_[k] != 5) covariance_row.push_back(k);
@@ -109,7 +111,8 @@ TEST_F(GivenCovariance, RowsBelongToTheRecordsTheLoaderNamed) {
   ASSERT_EQ(m.qll.rows, n);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
-      EXPECT_NEAR(symmetric_at(m.qll, i, j), q_[covariance_row[i]][covariance_row[j]], 1e-15) << i << "," << j;
+      EXPECT_NEAR(symmetric_at(m.qll, i, j), q_[covariance_row[i]][covariance_row[j]] * scale2, 1e-12 * scale2)
+          << i << "," << j;
 }
 
 TEST_F(GivenCovariance, GroupVariancesScaleTheCorrelations) {

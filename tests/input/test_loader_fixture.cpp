@@ -427,23 +427,24 @@ TEST_P(LoaderFixture, CollectsTheDirectives) {
   EXPECT_EQ(d.relative_ellipses[0].second_name, "N3");
 }
 
-// 'q 4.0 1.0' after four observations is row 0: qq(0,0) = 4, qq(0,1) = 1; 'q 9.0' is row 1.
-// The other rows up to the first-pass count get 1.0. That count is 27: 13 "M" lines (12 read,
-// one in ".del") and 14 typed lines before ".Funktionen" (11 read, one in ".del", two in the
-// comment blocks). sll = (2, 3, 1, ...); kll(0,1) = 1 / (2 * 3).
-TEST_P(LoaderFixture, CompletesTheGivenCovariance) {
+// 'q 4.0 1.0' after four observations is row 0, 'q 9.0' row 1; the matrix is square of the
+// first-pass count, 27: 13 "M" lines (12 read, one in ".del") and 14 typed lines before
+// ".Funktionen" (11 read, one in ".del", two in the comment blocks). The rows are entered in
+// the units of their observations and held in gon and m: row 0 is a direction entered in
+// degrees, row 1 a distance, so qq(0,0) = 4·(10/9)² deg² → gon², qq(0,1) = 1·10/9 and
+// qq(1,1) = 9. The other rows hold nothing: their observations keep their own sigmas.
+TEST_P(LoaderFixture, ConvertsTheGivenCovarianceToHeldUnits) {
   ObservationCovariance& c = observation_covariance();
   ASSERT_TRUE(c.given);
   EXPECT_EQ(c.observation_count, 27);
   EXPECT_EQ(c.rows_read, 2);
-  EXPECT_NEAR(c.sll.s_get(c.sll, 0, 0), 2.0, 1e-12);
-  EXPECT_NEAR(c.sll.s_get(c.sll, 1, 1), 3.0, 1e-12);
-  EXPECT_NEAR(c.sll.s_get(c.sll, 2, 2), 1.0, 1e-12);
-  EXPECT_NEAR(c.sll.s_get(c.sll, 26, 26), 1.0, 1e-12);
-  EXPECT_NEAR(c.kll.s_get(c.kll, 0, 1), 1.0 / 6.0, 1e-12);
-  EXPECT_NEAR(c.kll.s_get(c.kll, 1, 0), 1.0 / 6.0, 1e-12);
-  EXPECT_NEAR(c.kll.s_get(c.kll, 0, 2), 0.0, 1e-12);
-  EXPECT_NEAR(c.qq.s_get(c.qq, 2, 2), 1.0, 1e-12);
+  EXPECT_NEAR(c.qq.s_get(c.qq, 0, 0), 4.0 * 100.0 / 81.0, 1e-12);
+  EXPECT_NEAR(c.qq.s_get(c.qq, 0, 1), 10.0 / 9.0, 1e-12);
+  EXPECT_NEAR(c.qq.s_get(c.qq, 1, 1), 9.0, 1e-12);
+  EXPECT_EQ(c.qq.s_get(c.qq, 0, 2), 0.0);
+  EXPECT_EQ(c.qq.s_get(c.qq, 2, 2), 0.0);
+  EXPECT_TRUE(c.has_own_row(1));
+  EXPECT_FALSE(c.has_own_row(2));
 }
 
 // 'g H S': H and S observations of one sighting (same set-up and target) share a tuple:
@@ -549,13 +550,14 @@ TEST(LoaderFixtureFirstPass, CountsTypedLinesWithTwoFields) {
       "p MSL 0 1.000\nL ML1 A B MSL\nFluchtung 0.000\nAbszisse 12.345\n", "first-pass");
   ASSERT_EQ(outcome.exit_code, 0) << outcome.error_text;
   EXPECT_EQ(network_tables().counters.active_observations, 2);
-  // Rows: (1.0, 0.5) and 1.0 by completion: kll(0,1) = 0.5 / (1 * 1).
+  // Row 0 = (1.0, 0.5) reaches the second observation, which has no row of its own.
   reset_for_load();
   outcome = testing::load_text("Ho 1 10.0\nHo 1 .5\nq 1.0 0.5\n", "first-pass");
   ASSERT_EQ(outcome.exit_code, 0) << outcome.error_text;
   ObservationCovariance& c = observation_covariance();
   EXPECT_EQ(c.observation_count, 2);
-  EXPECT_NEAR(c.kll.s_get(c.kll, 0, 1), 0.5, 1e-12);
+  EXPECT_NEAR(c.qq.s_get(c.qq, 0, 1), 0.5, 1e-12);
+  EXPECT_FALSE(c.has_own_row(1));
   reset_for_load();
 }
 

@@ -93,6 +93,9 @@ const MisreadCase kMisreadCases[] = {
     {"more covariance rows than observations", "Ho 1 1.0\n.del\nHo 1 2.0\n.End\nq 1.0\nq 1.0\n", 173, 173, 6},
     {"a covariance row after a function and a deleted observation",
      ".Beobachtungen\nHo 1 1.0\n.End\n.del\nHo 1 2.0\n.End\nq 1.0 0.5\n.Funktionen\nHo 1 0.0\n.End\n", 173, 173, 7},
+    // A row's diagonal is the observation's variance: zero or below gives it no weight.
+    {"a covariance row with a zero variance", "Ho 1 1.0\nHo 1 2.0\nq 4.0 0.5\nq 0.0\n", 174, 174, 4},
+    {"a covariance row with a negative variance", "Ho 1 1.0\nHo 1 2.0\nq -4.0 0.5\n", 174, 174, 3},
     // Settings where they are not read, and values that do not read.
     {"a target height inside .Beobachtungen",
      ".Beobachtungen\nS 1 1 0.0\nM 2 H 1.0\nt = 1.300\nM 2 V 100.0\n.End\n", 163, 163, 4},

@@ -104,21 +104,28 @@ TEST_F(LoaderWhole, FreeNetworkMakesDatumPointsUnknown) {
   EXPECT_EQ(point("2").datum, 0);
 }
 
-TEST_F(LoaderWhole, GivenCovarianceIsCompleted) {
-  // Rows: q0 = (4, 2) on (0,0), (0,1); row 1 from 'q' = 9; row 2 has no 'q' record: 1.
-  // sll = (2, 3, 1); kll(0,1) = 2 / (2 * 3) = 1/3.
+TEST_F(LoaderWhole, GivenCovarianceKeepsItsRowsOnly) {
+  // Rows: q0 = (4, 2) on (0,0), (0,1); row 1 from 'q' = 9; row 2 has no 'q' record and holds
+  // nothing: the observation keeps its own sigma (the assembly's business).
   reset_for_load();
   ASSERT_EQ(load_text("Ho 1 10.00\nHo 1 11.00\nHo 1 12.00\nq 4.0 2.0\nq 9.0\n", "cov").exit_code, 0);
   ObservationCovariance& c = observation_covariance();
   ASSERT_TRUE(c.given);
   ASSERT_EQ(c.observation_count, 3);
-  EXPECT_NEAR(c.sll.s_get(c.sll, 0, 0), 2.0, 1e-12);
-  EXPECT_NEAR(c.sll.s_get(c.sll, 1, 1), 3.0, 1e-12);
-  EXPECT_NEAR(c.sll.s_get(c.sll, 2, 2), 1.0, 1e-12);
-  EXPECT_NEAR(c.kll.s_get(c.kll, 0, 1), 1.0 / 3.0, 1e-12);
-  EXPECT_NEAR(c.kll.s_get(c.kll, 1, 0), 1.0 / 3.0, 1e-12);
-  EXPECT_NEAR(c.kll.s_get(c.kll, 2, 2), 1.0, 1e-12);
-  EXPECT_NEAR(c.kll.s_get(c.kll, 0, 2), 0.0, 1e-12);
+  EXPECT_NEAR(c.qq.s_get(c.qq, 0, 0), 4.0, 1e-12);
+  EXPECT_NEAR(c.qq.s_get(c.qq, 0, 1), 2.0, 1e-12);
+  EXPECT_NEAR(c.qq.s_get(c.qq, 1, 1), 9.0, 1e-12);
+  EXPECT_EQ(c.qq.s_get(c.qq, 2, 2), 0.0);
+  EXPECT_TRUE(c.has_own_row(0));
+  EXPECT_TRUE(c.has_own_row(1));
+  EXPECT_FALSE(c.has_own_row(2));
+  // A 'q' record without values is row 2 all the same, but gives no variance: no row of its
+  // own, and no message 174.
+  reset_for_load();
+  LoadOutcome empty = load_text("Ho 1 10.00\nHo 1 11.00\nHo 1 12.00\nq 4.0 2.0\nq 9.0\nq\n", "cov");
+  ASSERT_EQ(empty.exit_code, 0) << empty.error_text;
+  EXPECT_EQ(observation_covariance().rows_read, 3);
+  EXPECT_FALSE(observation_covariance().has_own_row(2));
 }
 
 }  // namespace
@@ -162,8 +169,8 @@ namespace {
 using namespace quavi::testing;
 
 // A 'q' record may stand before the observations its row reaches: row 0 = (4, 1) pairs the
-// two observations read after it, kll(0,1) = 1 / (2 * 1); a deleted observation between them
-// takes no row, so row 0 still pairs the two active ones.
+// two observations read after it; a deleted observation between them takes no row, so row 0
+// still pairs the two active ones.
 TEST(LoaderEarlyCovariance, RowBeforeItsObservationsIsKept) {
   for (const char* text : {"q 4.0 1.0\nHo 1 10.0\nHo 1 11.0\n", "q 4.0 1.0\nHo 1 10.0\n.del\nHo 1 9.0\n.End\nHo 1 11.0\n"}) {
     reset_for_load();
@@ -171,8 +178,8 @@ TEST(LoaderEarlyCovariance, RowBeforeItsObservationsIsKept) {
     ASSERT_EQ(outcome.exit_code, 0) << outcome.error_text;
     EXPECT_EQ(outcome.warnings, 0) << outcome.error_text;
     ObservationCovariance& c = observation_covariance();
-    EXPECT_NEAR(c.sll.s_get(c.sll, 0, 0), 2.0, 1e-12) << text;
-    EXPECT_NEAR(c.kll.s_get(c.kll, 0, 1), 0.5, 1e-12) << text;
+    EXPECT_NEAR(c.qq.s_get(c.qq, 0, 0), 4.0, 1e-12) << text;
+    EXPECT_NEAR(c.qq.s_get(c.qq, 0, 1), 1.0, 1e-12) << text;
     ASSERT_EQ(c.records.size(), 2u) << text;
     EXPECT_EQ(observation(c.records[1]).value, 11.0) << text;
   }

@@ -292,6 +292,31 @@ TEST(ReportText, InputFormOfShapesAndTransformationsReadsBack) {
   }
 }
 
+// Correlated networks read back with their 'q' rows: the input form writes them after the
+// observations, in the units it writes the observations in (gon, where the file had degrees),
+// so the second run has the same covariance, the same s0 and the same sigmas. Without the rows
+// s0 of the network in degrees read back was 0.4879 instead of 0.4962.
+TEST(ReportText, InputFormOfCorrelatedNetworksReadsBack) {
+  std::string dir = testing::scratch_dir("roundtrip_correlated");
+  for (const char* net : {"korreliert_teilweise_grad", "korreliert_teilweise_gruppen", "korreliert_original"}) {
+    RunResult first = run_network(std::string(QUAVI_INDEPENDENT) + "/" + net + ".mka", {"-a", "-i10", "-I,1e-20"});
+    ASSERT_EQ(first.exit_code, 0) << net;
+    std::string path = dir + "/" + net + "_adjusted.mka";
+    testing::write_file(path, first.input_form);
+    RunResult second = run_network(path, {"-a", "-i10", "-I,1e-20"});
+    ASSERT_EQ(second.exit_code, 0) << net;
+    EXPECT_NEAR(second.sigma0_hat, first.sigma0_hat, 1e-9 * first.sigma0_hat) << net;
+    auto a = printed_points(first.report, ";Punktnummer         Hoch/X");
+    auto b = printed_points(second.report, ";Punktnummer         Hoch/X");
+    ASSERT_EQ(b.size(), a.size()) << net;
+    for (const auto& [name, p] : a)
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(fixed4(b[name].value[k]), fixed4(p.value[k])) << net << " " << name;
+        EXPECT_EQ(b[name].sd[k], p.sd[k]) << net << " " << name;
+      }
+  }
+}
+
 TEST(ReportText, UnadjustedRunListsTheNetworkAsRead) {
   RunResult r = run_network(std::string(QUAVI_EXAMPLES) + "/netz2d.mka", {});
   ASSERT_EQ(r.exit_code, 0);

@@ -35,6 +35,7 @@ struct Adjusted {
   std::vector<std::vector<double>> qxx;
   std::vector<double> residual;    // by observation row
   std::vector<double> redundancy_number;  // by observation row
+  std::vector<double> normalized_residual;  // by observation row, -1 where undefined
 };
 
 template <class Record, class Each>
@@ -71,6 +72,7 @@ Adjusted adjust_example(const std::string& path, std::vector<std::string> option
       if (r.inactive || r.eliminated != 0) return;
       a.residual.push_back(r.residual);
       a.redundancy_number.push_back(r.redundancy);
+      a.normalized_residual.push_back(r.normalized_residual);
     });
     a.sigma0_hat = current.engine.sigma0_hat;
     a.sigma_scale = current.engine.sigma_scale;
@@ -128,6 +130,17 @@ const ExampleCase kExamples[] = {
     // observations.
     {"data/korreliert.mka", "korreliert", {"-a", "-i10", "-I,1e-20"}},
     {"data/korreliert_inaktiv.mka", "korreliert", {"-a", "-i10", "-I,1e-20"}},
+    // A point from its coordinates and two distances, all four with a full covariance in m²
+    // ("Original"), once with the distance group's sigma 0.002 and once 0.0002: the rows
+    // replace that sigma, so only sigma_scale differs between the two results.
+    {"data/korreliert_original.mka", "korreliert_original", {"-a", "-i10", "-I,1e-20"}},
+    {"data/korreliert_original_fein.mka", "korreliert_original_fein", {"-a", "-i10", "-I,1e-20"}},
+    // Rows for the first four observations only, whose covariances reach observations without
+    // a row; those and the rest keep their own sigmas (individual or group), in both modes, and
+    // the rows entered in degrees² pair with directions entered in degrees.
+    {"data/korreliert_teilweise.mka", "korreliert_teilweise", {"-a", "-i10", "-I,1e-20"}},
+    {"data/korreliert_teilweise_gruppen.mka", "korreliert_teilweise_gruppen", {"-a", "-i10", "-I,1e-20"}},
+    {"data/korreliert_teilweise_grad.mka", "korreliert_teilweise_grad", {"-a", "-i10", "-I,1e-20"}},
     // Only the given points' values in the file: the approximate values find the rest.
     {"netz2d.mka", "netz2d", {"-n", "-a", "-i10", "-I,1e-20"}, true},
     {"nivellement.mka", "nivellement", {"-n", "-a", "-i10", "-I,1e-20"}, true},
@@ -224,6 +237,14 @@ TEST_P(ExampleNetworkTest, AgreesWithTheIndependentAdjustment) {
     EXPECT_NEAR(a.residual[i], e.residual[i], v_tolerance) << "residual of row " << i;
     EXPECT_NEAR(a.redundancy_number[i], e.redundancy_number[i], r_tolerance) << "redundancy number of row " << i;
   }
+  // Normalised residuals w_i = |v_i| / sqrt(r_i Qll_ii), where the tool gives them: each is a
+  // residual over its own a priori standard deviation, so both must share their Qll to 1e-6
+  // of w (a wrongly scaled variance moves w by a factor).
+  for (const auto& [row, w] : e.normalized_residual) {
+    ASSERT_LT(static_cast<std::size_t>(row), a.normalized_residual.size());
+    EXPECT_NEAR(a.normalized_residual[static_cast<std::size_t>(row)], w, 1e-6 * std::max(1.0, w))
+        << "normalised residual of row " << row;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleNetworkTest, ::testing::ValuesIn(kExamples));
@@ -245,6 +266,9 @@ std::ostream& operator<<(std::ostream& out, const SameNetworkCase& c) { return o
 const SameNetworkCase kSameNetworks[] = {
     {"data/korreliert_inaktiv.mka", "data/korreliert.mka", 0.0, 0.0},
     {"data/korreliert_grad.mka", "data/korreliert.mka", 1e-5, 1e-9},
+    // The distance group's sigma, which the 'q' rows replace, changes nothing but sigma_scale.
+    {"data/korreliert_original_fein.mka", "data/korreliert_original.mka", 1e-9, 1e-9},
+    {"data/korreliert_teilweise_grad.mka", "data/korreliert_teilweise.mka", 1e-5, 1e-9},
 };
 
 class SameNetworkTest : public ::testing::TestWithParam<SameNetworkCase> {};
@@ -262,9 +286,28 @@ TEST_P(SameNetworkTest, AdjustsLikeTheReference) {
   EXPECT_NEAR(a.sigma0_hat, reference.sigma0_hat, c.s0_tolerance * reference.sigma0_hat);
   EXPECT_EQ(a.redundancy, reference.redundancy);
   ASSERT_EQ(a.residual.size(), reference.residual.size());
+  // Each normalised residual is its residual over its own a priori sigma: the same network
+  // gives the same ones.
+  ASSERT_EQ(a.normalized_residual.size(), reference.normalized_residual.size());
+  for (std::size_t i = 0; i < a.normalized_residual.size(); ++i)
+    EXPECT_NEAR(a.normalized_residual[i], reference.normalized_residual[i],
+                1e-6 * std::max(1.0, std::fabs(reference.normalized_residual[i])))
+        << "normalised residual of row " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Correlated, SameNetworkTest, ::testing::ValuesIn(kSameNetworks));
+
+// Data snooping tests each residual against its own a priori sigma. With the 'q' rows in m²
+// and the replaced distance group at 0.0002 m the tool's largest normalised residual is 1.65:
+// snooping (bound 3.6) keeps all four observations and finds the tool's residuals.
+TEST(CorrelatedSnooping, KeepsObservationsWhoseRowsReplaceTheGroupSigma) {
+  testing::IndependentResults e = testing::read_independent_results(QUAVI_EXPECTED, "korreliert_original_fein");
+  Adjusted a = adjust_example(example_path("data/korreliert_original_fein.mka"), {"-d", "-i10", "-I,1e-20"});
+  ASSERT_EQ(a.exit_code, 0);
+  ASSERT_EQ(a.normalized_residual.size(), e.residual.size());
+  for (const auto& [row, w] : e.normalized_residual)
+    EXPECT_NEAR(a.normalized_residual[static_cast<std::size_t>(row)], w, 1e-6) << "row " << row;
+}
 
 // A free network under total trace from the approximate values alone: its datum rests on the
 // start values, which -n computes afresh, so the coordinates may sit a few centimetres apart;
@@ -328,7 +371,10 @@ TEST_P(IndependentToolTest, ReproducesTheCommittedResults) {
 
 INSTANTIATE_TEST_SUITE_P(Results, IndependentToolTest,
                          ::testing::Values("bedingung", "netz2d", "netz2d_frei", "netz3d", "nivellement",
-                                           "netz3d_minimal", "netz3d_frei", "netz3d_frei_partial", "korreliert"));
+                                           "netz3d_minimal", "netz3d_frei", "netz3d_frei_partial", "korreliert",
+                                           "korreliert_original", "korreliert_original_fein",
+                                           "korreliert_teilweise", "korreliert_teilweise_gruppen",
+                                           "korreliert_teilweise_grad"));
 
 }  // namespace
 }  // namespace quavi

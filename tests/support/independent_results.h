@@ -23,6 +23,8 @@ struct IndependentResults {
   std::map<std::string, int> index;     // "P 3 0" -> unknown index
   std::vector<double> residual;         // v = computed - observed, by observation row
   std::vector<double> redundancy_number;  // r_i = (Qvv P)_ii, by observation row
+  // w_i = |v_i| / sqrt(r_i Qll_ii) by observation row, where the tool gives it (r_i > 1e-6)
+  std::map<int, double> normalized_residual;
   std::map<std::pair<int, int>, double> qxx;  // i <= j, cofactors with weights 1/sigma^2
 
   double q(int i, int j) const {
@@ -64,6 +66,12 @@ inline IndependentResults read_independent_results(const std::string& folder, co
       double r;
       words >> row >> r;
       e.redundancy_number.push_back(r);
+    }
+    if (what == "normalized_residual") {
+      int row;
+      double w;
+      words >> row >> w;
+      e.normalized_residual[row] = w;
     }
     if (what == "qxx") {
       int i, j;
