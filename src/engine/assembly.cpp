@@ -23,7 +23,10 @@ namespace quavi {
 namespace {
 
 bool is_active(const ObservationRecord& r) { return !r.inactive && r.eliminated == 0; }
-bool is_function(const ObservationRecord& r) { return r.inactive && !r.deleted; }
+// The records the function pass evaluates: the functions, the copies of eliminated
+// observations and the observations the user deleted, which the report sets against the
+// adjusted network so that he sees what he left out.
+bool is_function(const ObservationRecord& r) { return r.inactive != 0; }
 
 double value_of(const SPARSE& m, int32_t i, int32_t j) { return m.s_get(m, i, j) * m.scale; }
 

@@ -47,8 +47,10 @@ void invert_weights(Run& run);
 // non-finite x̂ ends the run (fatal 2) before anything changes.
 void apply_corrections(Run& run);
 
-// F (into a.mat, u × f) and Qff = F·Qxx·F'; stores each function record's value (residual
-// field), its standard deviation (residual_sigma) and |value|/sigma (normalized_residual).
+// F (into a.mat, u × f) and Qff = F·Qxx·F' over the function records and the deleted
+// observations, in table order; stores each one's value (residual field: the given value
+// minus the one computed from the unknowns), its standard deviation (residual_sigma) and
+// |value|/sigma (normalized_residual).
 // Without a preceding adjustment Qxx is the diagonal of the default accuracies (1 m²).
 void build_functions(Run& run, bool after_adjustment);
 

@@ -292,6 +292,96 @@ TEST(ReportText, InputFormOfShapesAndTransformationsReadsBack) {
   }
 }
 
+// netz2d with one distance deleted by the user: from set-up 5 to point 6, which no
+// observation joins. A deleted observation takes no part in the adjustment, so the network is
+// netz2d's and tests/runs/data/netz2d.expected (numpy, which leaves ".del" out) holds its
+// result. The function listing sets the deleted value against that network:
+//   s = hypot(n6 - n5, e6 - e5) = 1637.83107 m from the adjusted P5 and P6,
+//   d = 1637.8440 - s,
+//   F = (-dn/s, -de/s, dn/s, de/s) on (n5, e5, n6, e6) (dn = n6 - n5, de = e6 - e5),
+//   sigma = s0 * sqrt(F Qxx F') with Qxx of the numpy solution, T = |d| / sigma.
+TEST(DeletedObservations, ListedWithTheirValueFromTheAdjustedNetworkAndReadBack) {
+  testing::IndependentResults e = testing::read_independent_results(QUAVI_INDEPENDENT, "netz2d");
+  std::string input = testing::read_file(std::string(QUAVI_EXAMPLES) + "/netz2d.mka");
+  const std::string after = "M 4   H    85.0752\n";
+  const std::size_t at = input.find(after);
+  ASSERT_NE(at, std::string::npos);
+  input.insert(at + after.size(), ".del\nM 6   S  1637.8440\n.End\n");
+  std::string dir = testing::scratch_dir("deleted_function");
+  testing::write_file(dir + "/net.mka", input);
+  RunResult first = run_network(dir + "/net.mka", {"-a", "-i10", "-I,1e-20"});
+  ASSERT_EQ(first.exit_code, 0);
+  EXPECT_NEAR(first.sigma0_hat, e.s0, 1e-6 * e.s0);
+
+  const double n5 = e.value["P 5 0"], e5 = e.value["P 5 1"], n6 = e.value["P 6 0"], e6 = e.value["P 6 1"];
+  const double distance = std::hypot(n6 - n5, e6 - e5);
+  const double dn = (n6 - n5) / distance, de = (e6 - e5) / distance;
+  const int index[4] = {e.index["P 5 0"], e.index["P 5 1"], e.index["P 6 0"], e.index["P 6 1"]};
+  const double f[4] = {-dn, -de, dn, de};
+  double q = 0.0;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) q += f[i] * e.q(index[i], index[j]) * f[j];
+  const double d_mm = (1637.8440 - distance) * 1000.0, sigma_mm = e.s0 * std::sqrt(q) * 1000.0;
+
+  // The function listing's line: target, group, value, d, s, T, quantile, mark, outlier group.
+  auto deleted_line = [](const std::string& report) {
+    const std::size_t listing = report.find(";Funktionen u.(Ausrei");
+    if (listing == std::string::npos) return std::vector<std::string>();
+    for (const std::string& line : lines_of(report.substr(listing)))
+      if (line.find("1637.8440") != std::string::npos) return testing::words_of(line);
+    return std::vector<std::string>();
+  };
+  const std::vector<std::string> w = deleted_line(first.report);
+  ASSERT_EQ(w.size(), 9u) << first.report;
+  EXPECT_EQ(w[0], "6");
+  EXPECT_EQ(w[1], "S");
+  EXPECT_NEAR(std::stod(w[3]), d_mm, 0.05 + 1e-3);
+  EXPECT_NEAR(std::stod(w[4]), sigma_mm, 0.05 + 1e-3);
+  EXPECT_NEAR(std::stod(w[5]), std::fabs(d_mm) / sigma_mm, 0.05 + 1e-3);
+  // A 12.9 mm gap against a few millimetres: the check fails.
+  EXPECT_GT(std::fabs(d_mm) / sigma_mm, std::stod(w[6]));
+  EXPECT_EQ(w[7], "<>");
+  // The observation listing still shows it as the user's deletion.
+  EXPECT_NE(first.report.find("1637.8440  deleted  by user"), std::string::npos) << first.report;
+
+  // The input form gives it back in a ".delete" block that holds it alone (the next set-up's
+  // line stands outside), so the network read again is the same adjustment with the same check.
+  EXPECT_NE(first.input_form.find(".delete\nM              6 S   1637.8440 \n.end\nS              6 "),
+            std::string::npos)
+      << first.input_form;
+  testing::write_file(dir + "/again.mka", first.input_form);
+  RunResult second = run_network(dir + "/again.mka", {"-a", "-i10", "-I,1e-20"});
+  ASSERT_EQ(second.exit_code, 0);
+  EXPECT_NEAR(second.sigma0_hat, first.sigma0_hat, 1e-6 * first.sigma0_hat);
+  EXPECT_EQ(deleted_line(second.report), w);
+}
+
+// A ".delete" block in the input form holds deleted observations only: the first distance of
+// netz2d, deleted after a deleted direction, brings the "Netzmassstab" line, a setting that
+// inside the block would end the read-back run (163). Read back, it is netz2d's adjustment
+// (numpy s0 of tests/runs/data/netz2d.expected) with both deletions listed.
+TEST(DeletedObservations, InputFormKeepsSettingsLinesOutsideTheDeleteBlock) {
+  testing::IndependentResults e = testing::read_independent_results(QUAVI_INDEPENDENT, "netz2d");
+  std::string input = testing::read_file(std::string(QUAVI_EXAMPLES) + "/netz2d.mka");
+  const std::string after = "M 2   H    86.2399\n";
+  const std::size_t at = input.find(after);
+  ASSERT_NE(at, std::string::npos);
+  input.insert(at + after.size(), ".del\nM 6   H    70.0000\nM 6   S  1000.0000\n.End\n");
+  std::string dir = testing::scratch_dir("deleted_block");
+  testing::write_file(dir + "/net.mka", input);
+  RunResult first = run_network(dir + "/net.mka", {});
+  ASSERT_EQ(first.exit_code, 0);
+  const std::string block = ".end\nNetzmassstab = (default)\n.delete\nM              6 S   1000.0000 \n.end\n";
+  EXPECT_NE(first.input_form.find(block), std::string::npos)
+      << first.input_form;
+  testing::write_file(dir + "/again.mka", first.input_form);
+  RunResult second = run_network(dir + "/again.mka", {"-a", "-i10", "-I,1e-20"});
+  ASSERT_EQ(second.exit_code, 0);
+  EXPECT_NEAR(second.sigma0_hat, e.s0, 1e-6 * e.s0);
+  EXPECT_NE(second.report.find("70.00000 deleted  by user"), std::string::npos) << second.report;
+  EXPECT_NE(second.report.find("1000.0000  deleted  by user"), std::string::npos) << second.report;
+}
+
 TEST(ReportText, UnadjustedRunListsTheNetworkAsRead) {
   RunResult r = run_network(std::string(QUAVI_EXAMPLES) + "/netz2d.mka", {});
   ASSERT_EQ(r.exit_code, 0);

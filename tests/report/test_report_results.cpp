@@ -200,8 +200,9 @@ TEST(RelativeEllipses, PrintedAxesAgreeWithADenseComputation) {
   double hz = std::atan2(mean + radius - a, b) * kGonPerRadian;
   if (hz < 0.0) hz += 400.0;
   if (hz > 200.0) hz -= 200.0;
-  EXPECT_NEAR(std::stod(w[2]), (e.value["P 4 0"] - e.value["P 3 0"]) * 1000.0, 1e-3);
-  EXPECT_NEAR(std::stod(w[3]), (e.value["P 4 1"] - e.value["P 3 1"]) * 1000.0, 1e-3);
+  // The columns are headed dRe (east), dHo (north), dhoe, as Re and Ho are everywhere else.
+  EXPECT_NEAR(std::stod(w[2]), (e.value["P 4 1"] - e.value["P 3 1"]) * 1000.0, 1e-3);
+  EXPECT_NEAR(std::stod(w[3]), (e.value["P 4 0"] - e.value["P 3 0"]) * 1000.0, 1e-3);
   EXPECT_EQ(w[4], "0.0000");
   EXPECT_NEAR(std::stod(w[5]), length_a_mm, 0.01);
   EXPECT_NEAR(std::stod(w[6]), hz, 0.001);
