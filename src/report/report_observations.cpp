@@ -1,6 +1,7 @@
 // The observation listing of the report (observations and deleted observations) and the
 // function listing (functions, deleted observations and outliers): context lines for systems,
 // remarks, scale parameters, set-ups, photos and measurement lines, then one line per record.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -286,6 +287,11 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
   w.put("\n");
 }
 
+bool left_uncomputed(const ReportWriter& w, long record) {
+  const std::vector<long>& keys = w.run->engine.uncomputed_deleted;
+  return std::find(keys.begin(), keys.end(), record) != keys.end();
+}
+
 }  // namespace
 
 void write_observations(ReportWriter& w, bool functions) {
@@ -302,7 +308,9 @@ void write_observations(ReportWriter& w, bool functions) {
     int record = static_cast<int>(table_get(t.MWERT));
     ObservationRecord o = t.MWERT.record;
     bool listed = functions ? o.inactive != 0 : (!o.inactive || o.deleted);
-    if (functions && listed) listed = rows.lists_function(o);
+    // A deleted observation the function pass could not compute (warning 229) has no value to
+    // show; the observation listing still gives it as the user's deletion.
+    if (functions && listed) listed = rows.lists_function(o) && !left_uncomputed(w, record);
     if (!listed) continue;
     write_record(w, s, o, record, functions, quantile);
   }

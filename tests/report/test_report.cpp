@@ -7,6 +7,7 @@
 // lines of the run header (date, command line) are left out of the comparison.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -41,6 +42,7 @@ struct RunResult {
   std::string report;  // report form after the run
   std::string input_form;
   double sigma0_hat = 0.0;
+  std::string errors;  // the error file
 };
 
 // Runs the driver's stages in this process and writes both forms before the tables close.
@@ -61,6 +63,7 @@ RunResult run_network(const std::string& path, std::vector<std::string> options)
     r.sigma0_hat = current.engine.sigma0_hat;
   });
   r.exit_code = run.exit_code;
+  r.errors = run.error_file;
   if (r.exit_code != 0) ADD_FAILURE() << run.error_file;
   return r;
 }
@@ -380,6 +383,74 @@ TEST(DeletedObservations, InputFormKeepsSettingsLinesOutsideTheDeleteBlock) {
   EXPECT_NEAR(second.sigma0_hat, e.s0, 1e-6 * e.s0);
   EXPECT_NE(second.report.find("70.00000 deleted  by user"), std::string::npos) << second.report;
   EXPECT_NE(second.report.find("1000.0000  deleted  by user"), std::string::npos) << second.report;
+}
+
+// netz2d with `block` put after the last observation of set-up 5; returns the file's path and
+// sets `line` to the input line of the block's second line (its first record after ".del").
+std::string netz2d_with(const std::string& tag, const std::string& block, long& line) {
+  std::string input = testing::read_file(std::string(QUAVI_EXAMPLES) + "/netz2d.mka");
+  const std::string after = "M 4   H    85.0752\n";
+  const std::size_t at = input.find(after);
+  if (at == std::string::npos) return std::string();
+  line = static_cast<long>(std::count(input.begin(), input.begin() + static_cast<long>(at + after.size()), '\n')) + 2;
+  input.insert(at + after.size(), block);
+  const std::string path = testing::scratch_dir(tag) + "/net.mka";
+  testing::write_file(path, input);
+  return path;
+}
+
+// A surveyor deletes an observation because its point left the network: a distance to a point
+// the network does not have, a zenith angle to a point without a height (netz2d holds no
+// heights) and a coordinate difference to a missing point. Such an observation cannot be
+// computed, so it is listed as the user's deletion with warning 229 naming its line, and the
+// run goes on: the adjustment is netz2d's (numpy s0 of tests/runs/data/netz2d.expected), and
+// no function line is printed for it.
+TEST(DeletedObservations, NamingAPointTheNetworkLacksAreListedWithAWarningAndTheRunGoesOn) {
+  testing::IndependentResults e = testing::read_independent_results(QUAVI_INDEPENDENT, "netz2d");
+  struct Case {
+    const char* record;
+    const char* listed;  // the value column of the observation listing
+  };
+  const Case cases[] = {
+      {"M 99  S  100.0000", "100.0000  deleted  by user"},
+      {"M 6   V   95.0000", "95.00000 deleted  by user"},
+      {"dHo 5 99  50.0000", "50.0000  deleted  by user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    long line = 0;
+    const std::string path = netz2d_with("deleted_missing", std::string(".del\n") + c.record + "\n.End\n", line);
+    ASSERT_FALSE(path.empty());
+    RunResult r = run_network(path, {"-a", "-i10", "-I,1e-20"});
+    ASSERT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_NEAR(r.sigma0_hat, e.s0, 1e-6 * e.s0);
+    char warning[32];
+    std::snprintf(warning, sizeof warning, "W0229 [%4ld]: ", line);
+    EXPECT_NE(r.errors.find(warning), std::string::npos) << r.errors;
+    EXPECT_NE(r.report.find(c.listed), std::string::npos) << r.report;
+    const std::size_t listing = r.report.find(";Funktionen u.(Ausrei");
+    if (listing != std::string::npos) {
+      const std::string value = testing::words_of(c.listed)[0];
+      EXPECT_EQ(r.report.find(value, listing), std::string::npos) << r.report;
+    }
+  }
+}
+
+// What the run cannot leave out still ends it: a function and an adjusted observation that
+// name a point the network lacks end with 11 (unknown 2D point), as a deleted one did not.
+TEST(DeletedObservations, FunctionsAndAdjustedObservationsNamingAMissingPointStillEndTheRun) {
+  const std::string network = testing::read_file(std::string(QUAVI_EXAMPLES) + "/netz2d.mka");
+  const std::string after = "M 4   H    85.0752\n";
+  ASSERT_NE(network.find(after), std::string::npos);
+  std::string adjusted = network, function = network + ".Funktionen\ndHo 5 99  50.0000\n.End\n";
+  adjusted.insert(adjusted.find(after) + after.size(), "M 99  S  100.0000\n");
+  for (const std::string& input : {adjusted, function}) {
+    const std::string path = testing::scratch_dir("missing_point") + "/net.mka";
+    testing::write_file(path, input);
+    testing::StageRun run = testing::run_stages(path, {"-v", "-a", "-i10"}, [](quavi::Run&) {});
+    EXPECT_EQ(run.exit_code, 11) << run.error_file;
+    EXPECT_NE(run.error_file.find("E0011"), std::string::npos) << run.error_file;
+  }
 }
 
 TEST(ReportText, UnadjustedRunListsTheNetworkAsRead) {
