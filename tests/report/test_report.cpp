@@ -385,15 +385,17 @@ TEST(DeletedObservations, InputFormKeepsSettingsLinesOutsideTheDeleteBlock) {
   EXPECT_NE(second.report.find("1000.0000  deleted  by user"), std::string::npos) << second.report;
 }
 
-// netz2d with `block` put after the last observation of set-up 5; returns the file's path and
-// sets `line` to the input line of the block's second line (its first record after ".del").
-std::string netz2d_with(const std::string& tag, const std::string& block, long& line) {
+// netz2d with `block` put after the last observation of set-up 5 and `tail` after the end;
+// returns the file's path and sets `line` to the input line of the block's second line (its
+// first record after ".del").
+std::string netz2d_with(const std::string& tag, const std::string& block, const std::string& tail, long& line) {
   std::string input = testing::read_file(std::string(QUAVI_EXAMPLES) + "/netz2d.mka");
   const std::string after = "M 4   H    85.0752\n";
   const std::size_t at = input.find(after);
   if (at == std::string::npos) return std::string();
   line = static_cast<long>(std::count(input.begin(), input.begin() + static_cast<long>(at + after.size()), '\n')) + 2;
   input.insert(at + after.size(), block);
+  input += tail;
   const std::string path = testing::scratch_dir(tag) + "/net.mka";
   testing::write_file(path, input);
   return path;
@@ -404,7 +406,8 @@ std::string netz2d_with(const std::string& tag, const std::string& block, long& 
 // heights) and a coordinate difference to a missing point. Such an observation cannot be
 // computed, so it is listed as the user's deletion with warning 229 naming its line, and the
 // run goes on: the adjustment is netz2d's (numpy s0 of tests/runs/data/netz2d.expected), and
-// no function line is printed for it.
+// the function listing holds the one real function (dHo of the fixed points 1 and 2, 20 m by
+// their coordinates) but no line for the deleted observation.
 TEST(DeletedObservations, NamingAPointTheNetworkLacksAreListedWithAWarningAndTheRunGoesOn) {
   testing::IndependentResults e = testing::read_independent_results(QUAVI_INDEPENDENT, "netz2d");
   struct Case {
@@ -419,7 +422,8 @@ TEST(DeletedObservations, NamingAPointTheNetworkLacksAreListedWithAWarningAndThe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
     long line = 0;
-    const std::string path = netz2d_with("deleted_missing", std::string(".del\n") + c.record + "\n.End\n", line);
+    const std::string path = netz2d_with("deleted_missing", std::string(".del\n") + c.record + "\n.End\n",
+                                         ".Funktionen\ndHo 1 2  20.0000\n.End\n", line);
     ASSERT_FALSE(path.empty());
     RunResult r = run_network(path, {"-a", "-i10", "-I,1e-20"});
     ASSERT_EQ(r.exit_code, 0) << r.errors;
@@ -429,10 +433,9 @@ TEST(DeletedObservations, NamingAPointTheNetworkLacksAreListedWithAWarningAndThe
     EXPECT_NE(r.errors.find(warning), std::string::npos) << r.errors;
     EXPECT_NE(r.report.find(c.listed), std::string::npos) << r.report;
     const std::size_t listing = r.report.find(";Funktionen u.(Ausrei");
-    if (listing != std::string::npos) {
-      const std::string value = testing::words_of(c.listed)[0];
-      EXPECT_EQ(r.report.find(value, listing), std::string::npos) << r.report;
-    }
+    ASSERT_NE(listing, std::string::npos) << r.report;
+    EXPECT_NE(r.report.find("20.0000", listing), std::string::npos) << r.report;
+    EXPECT_EQ(r.report.find(testing::words_of(c.listed)[0], listing), std::string::npos) << r.report;
   }
 }
 
