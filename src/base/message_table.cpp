@@ -302,6 +302,8 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"Messungslinie '%s': Anfangs- und Endpunkt '%s' sind derselbe Punkt", MessageKind::fatal},  // 226
     {"%s: Punkte '%s' und '%s' fallen zusammen, die Richtung ist unbestimmt", MessageKind::fatal},  // 227
     {"%s ohne Messungslinie: vor der Beobachtung fehlt eine Zeile 'L'", MessageKind::fatal},  // 228
+    // Deleted observations the function pass cannot set against the adjusted network.
+    {"gel\xF6schte Beobachtung ist nicht berechenbar: %s '%s' fehlt im Netz", MessageKind::warning},  // 229
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "base/eps.h"
@@ -15,6 +16,7 @@
 #include "engine/datum.h"
 #include "engine/run.h"
 #include "input/records.h"
+#include "model/observation_points.h"
 #include "model/sigma_models.h"
 #include "store/network_tables.h"
 #include "store/settings.h"
@@ -24,9 +26,21 @@ namespace quavi {
 namespace {
 
 bool is_active(const ObservationRecord& r) { return !r.inactive && r.eliminated == 0; }
-bool is_function(const ObservationRecord& r) { return r.inactive && !r.deleted; }
+// The records the function pass evaluates: the functions, the copies of eliminated
+// observations and the observations the user deleted, which the report sets against the
+// adjusted network so that he sees what he left out.
+bool is_function(const ObservationRecord& r) { return r.inactive != 0; }
 
 double value_of(const SPARSE& m, int32_t i, int32_t j) { return m.s_get(m, i, j) * m.scale; }
+
+const char* point_table_word(PointTable table) {
+  switch (table) {
+    case PointTable::plane: return "Lagepunkt";
+    case PointTable::height: return "H\xF6henpunkt";
+    case PointTable::space: return "3D-Punkt";
+  }
+  return "Punkt";
+}
 
 // What the equations read from the settings.
 EquationContext equation_context(Run& run) {
@@ -321,20 +335,43 @@ void build_functions(Run& run, bool after_adjustment) {
   EngineState& state = run.engine;
   const int u = t.counters.unknowns;
   console("%-25s", "\nF-Matrix");
+  const EquationContext context = equation_context(run);
+  // The records the pass computes, in walk order. A surveyor often deletes an observation
+  // because he dropped its point from the network: such a one cannot be set against the
+  // network, so it is left out with a warning. A function naming a missing point is computed
+  // and ends the run in its equation, since the user asked for its value.
+  std::vector<char> computed;
+  state.uncomputed_deleted.clear();
   int f = 0;
-  table_for_each(t.MWERT, [&] { f += is_function(t.MWERT.record) ? 1 : 0; });
+  for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
+    const long key = table_get(t.MWERT);
+    const ObservationRecord record = t.MWERT.record;
+    bool compute = is_function(record);
+    if (compute && record.deleted) {
+      table_find_or_fail(t.KLASS, record.group);
+      if (const std::optional<MissingPoint> missing = missing_point(context, record, t.KLASS.record.type)) {
+        set_current_line(record.line);
+        warning(229, point_table_word(missing->table), point_name(t, missing->id));
+        state.uncomputed_deleted.push_back(key);
+        compute = false;
+      }
+    }
+    computed.push_back(compute ? 1 : 0);
+    f += compute ? 1 : 0;
+  }
+  set_current_line(-1);
   s_define(m.a, S_GENERAL, u, f, 1.0);
   s_define(m.qff, S_SYMMETRIC, f, f, 1.0);
   std::vector<double> values;
   progress_start(t.MWERT.count);
-  const EquationContext context = equation_context(run);
   EquationRow partials;
   int k = 0;
+  std::size_t position = 0;
   for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
     table_get(t.MWERT);
     progress_step();
     ObservationRecord record = t.MWERT.record;
-    if (!is_function(record)) continue;
+    if (!computed[position++]) continue;
     set_current_line(record.line);
     table_find_or_fail(t.KLASS, record.group);
     ObservationEquation equation = run.equation_lookup(t.KLASS.record.type);
@@ -371,9 +408,10 @@ void build_functions(Run& run, bool after_adjustment) {
     s_dump(m.qff, false);
   }
   k = 0;
+  position = 0;
   for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
     table_get(t.MWERT);
-    if (!is_function(t.MWERT.record)) continue;
+    if (!computed[position++]) continue;
     double q = std::fabs(value_of(m.qff, k, k));
     if (q < eps()) q = 0.0;
     double sigma = std::sqrt(q * state.s0_squared);

@@ -26,6 +26,9 @@ struct EngineState {
   bool fast_mode = false;     // on only inside `iterate`
   double sigma0_hat = 0.0;    // sqrt(s0²)·sigma_scale, set by the driver after the final solve
   std::vector<int> record_rows;  // per MWERT record in walk order: its row, or −1
+  // MWERT keys of the deleted observations the function pass left out: a point they name is
+  // not in the network.
+  std::vector<long> uncomputed_deleted;
 };
 
 // Where the assembly finds the equation of an observation type and the function of a
@@ -47,8 +50,12 @@ void invert_weights(Run& run);
 // non-finite x̂ ends the run (fatal 2) before anything changes.
 void apply_corrections(Run& run);
 
-// F (into a.mat, u × f) and Qff = F·Qxx·F'; stores each function record's value (residual
-// field), its standard deviation (residual_sigma) and |value|/sigma (normalized_residual).
+// F (into a.mat, u × f) and Qff = F·Qxx·F' over the function records and the deleted
+// observations, in table order; stores each one's value (residual field: the given value
+// minus the one computed from the unknowns), its standard deviation (residual_sigma) and
+// |value|/sigma (normalized_residual). A deleted observation naming a point the network does
+// not hold is left out with warning 229 and its key kept in `uncomputed_deleted`; a function
+// naming one ends the run with the point's message.
 // Without a preceding adjustment Qxx is the diagonal of the default accuracies (1 m²).
 void build_functions(Run& run, bool after_adjustment);
 

@@ -118,10 +118,6 @@ void perpendicular_offset_equation(const EquationContext& context, const Observa
   row.sigma = sigma_constant(context, o.group, o.sigma);
 }
 
-namespace {
-
-// The corner ids of an area: the IDX list starting at `head`. A list that runs back into
-// itself ends at the repeat.
 std::vector<int> area_corners(const EquationContext& context, int head) {
   KeyedTable<ListRecord>& idx = context.tables.IDX;
   std::vector<int> corners;
@@ -134,8 +130,6 @@ std::vector<int> area_corners(const EquationContext& context, int head) {
   }
   return corners;
 }
-
-}  // namespace
 
 // A = ½·Σ x_i·(y_{i+1} − y_{i−1}), computed = |A|. The partials are those of |A|, so the
 // corners may run either way round.

@@ -5,6 +5,8 @@
 // observed unknowns ("b"). Contract and conventions as in equations_terrestrial.h.
 #pragma once
 
+#include <vector>
+
 #include "model/equation_row.h"
 #include "store/network_records.h"
 
@@ -25,6 +27,10 @@ void eccentric_direction_equation(const EquationContext&, const ObservationRecor
 void eccentric_zenith_equation(const EquationContext&, const ObservationRecord&, EquationRow&);      // Vexz
 void eccentric_distance_equation(const EquationContext&, const ObservationRecord&, EquationRow&);    // Dexz
 void observed_unknown_equation(const EquationContext&, const ObservationRecord&, EquationRow&);      // b
+
+// The corner ids of an area ("F"): the IDX list starting at `head`. A list that runs back into
+// itself ends at the repeat.
+std::vector<int> area_corners(const EquationContext& context, int head);
 
 // The perpendicular offset of P2 from the line P0→P1 (positive to the right, north up and
 // east right): e = ((y2 − y0)·a − (x2 − x0)·b)/L with a = x1 − x0, b = y1 − y0, L = √(a² + b²),

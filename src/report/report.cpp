@@ -280,7 +280,10 @@ void write_relative_ellipses(ReportWriter& w) {
       continue;
     }
     w.put("%s %10s %10s ", "", e.first_name.c_str(), e.second_name.c_str());
-    w.put("%12.4lf %12.4lf %12.4lf ", e.difference[0] * 1000.0, e.difference[1] * 1000.0, e.difference[2] * 1000.0);
+    // The difference is held in the coordinate vector's order (north, east, height); the
+    // columns are headed east first, as Re before Ho.
+    const double east_mm = e.difference[1] * 1000.0, north_mm = e.difference[0] * 1000.0;
+    w.put("%12.4lf %12.4lf %12.4lf ", east_mm, north_mm, e.difference[2] * 1000.0);
     for (const double* axis : {e.axis_a, e.axis_b, e.axis_c})
       w.put("%7.2lf %8.4lf %8.4lf ", axis[0] * 1000.0, axis[1], axis[2]);
     w.put("\n");

@@ -1,6 +1,7 @@
 // The observation listing of the report (observations and deleted observations) and the
 // function listing (functions, deleted observations and outliers): context lines for systems,
 // remarks, scale parameters, set-ups, photos and measurement lines, then one line per record.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +36,9 @@ struct ObservationRows {
   void (*target_height)(const ReportWriter& w, double height);
   const char* photo_word;
   void (*measurement_line)(const ReportWriter& w, const MeasurementLineRecord& m);
-  // Opens or closes a ".delete" block before a record where the form has them.
-  void (*delete_block)(const ReportWriter& w, bool& open, const ObservationRecord& o, bool functions);
+  // Opens a ".delete" block before a deleted record, or closes an open one before an undeleted
+  // record or a context line, where the form has them.
+  void (*delete_block)(const ReportWriter& w, bool& open, bool deleted, bool functions);
   // The start of a station-based record; `same_target` when the previous record aimed there.
   void (*station_record)(const ReportWriter& w, const ObservationRecord& o, bool same_target, const char* group_name);
   // The start of any other record: its names as the input line gives them and its group.
@@ -85,11 +87,19 @@ bool has_attribute(const ObservationType& type, int key) {
   return false;
 }
 
+// A context line (system, remark, scale, set-up, target height, photo, measurement line) is
+// read as a setting or a record of its own kind: it stands outside a ".delete" block, which
+// holds only the deleted observations.
+void end_delete_block(ReportWriter& w, ListingState& s, bool functions) {
+  w.rows->observations->delete_block(w, s.delete_open, false, functions);
+}
+
 void write_remarks(ReportWriter& w, ListingState& s, bool functions, long before_line) {
   const std::vector<Remark>& remarks = w.run->tables.remarks;
   while (s.remark < remarks.size() && (before_line < 0 || remarks[s.remark].line < before_line)) {
     std::size_t k = s.remark++;
     if (functions && !w.remark_deleted_followed[k] && !w.remark_outliers_followed[k]) continue;
+    end_delete_block(w, s, functions);
     w.rows->observations->remark(w, remarks[k].text);
     s.last_remark = static_cast<int>(k);
   }
@@ -220,6 +230,7 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
   const ObservationRows& rows = *w.rows->observations;
 
   if (o.system != s.system) {
+    end_delete_block(w, s, functions);
     const char* name = o.system == -1 ? "global" : point_name_text(w.run->tables, o.system);
     w.put(rows.system_line, name);
     s.system = o.system;
@@ -230,29 +241,34 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
     if (o.eliminated != 0) w.remark_outliers_followed[static_cast<std::size_t>(s.last_remark)] = true;
   }
   if (has_attribute(type, kScaleKey) && o.scale != s.scale) {
+    end_delete_block(w, s, functions);
     w.put(rows.scale_line, "Netzmassstab", parameter_name_text(w.run->tables, o.scale));
     s.scale = o.scale;
   }
   if (type.station_based && o.names[0] != s.setup) {
+    end_delete_block(w, s, functions);
     write_setup(w, o, functions);
     s.setup = o.names[0];
     s.target = std::numeric_limits<int>::min();
   }
   if (has_attribute(type, kTargetHeightKey) && !(o.attribute == s.target_height)) {
+    end_delete_block(w, s, functions);
     rows.target_height(w, o.attribute);
     s.target_height = o.attribute;
   }
   const char* kinds = type.name_kinds ? type.name_kinds : "";
   if (kinds[0] == name_current_photo && o.names[0] != s.photo) {
+    end_delete_block(w, s, functions);
     write_photo(w, o.names[0]);
     s.photo = o.names[0];
   }
   if (kinds[0] == name_current_line && o.names[0] != s.line) {
+    end_delete_block(w, s, functions);
     write_measurement_line(w, o.names[0]);
     s.line = o.names[0];
   }
 
-  rows.delete_block(w, s.delete_open, o, functions);
+  rows.delete_block(w, s.delete_open, o.deleted != 0, functions);
   if (type.station_based) {
     rows.station_record(w, o, o.names[1] == s.target, group_name);
     s.target = o.names[1];
@@ -275,6 +291,11 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
   w.put("\n");
 }
 
+bool left_uncomputed(const ReportWriter& w, long record) {
+  const std::vector<long>& keys = w.run->engine.uncomputed_deleted;
+  return std::find(keys.begin(), keys.end(), record) != keys.end();
+}
+
 }  // namespace
 
 void write_observations(ReportWriter& w, bool functions) {
@@ -291,12 +312,14 @@ void write_observations(ReportWriter& w, bool functions) {
     int record = static_cast<int>(table_get(t.MWERT));
     ObservationRecord o = t.MWERT.record;
     bool listed = functions ? o.inactive != 0 : (!o.inactive || o.deleted);
-    if (functions && listed) listed = rows.lists_function(o);
+    // A deleted observation the function pass could not compute (warning 229) has no value to
+    // show; the observation listing still gives it as the user's deletion.
+    if (functions && listed) listed = rows.lists_function(o) && !left_uncomputed(w, record);
     if (!listed) continue;
     write_record(w, s, o, record, functions, quantile);
   }
+  end_delete_block(w, s, functions);
   write_remarks(w, s, functions, -1);
-  if (s.delete_open) w.put(".end\n");
   if (!functions) rows.after_observations(w);
 }
 
@@ -371,7 +394,7 @@ void report_measurement_line(const ReportWriter& w, const MeasurementLineRecord&
   w.put("\n");
 }
 
-void report_delete_block(const ReportWriter&, bool&, const ObservationRecord&, bool) {}
+void report_delete_block(const ReportWriter&, bool&, bool, bool) {}
 
 void report_station_record(const ReportWriter& w, const ObservationRecord& o, bool same_target,
                            const char* group_name) {
@@ -431,11 +454,11 @@ void input_measurement_line(const ReportWriter& w, const MeasurementLineRecord& 
   w.put("\n");
 }
 
-void input_delete_block(const ReportWriter& w, bool& open, const ObservationRecord& o, bool functions) {
+void input_delete_block(const ReportWriter& w, bool& open, bool deleted, bool functions) {
   if (functions) return;
-  if (o.deleted && !open) w.put(".delete\n");
-  if (!o.deleted && open) w.put(".end\n");
-  open = o.deleted != 0;
+  if (deleted && !open) w.put(".delete\n");
+  if (!deleted && open) w.put(".end\n");
+  open = deleted;
 }
 
 void input_station_record(const ReportWriter& w, const ObservationRecord& o, bool, const char* group_name) {

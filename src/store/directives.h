@@ -50,8 +50,9 @@ struct CorrelationList {
 struct RelativeEllipse {
   std::string first_name;
   std::string second_name;
+  // Both in the order of a point's coordinate vector: north, east, height.
   double midpoint[3] = {0.0, 0.0, 0.0};
-  double difference[3] = {0.0, 0.0, 0.0};
+  double difference[3] = {0.0, 0.0, 0.0};  // second point minus first, metres
   double axis_a[3] = {0.0, 0.0, 0.0};  // semi-axis (m), Hz (gon), V (gon)
   double axis_b[3] = {0.0, 0.0, 0.0};
   double axis_c[3] = {0.0, 0.0, 0.0};

@@ -7,6 +7,7 @@
 // lines of the run header (date, command line) are left out of the comparison.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -41,6 +42,7 @@ struct RunResult {
   std::string report;  // report form after the run
   std::string input_form;
   double sigma0_hat = 0.0;
+  std::string errors;  // the error file
 };
 
 // Runs the driver's stages in this process and writes both forms before the tables close.
@@ -61,6 +63,7 @@ RunResult run_network(const std::string& path, std::vector<std::string> options)
     r.sigma0_hat = current.engine.sigma0_hat;
   });
   r.exit_code = run.exit_code;
+  r.errors = run.error_file;
   if (r.exit_code != 0) ADD_FAILURE() << run.error_file;
   return r;
 }
@@ -314,6 +317,167 @@ TEST(ReportText, InputFormOfCorrelatedNetworksReadsBack) {
         EXPECT_EQ(fixed4(b[name].value[k]), fixed4(p.value[k])) << net << " " << name;
         EXPECT_EQ(b[name].sd[k], p.sd[k]) << net << " " << name;
       }
+  }
+}
+
+// netz2d with one distance deleted by the user: from set-up 5 to point 6, which no
+// observation joins. A deleted observation takes no part in the adjustment, so the network is
+// netz2d's and tests/runs/data/netz2d.expected (numpy, which leaves ".del" out) holds its
+// result. The function listing sets the deleted value against that network:
+//   s = hypot(n6 - n5, e6 - e5) = 1637.83107 m from the adjusted P5 and P6,
+//   d = 1637.8440 - s,
+//   F = (-dn/s, -de/s, dn/s, de/s) on (n5, e5, n6, e6) (dn = n6 - n5, de = e6 - e5),
+//   sigma = s0 * sqrt(F Qxx F') with Qxx of the numpy solution, T = |d| / sigma.
+TEST(DeletedObservations, ListedWithTheirValueFromTheAdjustedNetworkAndReadBack) {
+  testing::IndependentResults e = testing::read_independent_results(QUAVI_INDEPENDENT, "netz2d");
+  std::string input = testing::read_file(std::string(QUAVI_EXAMPLES) + "/netz2d.mka");
+  const std::string after = "M 4   H    85.0752\n";
+  const std::size_t at = input.find(after);
+  ASSERT_NE(at, std::string::npos);
+  input.insert(at + after.size(), ".del\nM 6   S  1637.8440\n.End\n");
+  std::string dir = testing::scratch_dir("deleted_function");
+  testing::write_file(dir + "/net.mka", input);
+  RunResult first = run_network(dir + "/net.mka", {"-a", "-i10", "-I,1e-20"});
+  ASSERT_EQ(first.exit_code, 0);
+  EXPECT_NEAR(first.sigma0_hat, e.s0, 1e-6 * e.s0);
+
+  const double n5 = e.value["P 5 0"], e5 = e.value["P 5 1"], n6 = e.value["P 6 0"], e6 = e.value["P 6 1"];
+  const double distance = std::hypot(n6 - n5, e6 - e5);
+  const double dn = (n6 - n5) / distance, de = (e6 - e5) / distance;
+  const int index[4] = {e.index["P 5 0"], e.index["P 5 1"], e.index["P 6 0"], e.index["P 6 1"]};
+  const double f[4] = {-dn, -de, dn, de};
+  double q = 0.0;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) q += f[i] * e.q(index[i], index[j]) * f[j];
+  const double d_mm = (1637.8440 - distance) * 1000.0, sigma_mm = e.s0 * std::sqrt(q) * 1000.0;
+
+  // The function listing's line: target, group, value, d, s, T, quantile, mark, outlier group.
+  auto deleted_line = [](const std::string& report) {
+    const std::size_t listing = report.find(";Funktionen u.(Ausrei");
+    if (listing == std::string::npos) return std::vector<std::string>();
+    for (const std::string& line : lines_of(report.substr(listing)))
+      if (line.find("1637.8440") != std::string::npos) return testing::words_of(line);
+    return std::vector<std::string>();
+  };
+  const std::vector<std::string> w = deleted_line(first.report);
+  ASSERT_EQ(w.size(), 9u) << first.report;
+  EXPECT_EQ(w[0], "6");
+  EXPECT_EQ(w[1], "S");
+  EXPECT_NEAR(std::stod(w[3]), d_mm, 0.05 + 1e-3);
+  EXPECT_NEAR(std::stod(w[4]), sigma_mm, 0.05 + 1e-3);
+  EXPECT_NEAR(std::stod(w[5]), std::fabs(d_mm) / sigma_mm, 0.05 + 1e-3);
+  // A 12.9 mm gap against a few millimetres: the check fails.
+  EXPECT_GT(std::fabs(d_mm) / sigma_mm, std::stod(w[6]));
+  EXPECT_EQ(w[7], "<>");
+  // The observation listing still shows it as the user's deletion.
+  EXPECT_NE(first.report.find("1637.8440  deleted  by user"), std::string::npos) << first.report;
+
+  // The input form gives it back in a ".delete" block that holds it alone (the next set-up's
+  // line stands outside), so the network read again is the same adjustment with the same check.
+  EXPECT_NE(first.input_form.find(".delete\nM              6 S   1637.8440 \n.end\nS              6 "),
+            std::string::npos)
+      << first.input_form;
+  testing::write_file(dir + "/again.mka", first.input_form);
+  RunResult second = run_network(dir + "/again.mka", {"-a", "-i10", "-I,1e-20"});
+  ASSERT_EQ(second.exit_code, 0);
+  EXPECT_NEAR(second.sigma0_hat, first.sigma0_hat, 1e-6 * first.sigma0_hat);
+  EXPECT_EQ(deleted_line(second.report), w);
+}
+
+// A ".delete" block in the input form holds deleted observations only: the first distance of
+// netz2d, deleted after a deleted direction, brings the "Netzmassstab" line, a setting that
+// inside the block would end the read-back run (163). Read back, it is netz2d's adjustment
+// (numpy s0 of tests/runs/data/netz2d.expected) with both deletions listed.
+TEST(DeletedObservations, InputFormKeepsSettingsLinesOutsideTheDeleteBlock) {
+  testing::IndependentResults e = testing::read_independent_results(QUAVI_INDEPENDENT, "netz2d");
+  std::string input = testing::read_file(std::string(QUAVI_EXAMPLES) + "/netz2d.mka");
+  const std::string after = "M 2   H    86.2399\n";
+  const std::size_t at = input.find(after);
+  ASSERT_NE(at, std::string::npos);
+  input.insert(at + after.size(), ".del\nM 6   H    70.0000\nM 6   S  1000.0000\n.End\n");
+  std::string dir = testing::scratch_dir("deleted_block");
+  testing::write_file(dir + "/net.mka", input);
+  RunResult first = run_network(dir + "/net.mka", {});
+  ASSERT_EQ(first.exit_code, 0);
+  const std::string block = ".end\nNetzmassstab = (default)\n.delete\nM              6 S   1000.0000 \n.end\n";
+  EXPECT_NE(first.input_form.find(block), std::string::npos)
+      << first.input_form;
+  testing::write_file(dir + "/again.mka", first.input_form);
+  RunResult second = run_network(dir + "/again.mka", {"-a", "-i10", "-I,1e-20"});
+  ASSERT_EQ(second.exit_code, 0);
+  EXPECT_NEAR(second.sigma0_hat, e.s0, 1e-6 * e.s0);
+  EXPECT_NE(second.report.find("70.00000 deleted  by user"), std::string::npos) << second.report;
+  EXPECT_NE(second.report.find("1000.0000  deleted  by user"), std::string::npos) << second.report;
+}
+
+// netz2d with `block` put after the last observation of set-up 5 and `tail` after the end;
+// returns the file's path and sets `line` to the input line of the block's second line (its
+// first record after ".del").
+std::string netz2d_with(const std::string& tag, const std::string& block, const std::string& tail, long& line) {
+  std::string input = testing::read_file(std::string(QUAVI_EXAMPLES) + "/netz2d.mka");
+  const std::string after = "M 4   H    85.0752\n";
+  const std::size_t at = input.find(after);
+  if (at == std::string::npos) return std::string();
+  line = static_cast<long>(std::count(input.begin(), input.begin() + static_cast<long>(at + after.size()), '\n')) + 2;
+  input.insert(at + after.size(), block);
+  input += tail;
+  const std::string path = testing::scratch_dir(tag) + "/net.mka";
+  testing::write_file(path, input);
+  return path;
+}
+
+// A surveyor deletes an observation because its point left the network: a distance to a point
+// the network does not have, a zenith angle to a point without a height (netz2d holds no
+// heights) and a coordinate difference to a missing point. Such an observation cannot be
+// computed, so it is listed as the user's deletion with warning 229 naming its line, and the
+// run goes on: the adjustment is netz2d's (numpy s0 of tests/runs/data/netz2d.expected), and
+// the function listing holds the one real function (dHo of the fixed points 1 and 2, 20 m by
+// their coordinates) but no line for the deleted observation.
+TEST(DeletedObservations, NamingAPointTheNetworkLacksAreListedWithAWarningAndTheRunGoesOn) {
+  testing::IndependentResults e = testing::read_independent_results(QUAVI_INDEPENDENT, "netz2d");
+  struct Case {
+    const char* record;
+    const char* listed;  // the value column of the observation listing
+  };
+  const Case cases[] = {
+      {"M 99  S  100.0000", "100.0000  deleted  by user"},
+      {"M 6   V   95.0000", "95.00000 deleted  by user"},
+      {"dHo 5 99  50.0000", "50.0000  deleted  by user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    long line = 0;
+    const std::string path = netz2d_with("deleted_missing", std::string(".del\n") + c.record + "\n.End\n",
+                                         ".Funktionen\ndHo 1 2  20.0000\n.End\n", line);
+    ASSERT_FALSE(path.empty());
+    RunResult r = run_network(path, {"-a", "-i10", "-I,1e-20"});
+    ASSERT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_NEAR(r.sigma0_hat, e.s0, 1e-6 * e.s0);
+    char warning[32];
+    std::snprintf(warning, sizeof warning, "W0229 [%4ld]: ", line);
+    EXPECT_NE(r.errors.find(warning), std::string::npos) << r.errors;
+    EXPECT_NE(r.report.find(c.listed), std::string::npos) << r.report;
+    const std::size_t listing = r.report.find(";Funktionen u.(Ausrei");
+    ASSERT_NE(listing, std::string::npos) << r.report;
+    EXPECT_NE(r.report.find("20.0000", listing), std::string::npos) << r.report;
+    EXPECT_EQ(r.report.find(testing::words_of(c.listed)[0], listing), std::string::npos) << r.report;
+  }
+}
+
+// What the run cannot leave out still ends it: a function and an adjusted observation that
+// name a point the network lacks end with 11 (unknown 2D point), as a deleted one did not.
+TEST(DeletedObservations, FunctionsAndAdjustedObservationsNamingAMissingPointStillEndTheRun) {
+  const std::string network = testing::read_file(std::string(QUAVI_EXAMPLES) + "/netz2d.mka");
+  const std::string after = "M 4   H    85.0752\n";
+  ASSERT_NE(network.find(after), std::string::npos);
+  std::string adjusted = network, function = network + ".Funktionen\ndHo 5 99  50.0000\n.End\n";
+  adjusted.insert(adjusted.find(after) + after.size(), "M 99  S  100.0000\n");
+  for (const std::string& input : {adjusted, function}) {
+    const std::string path = testing::scratch_dir("missing_point") + "/net.mka";
+    testing::write_file(path, input);
+    testing::StageRun run = testing::run_stages(path, {"-v", "-a", "-i10"}, [](quavi::Run&) {});
+    EXPECT_EQ(run.exit_code, 11) << run.error_file;
+    EXPECT_NE(run.error_file.find("E0011"), std::string::npos) << run.error_file;
   }
 }
 

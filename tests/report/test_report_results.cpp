@@ -200,8 +200,9 @@ TEST(RelativeEllipses, PrintedAxesAgreeWithADenseComputation) {
   double hz = std::atan2(mean + radius - a, b) * kGonPerRadian;
   if (hz < 0.0) hz += 400.0;
   if (hz > 200.0) hz -= 200.0;
-  EXPECT_NEAR(std::stod(w[2]), (e.value["P 4 0"] - e.value["P 3 0"]) * 1000.0, 1e-3);
-  EXPECT_NEAR(std::stod(w[3]), (e.value["P 4 1"] - e.value["P 3 1"]) * 1000.0, 1e-3);
+  // The columns are headed dRe (east), dHo (north), dhoe, as Re and Ho are everywhere else.
+  EXPECT_NEAR(std::stod(w[2]), (e.value["P 4 1"] - e.value["P 3 1"]) * 1000.0, 1e-3);
+  EXPECT_NEAR(std::stod(w[3]), (e.value["P 4 0"] - e.value["P 3 0"]) * 1000.0, 1e-3);
   EXPECT_EQ(w[4], "0.0000");
   EXPECT_NEAR(std::stod(w[5]), length_a_mm, 0.01);
   EXPECT_NEAR(std::stod(w[6]), hz, 0.001);
@@ -259,13 +260,23 @@ TEST(RobustOnly, L1WithoutAdjustmentOmitsAccuraciesTestsAndCorrelations) {
 }
 
 // The -S final check assembles once more after the report; a free network's datum count
-// belongs to the solution the report shows. d = f - n + u of the independent solution.
+// belongs to the solution the report shows. d = f - n + u of the independent solution. The
+// check writes its misclosures into "kl.m" of the working folder, so the run has a scratch
+// folder of its own for it.
 TEST(Ending, ReportComesBeforeTheFinalCheck) {
   testing::IndependentResults e = testing::read_independent_results(QUAVI_INDEPENDENT, "netz2d_frei");
   const int datum = e.redundancy - static_cast<int>(e.residual.size()) + static_cast<int>(e.unknowns.size());
   ASSERT_GT(datum, 0);
-  ProgramRun r = run_program(example("netz2d_frei"), {"-a", "-i10", "-I,1e-20", "-f", "-S"});
+  ProgramRun r;
+  std::string misclosures;
+  {
+    testing::ScratchWorkingFolder folder("final_check");
+    ASSERT_TRUE(folder.entered());
+    r = run_program(example("netz2d_frei"), {"-a", "-i10", "-I,1e-20", "-f", "-S"});
+    misclosures = testing::read_file(folder.path() + "/kl.m");
+  }
   ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(misclosures.rfind("Xkl=[\n", 0), 0u) << misclosures;
   char line[64];
   std::snprintf(line, sizeof line, "; +%4d Datumsverf\xFCgungen\n", datum);
   EXPECT_NE(r.report.find(line), std::string::npos) << r.report;

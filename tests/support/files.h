@@ -3,6 +3,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,29 @@ inline std::string scratch_dir(const std::string& tag) {
   char* made = mkdtemp(pattern.data());
   return made ? std::string(made) : std::string("/tmp");
 }
+
+// Makes a fresh scratch folder the working folder while it lives: a run whose final check or
+// debug dumps write into the working folder ("kl.m", "xerg.m") leaves the source and build
+// trees alone, whichever folder the test binary was started from.
+class ScratchWorkingFolder {
+ public:
+  explicit ScratchWorkingFolder(const std::string& tag) : path_(scratch_dir(tag)) {
+    char here[4096];
+    old_ = getcwd(here, sizeof here) ? here : "/tmp";
+    entered_ = chdir(path_.c_str()) == 0;
+  }
+  ~ScratchWorkingFolder() {
+    if (entered_ && chdir(old_.c_str()) != 0) std::abort();
+  }
+  ScratchWorkingFolder(const ScratchWorkingFolder&) = delete;
+  ScratchWorkingFolder& operator=(const ScratchWorkingFolder&) = delete;
+  const std::string& path() const { return path_; }
+  bool entered() const { return entered_; }
+
+ private:
+  std::string path_, old_;
+  bool entered_ = false;
+};
 
 // The names in a folder, without "." and ".."; empty when it cannot be read.
 inline std::vector<std::string> files_in(const std::string& dir) {
