@@ -227,6 +227,8 @@ const std::vector<EquationCase>& equation_cases() {
       {"Ebene far", type_Ebene, [](EquationNetwork&) { return N::observation({N::kPlaneFar, 4}); }, {}},
       {"dEbene far", type_dEbene, [](EquationNetwork&) { return N::observation({N::kPlaneFar, N::kPlaneB}); }, {}},
       {"dNormale far", type_dNormale, [](EquationNetwork&) { return N::observation({N::kPlaneA, N::kPlaneFar}); }, {}},
+      {"dNormale nearly parallel", type_dNormale,
+       [](EquationNetwork&) { return N::observation({N::kPlaneNearA, N::kPlaneNearB}); }, {}},
       {"Kreis3D far", type_Kreis3D, [](EquationNetwork&) { return N::observation({N::kRadius, N::kPlaneFar, 5, 6}); },
        {}},
       // --- measurement lines: the line from 1 to 2 (offset 37.5 m, its own scale mL); the
