@@ -109,6 +109,8 @@ const ExampleCase kExamples[] = {
     {"nivellement.mka", "nivellement", {"-a", "-i10", "-I,1e-20"}},
     {"netz3d.mka", "netz3d", {"-a", "-i10", "-I,1e-20"}},
     {"bedingung.mka", "bedingung", {"-a", "-i10", "-I,1e-20"}},
+    // Conditions on coordinate differences of two points and on one point's coordinate.
+    {"data/bedingung_koordinaten.mka", "bedingung_koordinaten", {"-a", "-i10", "-I,1e-20"}},
     // The sparse solvers of the iterations reach the same network.
     {"netz2d.mka", "netz2d", {"-a,ldl", "-i10", "-I,1e-20"}},
     {"netz2d.mka", "netz2d", {"-a,cg", "-i10", "-I,1e-20"}},
@@ -228,6 +230,51 @@ TEST_P(ExampleNetworkTest, AgreesWithTheIndependentAdjustment) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleNetworkTest, ::testing::ValuesIn(kExamples));
 
+// The conditions of data/bedingung_koordinaten.mka hold in the adjusted network:
+// x3 − x4 = 1180.0050, y5 − y6 = −1399.9950 and x6 = 4600.0050 (the parameters are given).
+// Each is linear, so its row holds exactly: A2·x̂ + w2 = 0 for the increments of the last
+// iteration, with w2 = p − f at the coordinates before them.
+TEST(CoordinateConditions, HoldInTheAdjustedNetwork) {
+  double x3 = 0.0, x4 = 0.0, y5 = 0.0, y6 = 0.0, x6 = 0.0, largest_row = 0.0;
+  int rows = 0;
+  const std::vector<std::string> options = {"-v", "-a", "-i10", "-I,1e-20"};
+  testing::StageRun run = testing::run_stages(example_path("data/bedingung_koordinaten.mka"), options, [&](quavi::Run& r) {
+    NetworkTables& t = r.tables;
+    auto point = [&](const char* name, double& north, double& east) {
+      ASSERT_TRUE(table_find(t.PUNKT, intern_point_name(t, name))) << name;
+      north = t.PUNKT.record.north;
+      east = t.PUNKT.record.east;
+    };
+    double unused = 0.0;
+    point("3", x3, unused);
+    point("4", x4, unused);
+    point("5", unused, y5);
+    point("6", x6, y6);
+    SPARSE& a2 = r.matrices.a2;
+    SPARSE& w2 = r.matrices.w2;
+    SPARSE& x = r.matrices.xdach;
+    rows = a2.rows;
+    for (int k = 0; k < a2.rows; ++k) {
+      double sum = w2.s_get(w2, k, 0) * w2.scale;
+      int entries = 0;
+      for (int j = 0; j < a2.cols; ++j) {
+        const double a = a2.s_get(a2, k, j) * a2.scale;
+        sum += a * x.s_get(x, j, 0) * x.scale;
+        if (a != 0.0) ++entries;
+      }
+      largest_row = std::max(largest_row, std::fabs(sum));
+      // −1 and +1 for the two points' coordinates; the one-point condition −1 alone.
+      EXPECT_EQ(entries, k < 2 ? 2 : 1) << "condition row " << k;
+    }
+  });
+  ASSERT_EQ(run.exit_code, 0) << run.error_file;
+  EXPECT_NEAR(x3 - x4, 1180.0050, 1e-9);
+  EXPECT_NEAR(y5 - y6, -1399.9950, 1e-9);
+  EXPECT_NEAR(x6, 4600.0050, 1e-9);
+  EXPECT_EQ(rows, 3);
+  EXPECT_LT(largest_row, 1e-9);
+}
+
 // One network written two ways must adjust alike: inactive records (deleted observations before
 // the first active ones, a function before the 'q' rows) change no row of the covariance, so
 // the arithmetic is the same to the last bit; angles entered in degrees (directions, group
@@ -328,7 +375,8 @@ TEST_P(IndependentToolTest, ReproducesTheCommittedResults) {
 
 INSTANTIATE_TEST_SUITE_P(Results, IndependentToolTest,
                          ::testing::Values("bedingung", "netz2d", "netz2d_frei", "netz3d", "nivellement",
-                                           "netz3d_minimal", "netz3d_frei", "netz3d_frei_partial", "korreliert"));
+                                           "netz3d_minimal", "netz3d_frei", "netz3d_frei_partial", "korreliert",
+                                           "bedingung_koordinaten"));
 
 }  // namespace
 }  // namespace quavi
