@@ -302,6 +302,9 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"Messungslinie '%s': Anfangs- und Endpunkt '%s' sind derselbe Punkt", MessageKind::fatal},  // 226
     {"%s: Punkte '%s' und '%s' fallen zusammen, die Richtung ist unbestimmt", MessageKind::fatal},  // 227
     {"%s ohne Messungslinie: vor der Beobachtung fehlt eine Zeile 'L'", MessageKind::fatal},  // 228
+    // Observed set-up unknowns name the set-up by its point, which must carry exactly one.
+    {"Beobachtete Unbekannte b:S:%s: auf Punkt '%s' steht kein Standpunkt", MessageKind::fatal},  // 229
+    {"Beobachtete Unbekannte b:S:%s: auf Punkt '%s' stehen %d Standpunkte, beobachtet werden kann nur der eines Punktes mit genau einem Standpunkt", MessageKind::fatal},  // 230
 };
 
 }  // namespace

@@ -30,6 +30,7 @@ struct UnknownRef {
 class EquationNetwork {
  public:
   static constexpr int kStation = 1;
+  static constexpr int kStationPoint = 1;  // the point the set-up stands on
   static constexpr int kGroup = 1;
   static constexpr int kDistanceMeter = 1;
   static constexpr int kScale = 1, kAmbiguity = 2, kClock = 3, kEccAngles = 4;
@@ -49,8 +50,8 @@ class EquationNetwork {
   static constexpr int kPlaneFar = 29;
   // Two planes like the far one whose normals stand 5.8e-7 rad apart: nearly parallel planes.
   static constexpr int kPlaneNearA = 33, kPlaneNearB = 34;
-  // --- axis errors: a second set-up whose axis-error set A is all unknowns, and a set B for
-  // the observed axis-error types.
+  // --- axis errors: a second set-up (on the camera's target point) whose axis-error set A is
+  // all unknowns, and a set B for the observed axis-error types.
   static constexpr int kAxisStation = 2;
   static constexpr int kAxesA = 1, kAxesB = 2;
   static constexpr int kSystem = 40;       // system and transformation name
@@ -189,7 +190,7 @@ class EquationNetwork {
 
     StationRecord& s = t.STDPKTE.record;
     s = StationRecord{};
-    s.point = 1;
+    s.point = kStationPoint;
     s.orientation = 137.25;
     s.instrument_height = 1.55;
     s.unknown[0] = add("ori", t.STDPKTE, kStation, offsetof(StationRecord, orientation), 1e-4);
@@ -461,9 +462,11 @@ class EquationNetwork {
       }
       table_insert_id(t.ACHSFEHLER, a.name);
     }
+    // On a point of its own: an observed set-up unknown names its set-up by the point, which
+    // must carry one set-up only.
     StationRecord& s = t.STDPKTE.record;
     s = StationRecord{};
-    s.point = 1;
+    s.point = kTarget;
     s.orientation = 61.8;
     s.instrument_height = 1.42;
     s.unknown[0] = add("ori2", t.STDPKTE, kAxisStation, offsetof(StationRecord, orientation), 1e-4);

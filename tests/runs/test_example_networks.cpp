@@ -109,8 +109,10 @@ const ExampleCase kExamples[] = {
     {"nivellement.mka", "nivellement", {"-a", "-i10", "-I,1e-20"}},
     {"netz3d.mka", "netz3d", {"-a", "-i10", "-I,1e-20"}},
     {"bedingung.mka", "bedingung", {"-a", "-i10", "-I,1e-20"}},
-    // Conditions on coordinate differences of two points and on one point's coordinate.
+    // Conditions on coordinate differences of two points and on one point's coordinate; set-up
+    // orientations observed by their points ("b:S:ori 3"), set-ups numbered apart from points.
     {"data/bedingung_koordinaten.mka", "bedingung_koordinaten", {"-a", "-i10", "-I,1e-20"}},
+    {"data/orientierung_beobachtet.mka", "orientierung_beobachtet", {"-a", "-i10", "-I,1e-20"}},
     // The sparse solvers of the iterations reach the same network.
     {"netz2d.mka", "netz2d", {"-a,ldl", "-i10", "-I,1e-20"}},
     {"netz2d.mka", "netz2d", {"-a,cg", "-i10", "-I,1e-20"}},
@@ -275,6 +277,42 @@ TEST(CoordinateConditions, HoldInTheAdjustedNetwork) {
   EXPECT_LT(largest_row, 1e-9);
 }
 
+// "b:S:ori P" observes the orientation of the set-up standing on P. A point that carries no
+// set-up, or two, names none: the run ends with 229 or 230, naming the point.
+struct SetupRefusalCase {
+  const char* name;
+  const char* replaced;  // text of data/orientierung_beobachtet.mka
+  const char* by;
+  int exit_code;
+  const char* message;
+};
+
+std::ostream& operator<<(std::ostream& out, const SetupRefusalCase& c) { return out << c.name; }
+
+const SetupRefusalCase kSetupRefusals[] = {
+    {"no set-up", "b:S:ori 5 ", "b:S:ori 9 ", 229,
+     "E0229 : Beobachtete Unbekannte b:S:ori: auf Punkt '9' steht kein Standpunkt in Zeile   55"},
+    {"two set-ups", "b:S:ori 3 ", "S 3 1 250.5002\nM 1 H 390.4661\nb:S:ori 3 ", 230,
+     "E0230 : Beobachtete Unbekannte b:S:ori: auf Punkt '3' stehen 2 Standpunkte"},
+};
+
+class SetupRefusalTest : public ::testing::TestWithParam<SetupRefusalCase> {};
+
+TEST_P(SetupRefusalTest, NamesThePoint) {
+  const SetupRefusalCase& c = GetParam();
+  std::string text = testing::read_file(example_path("data/orientierung_beobachtet.mka"));
+  const std::size_t at = text.find(c.replaced);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, std::string(c.replaced).size(), c.by);
+  const std::string path = testing::scratch_dir("setup_refusal") + "/netz.mka";
+  testing::write_file(path, text);
+  testing::StageRun run = testing::run_stages(path, {"-v", "-a"}, [](quavi::Run&) {});
+  EXPECT_EQ(run.exit_code, c.exit_code) << run.error_file;
+  EXPECT_NE(run.error_file.find(c.message), std::string::npos) << run.error_file;
+}
+
+INSTANTIATE_TEST_SUITE_P(ObservedOrientation, SetupRefusalTest, ::testing::ValuesIn(kSetupRefusals));
+
 // One network written two ways must adjust alike: inactive records (deleted observations before
 // the first active ones, a function before the 'q' rows) change no row of the covariance, so
 // the arithmetic is the same to the last bit; angles entered in degrees (directions, group
@@ -376,7 +414,7 @@ TEST_P(IndependentToolTest, ReproducesTheCommittedResults) {
 INSTANTIATE_TEST_SUITE_P(Results, IndependentToolTest,
                          ::testing::Values("bedingung", "netz2d", "netz2d_frei", "netz3d", "nivellement",
                                            "netz3d_minimal", "netz3d_frei", "netz3d_frei_partial", "korreliert",
-                                           "bedingung_koordinaten"));
+                                           "bedingung_koordinaten", "orientierung_beobachtet"));
 
 }  // namespace
 }  // namespace quavi
