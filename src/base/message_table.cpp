@@ -304,7 +304,7 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"%s ohne Messungslinie: vor der Beobachtung fehlt eine Zeile 'L'", MessageKind::fatal},  // 228
     // Observed set-up unknowns name the set-up by its point, which must carry exactly one.
     {"Beobachtete Unbekannte b:S:%s: auf Punkt '%s' steht kein Standpunkt", MessageKind::fatal},  // 229
-    {"Beobachtete Unbekannte b:S:%s: auf Punkt '%s' stehen %d Standpunkte, beobachtet werden kann nur der eines Punktes mit genau einem Standpunkt", MessageKind::fatal},  // 230
+    {"Beobachtete Unbekannte b:S:%s: auf Punkt '%s' stehen %d Standpunkte, die Beobachtung ist nicht eindeutig", MessageKind::fatal},  // 230
 };
 
 }  // namespace
