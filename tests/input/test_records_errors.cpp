@@ -220,7 +220,8 @@ TEST_F(RecordsTest, CoordinateConditionsReadOneOrTwoPoints) {
   EXPECT_EQ(t.conditions[3].names.size(), 3u);
   EXPECT_EQ(result.error_file.find("Text '4"), std::string::npos) << result.error_file;
   EXPECT_NE(result.error_file.find("W0162 [   5]: Text '7'"), std::string::npos) << result.error_file;
-  EXPECT_EQ(result.error_file.find("W0162"), result.error_file.rfind("W0162")) << "one warning, for the third point";
+  EXPECT_EQ(result.error_file.find("W0162"), result.error_file.rfind("W0162"))
+      << "one warning, for the third point";
 }
 
 }  // namespace

@@ -291,10 +291,12 @@ TEST_F(ObservedSetups, ObserveTheSetupOnTheirPoint) {
 TEST_F(ObservedSetups, RefuseAPointWithoutOneSetup) {
   double m = 0.0, s = 0.0;
   EXPECT_EQ(exit_code_of([&] { run(type_b, observation(1, {S, 0, C}, 0.0), m, s); }), 229);
-  EXPECT_NE(error_text().find("b:S:ori: auf Punkt 'C' steht kein Standpunkt"), std::string::npos) << error_text();
+  EXPECT_NE(error_text().find("b:S:ori: auf Punkt 'C' steht kein Standpunkt"), std::string::npos)
+      << error_text();
   station(A + 2, B, 30.0);
   EXPECT_EQ(exit_code_of([&] { run(type_b, observation(1, {S, 1, B}, 0.0), m, s); }), 230);
-  EXPECT_NE(error_text().find("b:S:i: auf Punkt 'B' stehen 2 Standpunkte"), std::string::npos) << error_text();
+  EXPECT_NE(error_text().find("b:S:i: auf Punkt 'B' stehen 2 Standpunkte"), std::string::npos)
+      << error_text();
 }
 
 // --- runs that end ----------------------------------------------------------------------------------

@@ -240,7 +240,8 @@ TEST(CoordinateConditions, HoldInTheAdjustedNetwork) {
   double x3 = 0.0, x4 = 0.0, y5 = 0.0, y6 = 0.0, x6 = 0.0, largest_row = 0.0;
   int rows = 0;
   const std::vector<std::string> options = {"-v", "-a", "-i10", "-I,1e-20"};
-  testing::StageRun run = testing::run_stages(example_path("data/bedingung_koordinaten.mka"), options, [&](quavi::Run& r) {
+  const std::string path = example_path("data/bedingung_koordinaten.mka");
+  testing::StageRun run = testing::run_stages(path, options, [&](quavi::Run& r) {
     NetworkTables& t = r.tables;
     auto point = [&](const char* name, double& north, double& east) {
       ASSERT_TRUE(table_find(t.PUNKT, intern_point_name(t, name))) << name;
