@@ -4,7 +4,10 @@
 It reads the small part of the input language the example networks use (points "P", heights
 "H", set-ups "S", group accuracies "s", parameters "p", observations "M" of the types H, S, V,
 D, h, the coordinate observations "Ho", "Re" (north, east of a point) and "hoe" (its height),
-the angle between two lines "dT P0 P1 P2 P3", condition "B E", the settings "t",
+the angle between two lines "dT P0 P1 P2 P3", the observed orientation and instrument height of
+the one set-up on a point "b:S:ori P value sigma" and "b:S:i P value sigma" (the orientation in
+gon, compared in radians), the conditions "B E p P1 P2" (distance P1-P2 = p) and "B X", "B Y",
+"B Z" with one point (its north, east or height = p) or two (P1's minus P2's = p), the settings "t",
 "ZielweitenTyp", "EinheitWinkel" (gon or deg) and "Kovarianzmatrix", the sections .Unbekannte,
 .Datumspunkte, .Beobachtungen, .Bedingungsgleichungen, .End, and .del and .Funktionen, whose
 observations it leaves out), builds the observation equations
@@ -146,6 +149,8 @@ def read(path, free, partial=False):
         elif word == "s":
             sigma = [float(x) for x in words[2:5]] + [0.0] * (5 - len(words))
             factor = angle if words[1] in ANGLE_TYPES else 1.0
+            if words[1] in ("b:S:ori", "b:S:1"):
+                factor = RHO
             net.groups[words[1]] = [x * factor for x in sigma[:3]]
         elif word == "p":
             name, flags = words[1], words[2]
@@ -170,8 +175,19 @@ def read(path, free, partial=False):
                 "type": word, "setup": None, "target": words[1], "value": float(words[2]),
                 "sigma": float(words[3]) if len(words) > 3 else 0.0, "t": 0.0,
             })
-        elif word == "B" and words[1] == "E":
-            net.conditions.append((words[2], words[3], words[4]))
+        elif word.startswith("b:S:"):
+            # The set-up on the point is found when the observation is computed: it may be
+            # read after this line.
+            k = {"ori": 0, "1": 0, "i": 1, "2": 1}[word[4:]]
+            factor = RHO if k == 0 else 1.0
+            net.groups.setdefault(word, [1.0, 0.0, 0.0])
+            net.observations.append({
+                "type": word, "setup": None, "target": words[1], "component": k,
+                "value": float(words[2]) * factor,
+                "sigma": (float(words[3]) if len(words) > 3 else 0.0) * factor, "t": 0.0,
+            })
+        elif word == "B" and words[1] in ("E", "X", "Y", "Z"):
+            net.conditions.append((words[1], words[2], words[3:]))
     return net
 
 
@@ -187,6 +203,13 @@ def computed(net, obs, x):
         return value_of(net.points[obs["target"]][1], x)
     if obs["type"] == "hoe":
         return value_of(net.heights[obs["target"]], x)
+    if obs["type"].startswith("b:S:"):
+        setups = [s for s in net.setups if s["point"] == obs["target"]]
+        if len(setups) != 1:
+            raise ValueError("%d set-ups on %s" % (len(setups), obs["target"]))
+        if obs["component"] == 0:
+            return value_of(setups[0]["orientation"], x) * RHO
+        return value_of(setups[0]["instrument"], x)
     if obs["type"] == "dT":
         def bearing(a, b):
             dx = value_of(net.points[b][0], x) - value_of(net.points[a][0], x)
@@ -328,10 +351,25 @@ def adjust(net, free, iterations=30):
     B = datum_matrix(net, jacobian(all_computed, x), weights(x)) if free else np.zeros((u, 0))
     d = B.shape[1]
 
+    def coordinate(kind, name, x):
+        if kind == "Z":
+            return value_of(net.heights[name], x)
+        return value_of(net.points[name][0 if kind == "X" else 1], x)
+
+    def condition_value(kind, par, names, x):
+        """f(points) - p, zero when the condition holds."""
+        if kind == "E":
+            p, q = names
+            f = math.hypot(value_of(net.points[q][0], x) - value_of(net.points[p][0], x),
+                           value_of(net.points[q][1], x) - value_of(net.points[p][1], x))
+        else:
+            f = coordinate(kind, names[0], x)
+            if len(names) > 1:
+                f -= coordinate(kind, names[1], x)
+        return f - value_of(net.parameters[par], x)
+
     def condition_values(x):
-        return np.array([math.hypot(value_of(net.points[q][0], x) - value_of(net.points[p][0], x),
-                                    value_of(net.points[q][1], x) - value_of(net.points[p][1], x))
-                         - value_of(net.parameters[par], x) for par, p, q in net.conditions])
+        return np.array([condition_value(kind, par, names, x) for kind, par, names in net.conditions])
 
     def bordered_solve(x, P):
         A = jacobian(all_computed, x)

@@ -304,6 +304,9 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     {"%s ohne Messungslinie: vor der Beobachtung fehlt eine Zeile 'L'", MessageKind::fatal},  // 228
     // Deleted observations the function pass cannot set against the adjusted network.
     {"gel\xF6schte Beobachtung ist nicht berechenbar: %s '%s' fehlt im Netz", MessageKind::warning},  // 229
+    // Observed set-up unknowns name the set-up by its point, which must carry exactly one.
+    {"Beobachtete Unbekannte b:S:%s: auf Punkt '%s' steht kein Standpunkt", MessageKind::fatal},  // 230
+    {"Beobachtete Unbekannte b:S:%s: auf Punkt '%s' stehen %d Standpunkte, die Beobachtung ist nicht eindeutig", MessageKind::fatal},  // 231
 };
 
 }  // namespace

@@ -105,13 +105,17 @@ void read_condition(Loading& load, const std::string& rest) {
   if (!in.word(code)) fields_expected(1);
   int id = parameter_name_id(load, code);
   if (!table_find(t.BKLASS, id)) fatal(9, code.c_str());
-  const char* kinds = condition_type(t.BKLASS.record.type).name_kinds;
+  const ConditionType& type = condition_type(t.BKLASS.record.type);
+  const char* kinds = type.name_kinds;
   const int wanted = static_cast<int>(std::strlen(kinds));
+  const int required = wanted - type.optional_names;
   ConditionEquation condition{id, {}, current_line()};
   std::string word;
   for (int i = 0; i < wanted; ++i) {
-    // A condition function reads every name its kinds promise; a short line is refused.
-    if (!in.word(word)) fields_expected(1 + wanted);
+    // A condition function reads every name its kinds promise, the optional ones when the line
+    // has them; a line short of the others is refused.
+    if (i >= required && in.at_end()) break;
+    if (!in.word(word)) fields_expected(1 + required);
     condition.names.push_back(kinds[i] == name_parameter ? parameter_name_id(load, word) : point_name_id(load, word));
   }
   warn_unread_text(in);

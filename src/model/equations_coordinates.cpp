@@ -348,6 +348,24 @@ struct UnknownValue {
   int unknown;
 };
 
+// The set-up on `point`. The set-up kind is named in the point name space, by the point the
+// instrument stands on; the set-up numbers are not names. A point without a set-up, or with
+// several (each its own orientation), names no single set-up: message 230 or 231.
+StationRecord station_on_point(const EquationContext& context, int point, int c) {
+  KeyedTable<StationRecord>& stations = context.tables.STDPKTE;
+  StationRecord found{};
+  int count = 0;
+  table_for_each(stations, [&] {
+    if (stations.record.point != point) return;
+    if (count++ == 0) found = stations.record;
+  });
+  const UnknownKind& setup = unknown_kind(find_unknown_kind("S"));
+  const char* component = setup.components[c].name;
+  if (count == 0) fatal(230, component, point_name(context.tables, point));
+  if (count > 1) fatal(231, component, point_name(context.tables, point), count);
+  return found;
+}
+
 // The current value and unknown of component c of the object `id` in the kind's table.
 UnknownValue unknown_value(const EquationContext& context, ObjectTable table, int c, int id) {
   NetworkTables& t = context.tables;
@@ -365,7 +383,7 @@ UnknownValue unknown_value(const EquationContext& context, ObjectTable table, in
       return {c == 0 ? p.x : c == 1 ? p.y : p.z, p.unknown[c]};
     }
     case ObjectTable::STDPKTE: {
-      const StationRecord s = find_station(context, id);
+      const StationRecord s = station_on_point(context, id, c);
       return {c == 0 ? s.orientation : s.instrument_height, s.unknown[c]};
     }
     case ObjectTable::TRANS:
@@ -393,7 +411,8 @@ UnknownValue unknown_value(const EquationContext& context, ObjectTable table, in
 
 }  // namespace
 
-// names: unknown kind, 0-based component, object id. Angle components are observed in radians
+// names: unknown kind, 0-based component, object id (for set-ups the id of the point the
+// set-up stands on). Angle components are observed in radians
 // (converted when read); set-up orientations and axis errors are held in gon, so their
 // computed value is the held value times ρ and the partial is ρ. All other components are
 // compared as held.

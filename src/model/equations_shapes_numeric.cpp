@@ -98,14 +98,14 @@ void plane_distance_equation(const EquationContext& context, const ObservationRe
   finish(context, o, 1.0 / a - 1.0 / b, row);
 }
 
-// computed = the angle θ between the normals a and b in gon (0 for a normal shorter than the
-// zero threshold, 100 when rounding puts the cosine beyond ±1). θ turns a towards b: moving a
-// by δ changes θ by −δ·e/|a|, e the unit vector across a towards b in their plane, which is
+// computed = the angle θ between the normals a and b in gon, atan2(|a × b|, a·b) (0 for a
+// normal shorter than the zero threshold). θ turns a towards b: moving a by δ changes θ by
+// −δ·e/|a|, e the unit vector across a towards b in their plane, which is
 // ((a × b) × a)/(|a × b|·|a|); the same for b with the roles exchanged. Written with the cross
-// product the partials keep their accuracy for nearly parallel normals. Where θ is held
-// constant by those rules, and at exactly parallel or opposite normals (a × b = 0), where θ
-// has no derivative (any move increases it, or decreases it, whatever the direction), the
-// partials are 0: the row then says nothing about the normals' directions.
+// product the partials keep their accuracy for nearly parallel normals, where they tend to
+// 1/|a| and 1/|b| in size. At exactly parallel or opposite normals (a × b = 0) θ has no
+// derivative (any move increases it, or decreases it, whatever the direction): the partials
+// are 0 and the row says nothing about the normals' directions.
 void normal_angle_equation(const EquationContext& context, const ObservationRecord& o, EquationRow& row) {
   const ParameterRecord A = find_parameter(context, o.names[0]);
   const ParameterRecord B = find_parameter(context, o.names[1]);
@@ -114,15 +114,15 @@ void normal_angle_equation(const EquationContext& context, const ObservationReco
   double ab[3];
   cross3(A.value, B.value, ab);
   const double sine_length = norm3(ab);  // |a × b|
-  const bool rule_holds = !(la < eps() || lb < eps()) && std::fabs(dot3(A.value, B.value) / (la * lb)) <= 1.0;
+  const bool turns = !(la < eps() || lb < eps()) && sine_length > 0.0;
   double across_a[3] = {0.0, 0.0, 0.0}, across_b[3] = {0.0, 0.0, 0.0};
-  if (rule_holds && sine_length > 0.0) {
+  if (turns) {
     cross3(ab, A.value, across_a);  // along e_a·|a × b|·|a|
     cross3(ab, B.value, across_b);  // along −e_b·|a × b|·|b|
   }
   for (int k = 0; k < 3; ++k) {
-    const double d_a = sine_length > 0.0 ? -across_a[k] / (sine_length * la * la) : 0.0;
-    const double d_b = sine_length > 0.0 ? across_b[k] / (sine_length * lb * lb) : 0.0;
+    const double d_a = turns ? -across_a[k] / (sine_length * la * la) : 0.0;
+    const double d_b = turns ? across_b[k] / (sine_length * lb * lb) : 0.0;
     row.add(A.unknown[k], d_a / kRho);  // in gon
     row.add(B.unknown[k], d_b / kRho);
   }

@@ -94,12 +94,14 @@ double distance3(const double* a, const double* b) {
 double horizontal_distance(const double* a, const double* b) { return std::hypot(b[0] - a[0], b[1] - a[1]); }
 double height_difference(const double* a, const double* b) { return b[2] - a[2]; }
 
+// From the sine and the cosine together: an arccos of the cosine alone loses half the digits
+// near 0 and 200 gon, and a cosine rounded just beyond ±1 has none at all; |a × b| and a·b
+// carry the angle to the last digit everywhere and need no clamp.
 double angle_between_gon(const double* a, const double* b) {
-  double la = norm3(a), lb = norm3(b);
-  if (la < eps() || lb < eps()) return 0.0;
-  double k = dot3(a, b) / (la * lb);
-  if (std::fabs(k) > 1.0) k = 0.0;
-  return std::acos(k) * kGonPerRadian;
+  if (norm3(a) < eps() || norm3(b) < eps()) return 0.0;
+  double ab[3];
+  cross3(a, b, ab);
+  return std::atan2(norm3(ab), dot3(a, b)) * kGonPerRadian;
 }
 
 double bearing_gon(const double* a, const double* b) {

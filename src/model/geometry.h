@@ -56,7 +56,8 @@ void cross3(const double* a, const double* b, double* out);
 double distance3(const double* a, const double* b);
 double horizontal_distance(const double* a, const double* b);  // first two components
 double height_difference(const double* a, const double* b);    // b.z - a.z
-// 0 when |a| or |b| is below eps; else arccos of the cosine (0 when |cosine| > 1), in gon.
+// The angle between a and b in gon, [0, 200]: atan2(|a × b|, a·b); 0 when |a| or |b| is
+// below eps.
 double angle_between_gon(const double* a, const double* b);
 // atan2(b.x - a.x, b.y - a.y + 1e-12) in gon, in [0, 400).
 double bearing_gon(const double* a, const double* b);

@@ -136,17 +136,19 @@ constexpr const char* kParameterKindNames[kParameterKindCount] = {
     "default", "EDM", "radius", "plane", "uv", "camerarot", "cricle3d", "line", "cylinder", "ellipse",
     "superellipsoid", "scale factor"};
 
+// "X", "Y" and "Z" name a parameter and two points (the difference of their coordinates), or
+// a parameter and one point (its coordinate).
 constexpr ConditionType kConditionTypes[kConditionTypeCount] = {
-    {"?", "", nullptr},
-    {"X", "10", condition_north},
-    {"Y", "10", condition_east},
-    {"Z", "10", condition_height},
-    {"E", "100", condition_distance},
-    {"A", "1000", condition_offset},
-    {"W", "10000", condition_angle},
-    {"w", "000", condition_angle_difference},
-    {"m", "000", condition_scale_difference},
-    {"Raumstrecke", "100", condition_slope_distance},
+    {"?", "", 0, nullptr},
+    {"X", "100", 1, condition_north},
+    {"Y", "100", 1, condition_east},
+    {"Z", "100", 1, condition_height},
+    {"E", "100", 0, condition_distance},
+    {"A", "1000", 0, condition_offset},
+    {"W", "10000", 0, condition_angle},
+    {"w", "000", 0, condition_angle_difference},
+    {"m", "000", 0, condition_scale_difference},
+    {"Raumstrecke", "100", 0, condition_slope_distance},
 };
 // clang-format on
 

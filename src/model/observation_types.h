@@ -144,6 +144,7 @@ using ConditionFunction = void (*)(const EquationContext& context, const Conditi
 struct ConditionType {
   const char* code;
   const char* name_kinds;
+  int optional_names;          // how many of the last names a line may leave out
   ConditionFunction function;  // nullptr until the function exists
 };
 

@@ -480,7 +480,7 @@ TEST_P(LoaderFixture, KeepsTheLocalSystemApart) {
   EXPECT_EQ(observation(20).system, -1);
 }
 
-// 'B X R1 Q1' (kinds "10": a parameter, a point) and 'B Raumstrecke R1 Q1 Q2' ("100").
+// 'B X R1 Q1' (kinds "100", the second point left out) and 'B Raumstrecke R1 Q1 Q2' ("100").
 TEST_P(LoaderFixture, AppendsConditionEquations) {
   const NetworkTables& t = network_tables();
   EXPECT_EQ(t.counters.condition_equations, 2);

@@ -205,5 +205,24 @@ TEST_F(RecordsTest, AtMost512Conditions) {
   EXPECT_EQ(t.conditions[0].names[1], intern_point_name("P1"));
 }
 
+// "X", "Y" and "Z" constrain the difference of one coordinate of two points, or that
+// coordinate of one point: the second point is read, not warned about as text after the
+// record; a third point is text after the record.
+TEST_F(RecordsTest, CoordinateConditionsReadOneOrTwoPoints) {
+  RunResult result = run_lines({"p pX 0 1.0", "B X pX 3 4", "B Y pX 3", "B Z pX 5 6", "B X pX 3 4 7"});
+  EXPECT_EQ(result.exit_code, 0) << result.error_file;
+  const NetworkTables& t = network_tables();
+  ASSERT_EQ(t.conditions.size(), 4u);
+  const int p = intern_parameter_name("pX");
+  EXPECT_EQ(t.conditions[0].names, (std::vector<int>{p, intern_point_name("3"), intern_point_name("4")}));
+  EXPECT_EQ(t.conditions[1].names, (std::vector<int>{p, intern_point_name("3")}));
+  EXPECT_EQ(t.conditions[2].names, (std::vector<int>{p, intern_point_name("5"), intern_point_name("6")}));
+  EXPECT_EQ(t.conditions[3].names.size(), 3u);
+  EXPECT_EQ(result.error_file.find("Text '4"), std::string::npos) << result.error_file;
+  EXPECT_NE(result.error_file.find("W0162 [   5]: Text '7'"), std::string::npos) << result.error_file;
+  EXPECT_EQ(result.error_file.find("W0162"), result.error_file.rfind("W0162"))
+      << "one warning, for the third point";
+}
+
 }  // namespace
 }  // namespace quavi::testing

@@ -30,6 +30,7 @@ struct UnknownRef {
 class EquationNetwork {
  public:
   static constexpr int kStation = 1;
+  static constexpr int kStationPoint = 1;  // the point the set-up stands on
   static constexpr int kGroup = 1;
   static constexpr int kDistanceMeter = 1;
   static constexpr int kScale = 1, kAmbiguity = 2, kClock = 3, kEccAngles = 4;
@@ -47,8 +48,10 @@ class EquationNetwork {
                        kSuperellipsoid = 27, kEllipse = 28;
   // A plane 5.5 km from the origin, through the network's points: its values are about 1e-4.
   static constexpr int kPlaneFar = 29;
-  // --- axis errors: a second set-up whose axis-error set A is all unknowns, and a set B for
-  // the observed axis-error types.
+  // Two planes like the far one whose normals stand 5.8e-7 rad apart: nearly parallel planes.
+  static constexpr int kPlaneNearA = 33, kPlaneNearB = 34;
+  // --- axis errors: a second set-up (on the camera's target point) whose axis-error set A is
+  // all unknowns, and a set B for the observed axis-error types.
   static constexpr int kAxisStation = 2;
   static constexpr int kAxesA = 1, kAxesB = 2;
   static constexpr int kSystem = 40;       // system and transformation name
@@ -187,7 +190,7 @@ class EquationNetwork {
 
     StationRecord& s = t.STDPKTE.record;
     s = StationRecord{};
-    s.point = 1;
+    s.point = kStationPoint;
     s.orientation = 137.25;
     s.instrument_height = 1.55;
     s.unknown[0] = add("ori", t.STDPKTE, kStation, offsetof(StationRecord, orientation), 1e-4);
@@ -416,6 +419,11 @@ class EquationNetwork {
     // circle in space works with the plane's foot point, thousands of metres out) at 1e-7.
     const double far = 1.0 / (0.3 * 3000.0 + 0.5 * 5000.0 + 0.8 * 120.0);
     add_shape_parameter(kPlaneFar, "nF", {0.3 * far, 0.5 * far, 0.8 * far}, 1e-7);
+    // The far plane and that plane tilted by 1e-6·(0.5, −0.3, 0)·far across its normal:
+    // 5.8e-7 rad. Their step, 1e-12, moves a normal by 7e-9 rad, far inside that angle, so
+    // that the quotients never reach the parallel position, where the angle has a kink.
+    add_shape_parameter(kPlaneNearA, "nNA", {0.3 * far, 0.5 * far, 0.8 * far}, 1e-12);
+    add_shape_parameter(kPlaneNearB, "nNB", {(0.3 + 0.5e-6) * far, (0.5 - 0.3e-6) * far, 0.8 * far}, 1e-12);
   }
   void add_shape_parameter(int id, const char* n, std::initializer_list<double> values, double step) {
     NetworkTables& t = network_tables();
@@ -454,9 +462,11 @@ class EquationNetwork {
       }
       table_insert_id(t.ACHSFEHLER, a.name);
     }
+    // On a point of its own: an observed set-up unknown names its set-up by the point, which
+    // must carry one set-up only.
     StationRecord& s = t.STDPKTE.record;
     s = StationRecord{};
-    s.point = 1;
+    s.point = kTarget;
     s.orientation = 61.8;
     s.instrument_height = 1.42;
     s.unknown[0] = add("ori2", t.STDPKTE, kAxisStation, offsetof(StationRecord, orientation), 1e-4);

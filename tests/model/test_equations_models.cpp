@@ -1,6 +1,7 @@
 // The a-priori standard-deviation models, the condition functions on hand-derived examples,
 // the edge cases of single equations, and the runs they end: missing points (11, 12,
-// 53), too few area corners (59), a missing axis-error set (17) or local system (197).
+// 53), too few area corners (59), a missing axis-error set (17) or local system (197); and
+// observed set-up unknowns, which name their set-up by its point (230, 231 without one).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -243,6 +244,59 @@ TEST_F(EquationEdges, AreaEitherWayRound) {
   for (int u = 0; u < 8; ++u) EXPECT_NEAR(row_forward[u], row_backward[u], 1e-12) << u;
   // Moving corner 3 (10, 10) outward in north by 1 grows the square by 5: ∂|A|/∂x3 = +5.
   EXPECT_NEAR(row_forward[4], 5.0, 1e-12);
+}
+
+// --- observed set-up unknowns ----------------------------------------------------------------------
+
+// "b:S:ori P" and "b:S:i P" name the set-up by the point it stands on. The set-ups here are
+// numbered so that the number of B's set-up is A's name id: a number read as a point would
+// give B's orientation for A. With ori(A) = 10 gon and ori(B) = 20 gon, b:S:ori A = 10.05 gon
+// (held in radians) has misclosure 0.05·ρ and the entry ρ for A's orientation only;
+// b:S:i B = 1.62 with i(B) = 1.50 has misclosure 0.12 and the entry 1 for B's height.
+class ObservedSetups : public HandNetwork {
+ protected:
+  void SetUp() override {
+    HandNetwork::SetUp();
+    NetworkTables& t = network_tables();
+    A = intern_point_name(t, "A"), B = intern_point_name(t, "B"), C = intern_point_name(t, "C");
+    group(1, 1e-5, 0.0, 0.0, 0, type_b);
+    station(A + 1, A, 10.0);
+    station(A, B, 20.0);
+    table_find(t.STDPKTE, A);
+    t.STDPKTE.record.instrument_height = 1.5;
+    table_put(t.STDPKTE);
+  }
+  int unknown_of(int setup, int component) {
+    table_find(network_tables().STDPKTE, setup);
+    return network_tables().STDPKTE.record.unknown[component];
+  }
+  const int S = find_unknown_kind("S");
+  int A = -1, B = -1, C = -1;
+};
+
+TEST_F(ObservedSetups, ObserveTheSetupOnTheirPoint) {
+  double m = 0.0, s = 0.0;
+  run(type_b, observation(1, {S, 0, A}, 10.05 * kRho), m, s);
+  EXPECT_NEAR(m, 0.05 * kRho, 1e-15);
+  EXPECT_NEAR(a(unknown_of(A + 1, 0)), kRho, 1e-18);
+  EXPECT_EQ(a(unknown_of(A, 0)), 0.0);
+  run(type_b, observation(1, {S, 1, B}, 1.62), m, s);
+  EXPECT_NEAR(m, 0.12, 1e-14);
+  EXPECT_EQ(a(unknown_of(A, 1)), 1.0);
+  EXPECT_EQ(a(unknown_of(A + 1, 1)), 0.0);
+}
+
+// A point without a set-up (C) and a point with two (B, after a second set-up on it) name no
+// set-up: 230 and 231, with the point's name.
+TEST_F(ObservedSetups, RefuseAPointWithoutOneSetup) {
+  double m = 0.0, s = 0.0;
+  EXPECT_EQ(exit_code_of([&] { run(type_b, observation(1, {S, 0, C}, 0.0), m, s); }), 230);
+  EXPECT_NE(error_text().find("b:S:ori: auf Punkt 'C' steht kein Standpunkt"), std::string::npos)
+      << error_text();
+  station(A + 2, B, 30.0);
+  EXPECT_EQ(exit_code_of([&] { run(type_b, observation(1, {S, 1, B}, 0.0), m, s); }), 231);
+  EXPECT_NE(error_text().find("b:S:i: auf Punkt 'B' stehen 2 Standpunkte"), std::string::npos)
+      << error_text();
 }
 
 // --- runs that end ----------------------------------------------------------------------------------

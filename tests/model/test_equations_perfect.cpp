@@ -157,7 +157,8 @@ TEST(Equations, PerfectObservationsHaveZeroMisclosure) {
                 range3(v, 5, 2) + range3(v, 6, 1) - range3(v, 6, 2);
        }},
       {"b P ho", type_b, N::observation({0, 0, 6}), [](auto& v) { return v("x6"); }},
-      {"b S ori (radians)", type_b, N::observation({5, 0, N::kStation}), [](auto& v) { return v("ori") * M_PI / 200.0; }},
+      {"b S ori (radians)", type_b, N::observation({5, 0, N::kStationPoint}),
+       [](auto& v) { return v("ori") * M_PI / 200.0; }},
       // Observations in a local system.
       {"H local", type_H, in_system(N::observation({N::kStation, 4}), N::kSimilaritySystem),
        [](auto& v) { return mod400(local_bearing(v, 4) - v("ori")); }},

@@ -93,7 +93,7 @@ TEST(ShapeEquations, AngleBetweenNearlyParallelNormalsByHand) {
   set_parameter(N::kPlaneB, {1e-7, 0.0, 1.0});
   ObservationRecord o = N::observation({N::kPlaneA, N::kPlaneB});
   run(net, type_dNormale, o);
-  EXPECT_NEAR(net.row.misclosure, -1e-7 * gon, 3e-7) << "the value is an arccos near 1; its partials are not";
+  EXPECT_NEAR(net.row.misclosure, -1e-7 * gon, 3e-7);
   const double expected[6] = {-0.5 * gon, 0.0, 0.0, gon, 0.0, -1e-7 * gon};
   const char* names[6] = {"nA1", "nA2", "nA3", "nB1", "nB2", "nB3"};
   for (int k = 0; k < 6; ++k)
@@ -103,6 +103,37 @@ TEST(ShapeEquations, AngleBetweenNearlyParallelNormalsByHand) {
   run(net, type_dNormale, o);
   EXPECT_EQ(net.row.misclosure, 0.0);
   for (const char* name : names) EXPECT_EQ(net.partial(net.unknown_named(name)), 0.0) << name;
+}
+
+// A plane with itself whose rounded cosine n·n/|n|² is 1 + 2^-52 (n = (0.443, -0.542, 0.891)),
+// the same plane at half the distance, and a plane at map coordinates with itself: the angle
+// is 0 to the last bit, not the 100 gon a cosine beyond 1 would give. Normals (0, 0, 2) and
+// (0, 1, 1) stand 50 gon apart (tan 45° = 1). At 1e-7 rad apart the value is
+// atan(1e-7/1) = 1e-7 rad to 1e-14 of itself, where an arccos of the cosine keeps eight digits.
+TEST(ShapeEquations, AngleBetweenNormalsIsExactFromParallelOn) {
+  EquationNetwork net(24, false);
+  const ObservationRecord o = N::observation({N::kPlaneA, N::kPlaneB});
+  const double gon = 200.0 / M_PI;
+  set_parameter(N::kPlaneA, {0.443, -0.542, 0.891});
+  for (double scale : {1.0, 2.0}) {
+    set_parameter(N::kPlaneB, {0.443 * scale, -0.542 * scale, 0.891 * scale});
+    run(net, type_dNormale, o);
+    EXPECT_EQ(net.row.misclosure, 0.0) << "plane B at 1/" << scale << " of A's distance";
+  }
+  run(net, type_dNormale, N::observation({N::kPlaneFar, N::kPlaneFar}));
+  EXPECT_EQ(net.row.misclosure, 0.0);
+  set_parameter(N::kPlaneA, {0.0, 0.0, 2.0});
+  set_parameter(N::kPlaneB, {0.0, 1.0, 1.0});
+  run(net, type_dNormale, o);
+  EXPECT_NEAR(net.row.misclosure, -50.0, 1e-12);
+  // θ = 45°: ∂θ/∂b = (0, b3, −b2)/(b2² + b3²) = (0, 0.5, −0.5) rad, ∂θ/∂a = −e/|a| with e the
+  // unit vector across a towards b, (0, 1, 0): (0, −0.5, 0) rad.
+  EXPECT_NEAR(net.partial(net.unknown_named("nA2")), -0.5 * gon, 1e-12);
+  EXPECT_NEAR(net.partial(net.unknown_named("nB2")), 0.5 * gon, 1e-12);
+  EXPECT_NEAR(net.partial(net.unknown_named("nB3")), -0.5 * gon, 1e-12);
+  set_parameter(N::kPlaneB, {1e-7, 0.0, 1.0});
+  run(net, type_dNormale, o);
+  EXPECT_NEAR(net.row.misclosure, -1e-7 * gon, 1e-19);
 }
 
 struct EllipseCase {

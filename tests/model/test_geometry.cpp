@@ -95,6 +95,26 @@ TEST_P(VectorTest, AngleBearingZenith) {
 INSTANTIATE_TEST_SUITE_P(Table, VectorTest, ::testing::ValuesIn(kVectorCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The angle between two vectors wherever a cosine would fail: a vector with itself, whose
+// rounded cosine n·n/|n|² is 1 + 2^-52 for (0.443, -0.542, 0.891); vectors 1e-9 rad apart,
+// where an arccos keeps only eight digits of the angle; and 50 gon between (0, 0, 0.5) and
+// (0, 1, 1) (tan 45° = 1), 150 gon between (0, 0, 0.5) and (0, 1, -1).
+TEST(Vectors, AngleBetweenStaysExactNearParallel) {
+  const double n[3] = {0.443, -0.542, 0.891};
+  ASSERT_GT(dot3(n, n) / (norm3(n) * norm3(n)), 1.0) << "the case needs a cosine rounded beyond 1";
+  EXPECT_EQ(angle_between_gon(n, n), 0.0);
+  const double scaled[3] = {2.0 * n[0], 2.0 * n[1], 2.0 * n[2]};
+  EXPECT_EQ(angle_between_gon(n, scaled), 0.0);
+  const double opposite[3] = {-n[0], -n[1], -n[2]};
+  EXPECT_NEAR(angle_between_gon(n, opposite), 200.0, 1e-13);
+  // a × b = (0, 2e-9, 0), a·b = 2: θ = atan(1e-9) = 1e-9 rad to 1e-27.
+  const double a[3] = {0.0, 0.0, 2.0}, b[3] = {1e-9, 0.0, 1.0};
+  EXPECT_NEAR(angle_between_gon(a, b), 1e-9 * 200.0 / kPi, 1e-22);
+  const double up[3] = {0.0, 0.0, 0.5}, half[3] = {0.0, 1.0, 1.0}, down[3] = {0.0, 1.0, -1.0};
+  EXPECT_NEAR(angle_between_gon(up, half), 50.0, 1e-13);
+  EXPECT_NEAR(angle_between_gon(up, down), 150.0, 1e-13);
+}
+
 TEST(Vectors, PolarPointAndNormalise) {
   const double centre[3] = {1, 2, 3};
   double p[3];

@@ -111,6 +111,10 @@ const ExampleCase kExamples[] = {
     {"nivellement.mka", "nivellement", {"-a", "-i10", "-I,1e-20"}},
     {"netz3d.mka", "netz3d", {"-a", "-i10", "-I,1e-20"}},
     {"bedingung.mka", "bedingung", {"-a", "-i10", "-I,1e-20"}},
+    // Conditions on coordinate differences of two points and on one point's coordinate; set-up
+    // orientations observed by their points ("b:S:ori 3"), set-ups numbered apart from points.
+    {"data/bedingung_koordinaten.mka", "bedingung_koordinaten", {"-a", "-i10", "-I,1e-20"}},
+    {"data/orientierung_beobachtet.mka", "orientierung_beobachtet", {"-a", "-i10", "-I,1e-20"}},
     // The sparse solvers of the iterations reach the same network.
     {"netz2d.mka", "netz2d", {"-a,ldl", "-i10", "-I,1e-20"}},
     {"netz2d.mka", "netz2d", {"-a,cg", "-i10", "-I,1e-20"}},
@@ -249,6 +253,88 @@ TEST_P(ExampleNetworkTest, AgreesWithTheIndependentAdjustment) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleNetworkTest, ::testing::ValuesIn(kExamples));
 
+// The conditions of data/bedingung_koordinaten.mka hold in the adjusted network:
+// x3 − x4 = 1180.0050, y5 − y6 = −1399.9950 and x6 = 4600.0050 (the parameters are given).
+// Each is linear, so its row holds exactly: A2·x̂ + w2 = 0 for the increments of the last
+// iteration, with w2 = p − f at the coordinates before them.
+TEST(CoordinateConditions, HoldInTheAdjustedNetwork) {
+  double x3 = 0.0, x4 = 0.0, y5 = 0.0, y6 = 0.0, x6 = 0.0, largest_row = 0.0;
+  int rows = 0;
+  const std::vector<std::string> options = {"-v", "-a", "-i10", "-I,1e-20"};
+  const std::string path = example_path("data/bedingung_koordinaten.mka");
+  testing::StageRun run = testing::run_stages(path, options, [&](quavi::Run& r) {
+    NetworkTables& t = r.tables;
+    auto point = [&](const char* name, double& north, double& east) {
+      ASSERT_TRUE(table_find(t.PUNKT, intern_point_name(t, name))) << name;
+      north = t.PUNKT.record.north;
+      east = t.PUNKT.record.east;
+    };
+    double unused = 0.0;
+    point("3", x3, unused);
+    point("4", x4, unused);
+    point("5", unused, y5);
+    point("6", x6, y6);
+    SPARSE& a2 = r.matrices.a2;
+    SPARSE& w2 = r.matrices.w2;
+    SPARSE& x = r.matrices.xdach;
+    rows = a2.rows;
+    for (int k = 0; k < a2.rows; ++k) {
+      double sum = w2.s_get(w2, k, 0) * w2.scale;
+      int entries = 0;
+      for (int j = 0; j < a2.cols; ++j) {
+        const double a = a2.s_get(a2, k, j) * a2.scale;
+        sum += a * x.s_get(x, j, 0) * x.scale;
+        if (a != 0.0) ++entries;
+      }
+      largest_row = std::max(largest_row, std::fabs(sum));
+      // −1 and +1 for the two points' coordinates; the one-point condition −1 alone.
+      EXPECT_EQ(entries, k < 2 ? 2 : 1) << "condition row " << k;
+    }
+  });
+  ASSERT_EQ(run.exit_code, 0) << run.error_file;
+  EXPECT_NEAR(x3 - x4, 1180.0050, 1e-9);
+  EXPECT_NEAR(y5 - y6, -1399.9950, 1e-9);
+  EXPECT_NEAR(x6, 4600.0050, 1e-9);
+  EXPECT_EQ(rows, 3);
+  EXPECT_LT(largest_row, 1e-9);
+}
+
+// "b:S:ori P" observes the orientation of the set-up standing on P. A point that carries no
+// set-up, or two, names none: the run ends with 230 or 231, naming the point.
+struct SetupRefusalCase {
+  const char* name;
+  const char* replaced;  // text of data/orientierung_beobachtet.mka
+  const char* by;
+  int exit_code;
+  const char* message;
+};
+
+std::ostream& operator<<(std::ostream& out, const SetupRefusalCase& c) { return out << c.name; }
+
+const SetupRefusalCase kSetupRefusals[] = {
+    {"no set-up", "b:S:ori 5 ", "b:S:ori 9 ", 230,
+     "E0230 : Beobachtete Unbekannte b:S:ori: auf Punkt '9' steht kein Standpunkt in Zeile   55"},
+    {"two set-ups", "b:S:ori 3 ", "S 3 1 250.5002\nM 1 H 390.4661\nb:S:ori 3 ", 231,
+     "E0231 : Beobachtete Unbekannte b:S:ori: auf Punkt '3' stehen 2 Standpunkte"},
+};
+
+class SetupRefusalTest : public ::testing::TestWithParam<SetupRefusalCase> {};
+
+TEST_P(SetupRefusalTest, NamesThePoint) {
+  const SetupRefusalCase& c = GetParam();
+  std::string text = testing::read_file(example_path("data/orientierung_beobachtet.mka"));
+  const std::size_t at = text.find(c.replaced);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, std::string(c.replaced).size(), c.by);
+  const std::string path = testing::scratch_dir("setup_refusal") + "/netz.mka";
+  testing::write_file(path, text);
+  testing::StageRun run = testing::run_stages(path, {"-v", "-a"}, [](quavi::Run&) {});
+  EXPECT_EQ(run.exit_code, c.exit_code) << run.error_file;
+  EXPECT_NE(run.error_file.find(c.message), std::string::npos) << run.error_file;
+}
+
+INSTANTIATE_TEST_SUITE_P(ObservedOrientation, SetupRefusalTest, ::testing::ValuesIn(kSetupRefusals));
+
 // One network written two ways must adjust alike: inactive records (deleted observations before
 // the first active ones, a function before the 'q' rows) change no row of the covariance, so
 // the arithmetic is the same to the last bit; angles entered in degrees (directions, group
@@ -374,7 +460,8 @@ INSTANTIATE_TEST_SUITE_P(Results, IndependentToolTest,
                                            "netz3d_minimal", "netz3d_frei", "netz3d_frei_partial", "korreliert",
                                            "korreliert_original", "korreliert_original_fein",
                                            "korreliert_teilweise", "korreliert_teilweise_gruppen",
-                                           "korreliert_teilweise_grad"));
+                                           "korreliert_teilweise_grad",
+                                           "bedingung_koordinaten", "orientierung_beobachtet"));
 
 }  // namespace
 }  // namespace quavi
