@@ -25,7 +25,8 @@ The computed values are the textbook ones, written from the geometry and not fro
         dh = H_target - H_station + t - i
   h     (dh - k0)/km of the observation's distance-meter set
   pr    |Q - P| - N lambda - B, lambda the "Traegerwellenlaenge" when the line is read
-Accuracies: the group's constant a (or the observation's own sigma). The Jacobian is taken by
+Accuracies: the group's constant a (or the observation's own sigma); the standard deviation of
+an unknown is s0 sqrt(Qxx) with Qxx the inverse normal matrix at the solution. The Jacobian is taken by
 central differences, the normal equations solved with numpy, Gauss-Newton iterated until the
 increments vanish.
 
@@ -34,6 +35,7 @@ Output (stdout), one item per line, unknowns in input order:
   height <name> <height>
   point3d <name> <X> <Y> <Z>
   parameter <name> <component> <value>
+  sigma parameter <name> <component> <s0 sqrt(Qxx), the parameter's unit>
   orientation <set-up number, from 0> <gon>
   axis <set> <component> <gon>
   edm <set> <component> <value>
@@ -187,8 +189,8 @@ def main(path):
 
     sigma = np.array([o["sigma"] if o["sigma"] > 0.0 else net.groups[o["type"]] for o in obs])
     P = np.diag(1.0 / sigma**2)
-    x = net.start()
-    for _ in range(50):
+
+    def jacobian(x):
         J = np.zeros((len(obs), len(x)))
         for j, (kind, _, _) in enumerate(net.unknowns):
             h = STEPS[kind]
@@ -197,6 +199,11 @@ def main(path):
             down[j] -= h
             # Differences of misclosures, so that a direction crossing north stays continuous.
             J[:, j] = -(misclosures(up) - misclosures(down)) / (2.0 * h)
+        return J
+
+    x = net.start()
+    for _ in range(50):
+        J = jacobian(x)
         dx = np.linalg.solve(J.T @ P @ J, J.T @ P @ misclosures(x))
         x = x + dx
         if np.max(np.abs(dx)) < 1e-13:
@@ -205,6 +212,8 @@ def main(path):
     state = net.state(x)
     redundancy = len(obs) - len(x)
     s0 = math.sqrt(float(v @ P @ v) / redundancy)
+    J = jacobian(x)
+    Qxx = np.linalg.inv(J.T @ P @ J)
     done = set()
     for kind, name, k in net.unknowns:
         if (kind, name) in done:
@@ -217,10 +226,11 @@ def main(path):
             print("height %s %.10f" % (name, value[0]))
         elif kind == "K":
             print("point3d %s %.10f %.10f %.10f" % (name, value[0], value[1], value[2]))
-    for kind, name, k in net.unknowns:
+    for j, (kind, name, k) in enumerate(net.unknowns):
         value = state[(kind, name)][k]
         if kind == "p":
             print("parameter %s %d %.12f" % (name, k, value))
+            print("sigma parameter %s %d %.10g" % (name, k, s0 * math.sqrt(Qxx[j, j])))
         elif kind == "S" and k == 0:
             print("orientation %d %.12f" % (name, value))
         elif kind == "c":

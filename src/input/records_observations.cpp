@@ -58,7 +58,7 @@ int parameter_kind_for(int type, int position) {
     case type_Zylinder: return param_cylinder;
     case type_Ellipse: return param_ellipse;
     case type_Superellipsoid: return param_superellipsoid;
-    case type_Hexz: case type_Vexz: case type_Dexz: return position == 3 ? param_camerarot : -1;
+    case type_Hexz: case type_Vexz: case type_Dexz: return position == 3 ? param_eccentricity : -1;
     default: return -1;
   }
 }

@@ -134,7 +134,7 @@ constexpr UnknownKind kUnknownKinds[kUnknownKindCount] = {
 
 constexpr const char* kParameterKindNames[kParameterKindCount] = {
     "default", "EDM", "radius", "plane", "uv", "camerarot", "cricle3d", "line", "cylinder", "ellipse",
-    "superellipsoid", "scale factor"};
+    "superellipsoid", "scale factor", "eccentricity"};
 
 // "X", "Y" and "Z" name a parameter and two points (the difference of their coordinates), or
 // a parameter and one point (its coordinate).

@@ -126,12 +126,14 @@ ObservedUnknown parse_observed_unknown(std::string_view token);
 // Factor from the entered unit of the component to the held one (gon to radians for angles).
 double observed_unknown_factor(const ObservedUnknown& unknown);
 
-// Parameter kinds of PARAM records.
+// Parameter kinds of PARAM records. A camera rotation holds its angles in radians; the angles
+// that turn the eccentricity vector of "Hexz", "Vexz" and "Dexz" are held in gon as entered.
 enum ParameterKind : int {
   param_default = 0, param_edm, param_radius, param_plane, param_uv, param_camerarot,
   param_circle3d, param_line, param_cylinder, param_ellipse, param_superellipsoid, param_scale_factor,
+  param_eccentricity,
 };
-inline constexpr int kParameterKindCount = 12;
+inline constexpr int kParameterKindCount = 13;
 // "default", "EDM", ...; "cricle3d" is spelled so on purpose: the names are fixed text.
 const char* parameter_kind_name(int kind);
 

@@ -289,7 +289,7 @@ TEST_P(LoaderFixture, SetsParameterKindsAndConvertsRotations) {
   EXPECT_EQ(parameter("MS1").kind, param_scale_factor);  // named by "Netzmassstab" on a distance
   EXPECT_EQ(parameter("MSL").kind, param_scale_factor);  // scale of the measurement line
   EXPECT_EQ(parameter("R1").kind, param_radius);         // first name of "Kreis"
-  EXPECT_EQ(parameter("EX").kind, param_camerarot);      // fourth name of "Hexz"
+  EXPECT_EQ(parameter("EX").kind, param_eccentricity);   // fourth name of "Hexz"
   EXPECT_EQ(parameter("(default)").kind, param_scale_factor);
   EXPECT_EQ(parameter("(default)").value[0], 1.0);
   // "I F1 CAM1 ROT": 100 and 50 gon become pi/2 and pi/4 radians.

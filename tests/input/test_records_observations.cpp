@@ -284,7 +284,7 @@ TEST_F(RecordsTest, TypedLineNameKinds) {
   EXPECT_EQ(eccentric.names[0], 0);  // the current set-up
   EXPECT_EQ(eccentric.names[3], intern_parameter_name("ROT"));
   EXPECT_DOUBLE_EQ(eccentric.value, 12.0);  // eccentric angles are taken as entered
-  EXPECT_EQ(parameter("ROT").kind, param_camerarot);
+  EXPECT_EQ(parameter("ROT").kind, param_eccentricity);
 }
 
 TEST_F(RecordsTest, MeasurementLineWarnings) {

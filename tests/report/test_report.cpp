@@ -481,6 +481,95 @@ TEST(DeletedObservations, FunctionsAndAdjustedObservationsNamingAMissingPointSti
   }
 }
 
+// The two angles that turn the eccentricity vector of eccentric directions ("Hexz") are entered
+// and held in gon: the report shows them in gon with their accuracy in mgon, the XML export
+// writes them as held, and the input form writes them as held, so it reads back to the same
+// adjustment. In "exzentrisch" the angles of EW are given (30 and 15 gon, as read); in
+// "exzentrisch_winkel" they are estimated, and their values, their accuracies s0*sqrt(Qxx) and
+// s0 are those of tools/independent_eccentric_range.py in the network's .expected file. Printed
+// as if they were radians, 30 gon showed as 1909.86, and the input form read back as 1909.86 gon.
+TEST(ReportText, EccentricityAnglesInGonAndReadBack) {
+  std::string dir = testing::scratch_dir("roundtrip_eccentric");
+  for (const char* net : {"exzentrisch", "exzentrisch_winkel"}) {
+    const std::string base = std::string(QUAVI_INDEPENDENT) + "/" + net;
+    std::map<std::string, double> expected;  // "parameter EW 0", "sigma parameter EW 0", "s0"
+    std::ifstream in(base + ".expected");
+    ASSERT_TRUE(in) << base;
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      const std::size_t last = line.rfind(' ');
+      expected[line.substr(0, last)] = std::stod(line.substr(last + 1));
+    }
+    const bool estimated = expected.count("parameter EW 0") > 0;
+    const double given[2] = {30.0, 15.0};
+
+    RunResult first = run_network(base + ".mka", {"-a", "-i10", "-I,1e-20"});
+    ASSERT_EQ(first.exit_code, 0) << net;
+    EXPECT_NEAR(first.sigma0_hat, expected["s0"], 1e-6 * expected["s0"]) << net;
+    std::vector<std::string> lines = lines_of(first.report);
+    std::size_t k = 0;
+    while (k < lines.size() && lines[k].rfind("      EW [gon] ", 0) != 0) ++k;
+    ASSERT_LT(k + 2, lines.size()) << net << "\n" << first.report;
+    auto numbers = [](const std::string& line) {
+      std::vector<double> v;
+      std::istringstream words(line.substr(14));
+      for (double x; words >> x;) v.push_back(x);
+      return v;
+    };
+    std::vector<double> values = numbers(lines[k]);
+    ASSERT_EQ(values.size(), 2u) << lines[k];
+    EXPECT_EQ(lines[k + 1].substr(0, 14), "    +/- [mgon]");
+    std::vector<double> sigmas = numbers(lines[k + 1]);
+    ASSERT_EQ(sigmas.size(), estimated ? 2u : 0u) << lines[k + 1];
+    for (int c = 0; c < 2; ++c) {
+      const std::string name = "parameter EW " + std::to_string(c);
+      // Six decimals of gon printed; the two adjustments agree far closer.
+      EXPECT_NEAR(values[c], estimated ? expected[name] : given[c], 1e-6) << net << " value " << c;
+      if (estimated) {
+        EXPECT_NEAR(sigmas[c], expected["sigma " + name] * 1000.0, 0.01) << net << " mgon " << c;
+      }
+    }
+    // They are no rotation of a camera: no azimuth/tilt/swing is derived from them.
+    EXPECT_EQ(first.report.find("; Azi/Tilt/Swing"), std::string::npos) << net;
+
+    std::string path = dir + "/" + net + "_adjusted.mka";
+    testing::write_file(path, first.input_form);
+    RunResult second = run_network(path, {"-a", "-i10", "-I,1e-20"});
+    ASSERT_EQ(second.exit_code, 0) << net;
+    EXPECT_NEAR(second.sigma0_hat, first.sigma0_hat, 1e-9 * first.sigma0_hat) << net;
+    EXPECT_NE(second.report.find(lines[k] + "\n" + lines[k + 1] + "\n"), std::string::npos) << net << "\n"
+                                                                                            << second.report;
+    auto a = printed_points(first.report, ";Punktnummer         Hoch/X");
+    auto b = printed_points(second.report, ";Punktnummer         Hoch/X");
+    ASSERT_EQ(b.size(), a.size()) << net;
+    for (const auto& [name, p] : a)
+      for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(fixed4(b[name].value[c]), fixed4(p.value[c])) << net << " " << name;
+        EXPECT_EQ(b[name].sd[c], p.sd[c]) << net << " " << name;
+      }
+
+    const std::string xml_path = dir + "/" + net + ".xml";
+    testing::MainRun exported = testing::run_main_with_error_file(
+        {"quavi", base + ".mka", "-v", "-a", "-i10", "-I,1e-20", "-o" + dir + "/" + net + ".erg", "-X" + xml_path},
+        dir + "/" + net + ".err");
+    ASSERT_EQ(exported.exit_code, 0) << exported.errors;
+    const std::string xml = testing::read_file(xml_path);
+    const std::size_t at = xml.find("<Parameter Name=\"EW\" type=\"eccentricity\" ");
+    ASSERT_NE(at, std::string::npos) << xml;
+    auto attribute = [&](const std::string& key) {
+      const std::size_t from = xml.find(" " + key + "=\"", at);
+      return from == std::string::npos ? -1e9 : std::stod(xml.substr(from + key.size() + 3));
+    };
+    for (int c = 0; c < 2; ++c) {
+      const std::string name = "parameter EW " + std::to_string(c), key = c == 0 ? "a" : "b";
+      EXPECT_NEAR(attribute(key), estimated ? expected[name] : given[c], 1e-6) << net << " XML " << key;
+      if (estimated) {
+        EXPECT_NEAR(attribute("s" + key), expected["sigma " + name], 1e-5) << net << " XML s" << key;
+      }
+    }
+  }
+}
+
 TEST(ReportText, UnadjustedRunListsTheNetworkAsRead) {
   RunResult r = run_network(std::string(QUAVI_EXAMPLES) + "/netz2d.mka", {});
   ASSERT_EQ(r.exit_code, 0);

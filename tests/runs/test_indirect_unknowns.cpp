@@ -4,6 +4,7 @@
 // are in data/<network>.expected):
 //   exzentrisch     the orientation of a set-up whose targets are partly sighted through an
 //                   eccentricity ("Hexz"): every direction of the set-up carries it;
+//   exzentrisch_winkel  the same with the two angles that turn the eccentricity estimated;
 //   pseudostrecken  a receiver's clock B, which only the ranges "pr" observe;
 //   indexfehler_k0  the index error of the set-up's axis-error set, which only its zenith angles
 //                   observe, and the additive constant k0 of a set that only height
@@ -103,6 +104,8 @@ TEST_P(IndirectUnknowns, AgreeWithTheIndependentAdjustment) {
     std::istringstream words(line);
     std::string what, name, component;
     words >> what;
+    // The standard deviations are read by the report's test.
+    if (what == "sigma") continue;
     if (what == "s0") {
       double w = 0.0;
       words >> w;
@@ -146,8 +149,8 @@ TEST_P(IndirectUnknowns, AgreeWithTheIndependentAdjustment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Networks, IndirectUnknowns,
-                         ::testing::Values(Network{"exzentrisch", 3, 9}, Network{"pseudostrecken", 2, 6},
-                                           Network{"indexfehler_k0", 3, 8}),
+                         ::testing::Values(Network{"exzentrisch", 3, 9}, Network{"exzentrisch_winkel", 5, 10},
+                                           Network{"pseudostrecken", 2, 6}, Network{"indexfehler_k0", 3, 8}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
