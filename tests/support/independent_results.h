@@ -24,6 +24,7 @@ struct IndependentResults {
   std::vector<double> residual;         // v = computed - observed, by observation row
   std::vector<double> redundancy_number;  // r_i = (Qvv P)_ii, by observation row
   std::map<std::pair<int, int>, double> qxx;  // i <= j, cofactors with weights 1/sigma^2
+  int nullity = -1;  // with --nullity: the null space dimension of sqrt(P)·A, else -1
 
   double q(int i, int j) const {
     auto found = qxx.find({std::min(i, j), std::max(i, j)});
@@ -65,6 +66,7 @@ inline IndependentResults read_independent_results(const std::string& folder, co
       words >> row >> r;
       e.redundancy_number.push_back(r);
     }
+    if (what == "nullity") words >> e.nullity;
     if (what == "qxx") {
       int i, j;
       double value;
