@@ -80,7 +80,9 @@ double uniform(std::mt19937& random, double half) { return half * (2.0 * (random
 // ones off by up to 5 cm, so that the adjustment has to iterate. With -f the datum points are
 // those of ".Datumspunkte" and the others new points of ".Unbekannte"; with -ft every point
 // lies in ".Datumspunkte" and the datum points are those given with flags 0.
-std::string network_text(const FreeCase& c) {
+// `fixed_by_datum` receives the keys ("P <name> <component>") of the coordinates the datum
+// leaves without variance.
+std::string network_text(const FreeCase& c, std::vector<std::string>& fixed_by_datum) {
   std::mt19937 random(c.seed * 7919u + static_cast<unsigned>(c.datum) * 31u + (c.partial ? 17u : 0u));
   // The datum points are the first c.datum of a random order. Two datum points lie on one line
   // of the grid, north (-f) or east (-ft), as read: the datum then leaves both without variance
@@ -107,8 +109,13 @@ std::string network_text(const FreeCase& c) {
   std::vector<std::array<double, 3>> read(truth);
   for (auto& p : read)
     for (double& value : p) value += uniform(random, 0.05);
-  if (c.datum == 2)
+  if (c.datum == 2) {
     read[static_cast<std::size_t>(order[1])][axis] = read[static_cast<std::size_t>(order[0])][axis];
+    if (c.mix->plane)
+      for (int k = 0; k < 2; ++k)
+        fixed_by_datum.push_back("P " + std::to_string(order[static_cast<std::size_t>(k)] + 1) + " " +
+                                 std::to_string(axis));
+  }
 
   const Mix& m = *c.mix;
   char line[160];
@@ -195,6 +202,7 @@ std::vector<FreeCase> free_cases() {
 struct Prepared {
   std::string dir;                                      // the networks, <name>.mka
   std::map<std::string, testing::IndependentResults> expected;  // by case name
+  std::map<std::string, std::vector<std::string>> fixed_by_datum;  // by case name
   std::string failure;                                  // why the tool gave nothing
 };
 
@@ -205,7 +213,7 @@ const Prepared& prepared() {
     r.dir = testing::scratch_dir("free_property");
     std::string list;
     for (const FreeCase& c : free_cases()) {
-      testing::write_file(r.dir + "/" + c.name + ".mka", network_text(c));
+      testing::write_file(r.dir + "/" + c.name + ".mka", network_text(c, r.fixed_by_datum[c.name]));
       list += r.dir + "/" + c.name + ".mka " + (c.partial ? "-ft" : "-f") + " --nullity\n";
     }
     testing::write_file(r.dir + "/list", list);
@@ -357,6 +365,14 @@ TEST_P(FreeNetworkProperty, DatumIsTheNullSpaceAndTheMinimumTraceSolution) {
     for (std::size_t i = 0; i < u; ++i)
       for (std::size_t j = 0; j < u; ++j)
         EXPECT_LE(std::abs(a.correlation_percent[i][j]), 100) << "unknowns " << i << ", " << j;
+    // What the datum holds fixed has no standard deviation and so no correlation: a "k" there
+    // would be rounding.
+    for (const std::string& key : p.fixed_by_datum.at(c.name)) {
+      const int i = e.index.at(key);
+      EXPECT_EQ(a.sigmas[static_cast<std::size_t>(i)], 0.0) << key;
+      for (std::size_t j = 0; j < u; ++j)
+        EXPECT_EQ(a.correlation_percent[static_cast<std::size_t>(i)][j], 0) << key << " with unknown " << j;
+    }
 
     // Converged to 1e-20: coordinates to 0.01 mm, orientations to 0.001 mgon; s0 to 1e-6 of
     // itself; each standard deviation (m or gon) to 1e-6 of the largest of its kind, so that
