@@ -39,6 +39,7 @@ struct Mix {
   const char* name;
   bool plane, heights;
   bool directions, distances, slope_distances, zenith_angles, levelling;
+  int free_motions;  // derived by hand, below
 };
 
 // The free motions each mix leaves (the numbers the null space must show): directions alone
@@ -49,13 +50,13 @@ struct Mix {
 // the tilts once more. Directions with zenith angles alone add the common scale of plane and
 // heights (5).
 const Mix kMixes[] = {
-    {"directions", true, false, true, false, false, false, false},
-    {"distances", true, false, false, true, false, false, false},
-    {"directions_distances", true, false, true, true, false, false, false},
-    {"levelling", false, true, false, false, false, false, true},
-    {"space", true, true, true, false, true, true, false},
-    {"space_without_zenith", true, true, true, false, true, false, false},
-    {"directions_zenith", true, true, true, false, false, true, false},
+    {"directions", true, false, true, false, false, false, false, 4},
+    {"distances", true, false, false, true, false, false, false, 3},
+    {"directions_distances", true, false, true, true, false, false, false, 3},
+    {"levelling", false, true, false, false, false, false, true, 1},
+    {"space", true, true, true, false, true, true, false, 4},
+    {"space_without_zenith", true, true, true, false, true, false, false, 4},
+    {"directions_zenith", true, true, true, false, false, true, false, 5},
 };
 
 constexpr int kPoints = 5;
@@ -346,6 +347,7 @@ TEST_P(FreeNetworkProperty, DatumIsTheNullSpaceAndTheMinimumTraceSolution) {
   const testing::IndependentResults& e = found->second;
   const std::string input = p.dir + "/" + c.name + ".mka";
   const std::size_t u = e.unknowns.size();
+  EXPECT_EQ(e.nullity, c.mix->free_motions);
 
   for (CofactorPath path : {CofactorPath::dense, CofactorPath::sparse}) {
     const bool sparse = path == CofactorPath::sparse;
