@@ -23,7 +23,8 @@ conditions are added the same way. Which conditions there are is found numerical
 the similarity transformations in space of the points and heights (three translations, the
 rotation about the vertical with the orientations turning along, the two tilts, the scales of
 plane and heights) are mapped through the weighted Jacobian, and the combinations it sends to
-zero (singular values below 1e-7 of the largest) are the motions the observations leave free.
+zero (singular values below 1e-7 of the largest singular value of the weighted Jacobian itself)
+are the motions the observations leave free.
 
 Correlated observations: the k-th "q" record gives row k of the covariance matrix of the
 observations (those read, in file order, without the deleted ones and the functions), from the
@@ -45,8 +46,13 @@ Output (stdout), one item per line:
   redundancy_number <row> <r_i = Qvv_ii / Qll_ii>
   normalized_residual <row> <w_i = |v_i| / sqrt(r_i Qll_ii); only when r_i > 1e-6>
   qxx <i> <j> <cofactor with weights 1/sigma^2>      (i <= j)
+and with --nullity, last:
+  nullity <dimension of the null space of sqrt(P) A over all unknowns, at the final
+           linearisation: singular values below 1e-9 of the largest, and the columns beyond
+           the rows>
 
-Usage: /usr/bin/python3 tools/independent_adjustment.py examples/netz2d.mka [-f | -ft]
+Usage: /usr/bin/python3 tools/independent_adjustment.py examples/netz2d.mka [-f | -ft] [--nullity]
+       /usr/bin/python3 tools/independent_adjustment.py --batch < list   (lines "<path> [options]")
 """
 import math
 import sys
@@ -256,9 +262,12 @@ def misclosure(net, obs, x):
     return l
 
 
-def jacobian(function, x, step=1e-2):
+def jacobian(function, x, step=1e-2, period=None):
     """Five-point central differences: truncation error of order step^4, rounding error of
-    order 1e-16 * |f| / step, both far below 1e-10 of the derivatives of these networks."""
+    order 1e-16 * |f| / step, both far below 1e-10 of the derivatives of these networks.
+    Rows marked in `period` (a boolean mask) are angles on the circle of 400 gon: their
+    differences are reduced into [-200, 200), so that a bearing at the turn of the circle (a
+    target due north or due south) differentiates like any other."""
     x = np.array(x, dtype=float)
     f0 = np.atleast_1d(function(x))
     jac = np.zeros((len(f0), len(x)))
@@ -266,7 +275,10 @@ def jacobian(function, x, step=1e-2):
         def at(offset):
             shifted = x.copy()
             shifted[k] += offset
-            return np.atleast_1d(function(shifted))
+            difference = np.atleast_1d(function(shifted)) - f0
+            if period is not None:
+                difference[period] = (difference[period] + 200.0) % 400.0 - 200.0
+            return difference
         jac[:, k] = (-at(2 * step) + 8 * at(step) - 8 * at(-step) + at(-2 * step)) / (12 * step)
     return jac
 
@@ -317,10 +329,13 @@ def datum_matrix(net, A, P):
     used = np.linalg.norm(G, axis=0) > 0.0
     G = G[:, used]
     G = G / np.linalg.norm(G, axis=0)
-    weighted = np.sqrt(P) @ A @ G
+    root_p = np.linalg.cholesky(P).T
+    weighted = root_p @ A @ G
     _, singular, vt = np.linalg.svd(weighted)
     singular = np.concatenate([singular, np.zeros(G.shape[1] - len(singular))])
-    free = vt[singular <= 1e-7 * singular[0]].T
+    # Against the strength of the observations themselves, |sqrt(P) A| (G's columns are unit):
+    # when every candidate is free, the largest singular value of sqrt(P) A G is rounding too.
+    free = vt[singular <= 1e-7 * np.linalg.norm(root_p @ A, 2)].T
     mask = np.zeros(len(net.values))
     for p in net.datum_points:
         for item in net.points.get(p, []):
@@ -348,7 +363,9 @@ def adjust(net, free, iterations=30):
             return np.diag([1.0 / sigma(net, o, x) ** 2 for o in net.observations])
         return np.linalg.inv(given_cofactors(net, x))
 
-    B = datum_matrix(net, jacobian(all_computed, x), weights(x)) if free else np.zeros((u, 0))
+    # Directions and angles between lines are bearings, on the circle.
+    circle = np.array([o["type"] in ("H", "dT") for o in net.observations], dtype=bool)
+    B = datum_matrix(net, jacobian(all_computed, x, period=circle), weights(x)) if free else np.zeros((u, 0))
     d = B.shape[1]
 
     def coordinate(kind, name, x):
@@ -372,7 +389,7 @@ def adjust(net, free, iterations=30):
         return np.array([condition_value(kind, par, names, x) for kind, par, names in net.conditions])
 
     def bordered_solve(x, P):
-        A = jacobian(all_computed, x)
+        A = jacobian(all_computed, x, period=circle)
         l = np.array([misclosure(net, o, x) for o in net.observations])
         N = A.T @ P @ A
         rhs = A.T @ P @ l
@@ -411,7 +428,14 @@ def adjust(net, free, iterations=30):
     # standard deviation; undefined for an observation no other one controls.
     normalized = [abs(v[i]) / math.sqrt(r_i * Qll[i, i]) if r_i > 1e-6 else None
                   for i, r_i in enumerate(redundancy_numbers)]
-    return x, v, Qxx, s0, r, redundancy_numbers, normalized
+    return x, v, Qxx, s0, r, redundancy_numbers, normalized, nullity(A, P)
+
+
+def nullity(A, P):
+    """The dimension of the null space of the weighted design matrix, by its singular values."""
+    singular = np.linalg.svd(np.linalg.cholesky(P).T @ A, compute_uv=False)
+    rank = int(np.sum(singular > 1e-9 * singular[0])) if len(singular) else 0
+    return A.shape[1] - rank
 
 
 def given_cofactors(net, x):
@@ -445,13 +469,14 @@ def sigma_scale(net):
     return t / smallest
 
 
-def main():
-    path = sys.argv[1]
-    partial = "-ft" in sys.argv[2:]
-    free = partial or "-f" in sys.argv[2:]
+def report(path, options):
+    partial = "-ft" in options
+    free = partial or "-f" in options
     net = read(path, free, partial)
-    x, v, Qxx, s0, r, redundancy_numbers, normalized = adjust(net, free)
+    x, v, Qxx, s0, r, redundancy_numbers, normalized, null_dimension = adjust(net, free)
     option = " -ft" if partial else " -f" if free else ""
+    if "--nullity" in options:
+        option += " --nullity"
     print("# /usr/bin/python3 tools/independent_adjustment.py %s%s" % (path, option))
     print("sigma_scale %.17g" % sigma_scale(net))
     print("s0 %.17g" % s0)
@@ -468,6 +493,21 @@ def main():
     for i in range(len(x)):
         for j in range(i, len(x)):
             print("qxx %d %d %.17g" % (i, j, Qxx[i, j]))
+    if "--nullity" in options:
+        print("nullity %d" % null_dimension)
+
+
+def main():
+    if sys.argv[1] == "--batch":
+        # One network per line of standard input, "<path> [options]": the outputs follow one
+        # another, each beginning with its "#" line, so that many small networks share one
+        # start of Python and numpy.
+        for line in sys.stdin:
+            words = line.split()
+            if words:
+                report(words[0], words[1:])
+        return
+    report(sys.argv[1], sys.argv[2:])
 
 
 if __name__ == "__main__":

@@ -14,18 +14,21 @@ constexpr std::size_t kKeptColumns = 16;
 }  // namespace
 
 void Cofactors::use_dense(const SPARSE* qxx) {
+  largest_variance_ = -1.0;
   dense_ = qxx;
   sparse_ = false;
   columns_.clear();
 }
 
 NormalFactor& Cofactors::factor() {
+  largest_variance_ = -1.0;
   if (!factor_) factor_ = std::make_unique<NormalFactor>();
   columns_.clear();
   return *factor_;
 }
 
 void Cofactors::use_factor() {
+  largest_variance_ = -1.0;
   sparse_ = true;
   columns_.clear();
   u_.clear();
@@ -35,12 +38,14 @@ void Cofactors::use_factor() {
 }
 
 void Cofactors::set_fixed(const std::vector<int>& fixed) {
+  largest_variance_ = -1.0;
   fixed_.assign(static_cast<std::size_t>(factor_->size()), 0);
   for (int i : fixed) fixed_[static_cast<std::size_t>(i)] = 1;
   columns_.clear();
 }
 
 void Cofactors::set_correction(std::vector<double> U, std::vector<double> M, int rank) {
+  largest_variance_ = -1.0;
   u_ = std::move(U);
   m_ = std::move(M);
   rank_ = rank;
@@ -68,6 +73,14 @@ double Cofactors::correction(const std::vector<double>& fu, const std::vector<do
 int Cofactors::size() const {
   if (sparse_) return factor_->size();
   return dense_ == nullptr || dense_->s_get == nullptr ? 0 : dense_->rows;
+}
+
+double Cofactors::largest_variance() const {
+  if (largest_variance_ < 0.0) {
+    largest_variance_ = 0.0;
+    for (int i = 0, u = size(); i < u; ++i) largest_variance_ = std::max(largest_variance_, at(i, i));
+  }
+  return largest_variance_;
 }
 
 bool Cofactors::complete() const {

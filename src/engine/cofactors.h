@@ -57,6 +57,8 @@ class Cofactors {
   double at(int i, int j) const;
   // Number of unknowns Qxx covers.
   int size() const;
+  // The largest diagonal element of Qxx (0 when empty), found once per Qxx.
+  double largest_variance() const;
   // Whether every entry can be read (false for the diagonal default).
   bool complete() const;
   // f·Qxx·f' for a row f given by its nonzeros (unknown index, value): from the entries on
@@ -83,6 +85,7 @@ class Cofactors {
   int rank_ = 0;
   std::vector<char> fixed_;  // empty when no unknown is held fixed
   mutable std::deque<std::pair<int, std::vector<double>>> columns_;
+  mutable double largest_variance_ = -1.0;  // -1 until found
 };
 
 }  // namespace quavi

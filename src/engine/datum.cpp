@@ -72,12 +72,16 @@ enum Motion {
 constexpr int kMaxCarriers = 48;
 
 // A combination of the candidates whose weighted effect on the observations is below this
-// share of the strongest one is free. The generators of exact motions give exact zeros, so their
-// eigenvalues of M = G'·A'·P·A·G are rounding, some 1e-16 of the largest (M is formed from the
-// products A·g, which are themselves rounding for a free motion). A motion that the observations
-// determine, however weakly, moves them by far more: even one distance of 1 km among 10^5 points
-// leaves its scale some 1e-7 of the largest eigenvalue. 1e-10, the middle of that gap in
-// decades, is a defect neither by rounding nor by a weak but real determination.
+// share of the strength of the observations is free. That strength is the largest eigenvalue of
+// M = G'·A'·P·A·G or, where larger, the largest effect a candidate would have if the changes
+// of its unknowns did not cancel in the observations (Σ p_i (Σ_k |a_ik g_k|)²): when every
+// candidate is free, as with directions alone, M holds nothing but rounding, and its largest
+// eigenvalue measures only that. The generators of exact motions give exact zeros, so their
+// eigenvalues are rounding, some 1e-16 of the strength (M is formed from the products A·g,
+// which are themselves rounding for a free motion). A motion that the observations determine,
+// however weakly, moves them by far more: even one distance of 1 km among 10^5 points leaves
+// its scale some 1e-7 of the strength. 1e-10, the middle of that gap in decades, is a defect
+// neither by rounding nor by a weak but real determination.
 constexpr double kFreeTolerance = 1e-10;
 
 // Jacobi eigen-decomposition of the symmetric k × k matrix m (row-major): eigenvalues into
@@ -124,16 +128,30 @@ void jacobi_eigen(std::vector<double> m, int k, std::vector<double>& values, std
 }
 
 // y := A·g for a column g over the unknowns: one pass over the rows of the stored Aᵀ that g
-// touches.
-std::vector<double> design_times(const SPARSE& a, const Column& g) {
+// touches. With `magnitudes`, |A|·|g|: what the observations would change by if the changes of
+// the unknowns did not cancel.
+std::vector<double> design_times(const SPARSE& a, const Column& g, bool magnitudes = false) {
   std::vector<double> y(static_cast<std::size_t>(a.cols), 0.0);
   for (const auto& [i, value] : g) {
     if (value == 0.0 || i < 0 || i >= a.rows) continue;
     SparseIterator it;
-    for (int32_t j = s_first(a, i, it, 0); j >= 0; j = s_next(it))
-      y[static_cast<std::size_t>(j)] += *it.value * a.scale * value;
+    for (int32_t j = s_first(a, i, it, 0); j >= 0; j = s_next(it)) {
+      const double term = *it.value * a.scale * value;
+      y[static_cast<std::size_t>(j)] += magnitudes ? std::fabs(term) : term;
+    }
   }
   return y;
+}
+
+// The diagonal of the weights as assembled; without usable weights ones.
+std::vector<double> weights_diagonal(const SPARSE& p, std::size_t n) {
+  std::vector<double> d(n, 1.0);
+  if (p.kind == S_UNDEFINED || p.rows != static_cast<int32_t>(n) || p.cols != static_cast<int32_t>(n)) return d;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int32_t r = static_cast<int32_t>(i);
+    d[i] = std::fabs((p.kind == S_DIAGONAL ? dense_row(p, 0)[r] : p.s_get(p, r, r)) * p.scale);
+  }
+  return d;
 }
 
 // z := P·y for the weights as assembled (diagonal, or sparse with correlations); without usable
@@ -175,13 +193,13 @@ double dot(const std::vector<double>& a, const std::vector<double>& b) {
 
 // The free combinations of the candidates `generators` (over all unknowns): an orthonormal basis
 // of the null space of M = G'·A'·P·A·G with G's columns scaled to unit norm, as coefficient
-// vectors of the scaled columns; `m` and `largest` keep M and its largest eigenvalue for tests of
-// single combinations.
+// vectors of the scaled columns; `m` and `strength` keep M and the strength of the observations
+// (kFreeTolerance) for tests of single combinations.
 struct FreeSpace {
   int k = 0;
   std::vector<double> norm;               // of each candidate, 0 for an empty one
   std::vector<double> m;                  // k × k
-  double largest = 0.0;
+  double strength = 0.0;
   std::vector<std::vector<double>> basis;  // unit coefficient vectors
 
   // Whether the unit coefficient vector c is free on its own.
@@ -190,7 +208,7 @@ struct FreeSpace {
     for (int i = 0; i < k; ++i)
       for (int j = 0; j < k; ++j)
         q += c[static_cast<std::size_t>(i)] * m[static_cast<std::size_t>(i * k + j)] * c[static_cast<std::size_t>(j)];
-    return q <= kFreeTolerance * largest;
+    return q <= kFreeTolerance * strength;
   }
 };
 
@@ -200,6 +218,7 @@ FreeSpace free_space(const MatrixSet& set, const std::vector<Column>& generators
   const std::size_t k = generators.size();
   f.norm.assign(k, 0.0);
   std::vector<std::vector<double>> y(k), py(k);
+  const std::vector<double> weights = weights_diagonal(set.p, static_cast<std::size_t>(set.a.cols));
   for (std::size_t j = 0; j < k; ++j) {
     double norm = 0.0;
     for (const auto& entry : generators[j]) norm += entry.second * entry.second;
@@ -208,6 +227,13 @@ FreeSpace free_space(const MatrixSet& set, const std::vector<Column>& generators
     y[j] = design_times(set.a, generators[j]);
     for (double& e : y[j]) e /= f.norm[j];
     py[j] = weights_times(set.p, y[j]);
+    const std::vector<double> uncancelled = design_times(set.a, generators[j], true);
+    double effect = 0.0;
+    for (std::size_t i = 0; i < uncancelled.size(); ++i) {
+      const double change = uncancelled[i] / f.norm[j];
+      effect += weights[i] * change * change;
+    }
+    f.strength = std::max(f.strength, effect);
   }
   f.m.assign(k * k, 0.0);
   for (std::size_t i = 0; i < k; ++i)
@@ -218,9 +244,9 @@ FreeSpace free_space(const MatrixSet& set, const std::vector<Column>& generators
     }
   std::vector<double> values, vectors;
   jacobi_eigen(f.m, f.k, values, vectors);
-  for (double v : values) f.largest = std::max(f.largest, v);
+  for (double v : values) f.strength = std::max(f.strength, v);
   for (std::size_t j = 0; j < k; ++j) {
-    if (values[j] > kFreeTolerance * f.largest) continue;
+    if (values[j] > kFreeTolerance * f.strength) continue;
     std::vector<double> c(k);
     for (std::size_t i = 0; i < k; ++i) c[i] = vectors[i * k + j];
     // An empty candidate is no motion: its eigenvector is not a free combination.

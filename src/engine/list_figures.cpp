@@ -2,6 +2,7 @@
 // group residual lists.
 #include "engine/list_figures.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/eps.h"
@@ -45,14 +46,11 @@ double unknown_covariance(const UnknownAccuracy& a, int i, int j) {
   return a.s0_squared * q;
 }
 
+// As unknown_correlation: 0 beside an unknown without variance, rounding held within [-1, 1].
 double unknown_correlation_with(const UnknownAccuracy& a, int i, int j, double sigma_i, double sigma_j) {
-  const double product = sigma_i * sigma_j;
+  if (sigma_i == 0.0 || sigma_j == 0.0) return 0.0;
   const double covariance = a.s0_squared * unknown_cofactor(a, i, j);
-  if (product < eps()) {
-    if (covariance == 0.0) return 0.0;
-    return covariance > 0.0 ? 1.0 : -1.0;
-  }
-  return covariance / product;
+  return std::clamp(covariance / (sigma_i * sigma_j), -1.0, 1.0);
 }
 
 CoordinateEllipsoid coordinate_ellipsoid(const UnknownAccuracy& a, const int (&index)[3]) {

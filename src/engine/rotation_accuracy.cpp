@@ -2,6 +2,7 @@
 // their propagated cofactors.
 #include "engine/rotation_accuracy.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/eps.h"
@@ -41,14 +42,12 @@ double derived_sigma(const DerivedForm& d, int i, double s0_squared) {
   return std::sqrt(s0_squared * std::fabs(q));
 }
 
+// As unknown_correlation: 0 beside a value without variance, rounding held within [-1, 1].
 double derived_correlation(const DerivedForm& d, int i, int j, double s0_squared) {
-  double covariance = s0_squared * d.Q[i * d.n + j];
-  double product = derived_sigma(d, i, s0_squared) * derived_sigma(d, j, s0_squared);
-  if (product < eps()) {
-    if (covariance == 0.0) return 0.0;
-    return covariance > 0.0 ? 1.0 : -1.0;
-  }
-  return covariance / product;
+  const double sigma_i = derived_sigma(d, i, s0_squared), sigma_j = derived_sigma(d, j, s0_squared);
+  if (sigma_i == 0.0 || sigma_j == 0.0) return 0.0;
+  const double covariance = s0_squared * d.Q[i * d.n + j];
+  return std::clamp(covariance / (sigma_i * sigma_j), -1.0, 1.0);
 }
 
 bool plane_normal_form(const UnknownAccuracy& accuracy, const int* unknown, const double* value,

@@ -23,7 +23,7 @@ struct DerivedForm {
 // sqrt(s0² |q_ii|) of value i with the variance factor s0² of the solve; a q_ii below the zero threshold
 // counts as 0.
 double derived_sigma(const DerivedForm& d, int i, double s0_squared);
-// s0² q_ij / (sigma_i sigma_j); with a vanishing product 0 or the covariance's sign.
+// s0² q_ij / (sigma_i sigma_j), held within [-1, 1]; 0 when either standard deviation is 0.
 double derived_correlation(const DerivedForm& d, int i, int j, double s0_squared);
 
 // A plane in normal form and its own frame (third axis the normal) read as a rotation.

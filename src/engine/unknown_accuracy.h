@@ -14,10 +14,11 @@ struct UnknownAccuracy {
 
 // The cofactor q_ij of the unknowns (0 outside Qxx or for index -1).
 double unknown_cofactor(const UnknownAccuracy& a, int i, int j);
-// sqrt(s0² q_ii); a q_ii below the zero threshold counts as 0; 0 for index -1.
+// sqrt(s0² q_ii); a q_ii below the zero threshold, or below 1e-15 of the largest q_jj (rounding),
+// counts as 0; 0 for index -1.
 double unknown_sigma(const UnknownAccuracy& a, int index);
-// s0² q_ij / (unknown_sigma(i) unknown_sigma(j)); with a vanishing product 0 when the
-// covariance is 0, else +1 or -1 by its sign.
+// s0² q_ij / (unknown_sigma(i) unknown_sigma(j)), held within [-1, 1]; 0 when either
+// standard deviation is 0 (an unknown without variance varies with nothing).
 double unknown_correlation(const UnknownAccuracy& a, int i, int j);
 // The correlation in percent truncated towards zero.
 int unknown_correlation_percent(const UnknownAccuracy& a, int i, int j);

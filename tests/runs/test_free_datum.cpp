@@ -39,6 +39,10 @@ const DefectCase kDefects[] = {
     {QUAVI_EXPECTED, "netz3d_frei.mka", {"-ft"}, 4},
     // Plane network with directions and distances: two shifts and the rotation.
     {QUAVI_EXAMPLES, "netz2d_frei.mka", {"-f"}, 3},
+    // The same with directions only: two shifts, the rotation and the scale, every motion the
+    // candidates hold, so that none of them moves the observations by more than rounding.
+    {QUAVI_EXPECTED, "datum_richtungen.mka", {"-f"}, 4},
+    {QUAVI_EXPECTED, "datum_richtungen.mka", {"-ft"}, 4},
     // Levelling: one shift of all heights.
     {QUAVI_EXPECTED, "datum_nivellement.mka", {"-f"}, 1},
     // Directions and zenith angles, no lengths: three shifts, the rotation, and one scale of

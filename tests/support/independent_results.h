@@ -26,6 +26,7 @@ struct IndependentResults {
   // w_i = |v_i| / sqrt(r_i Qll_ii) by observation row, where the tool gives it (r_i > 1e-6)
   std::map<int, double> normalized_residual;
   std::map<std::pair<int, int>, double> qxx;  // i <= j, cofactors with weights 1/sigma^2
+  int nullity = -1;  // with --nullity: the null space dimension of sqrt(P)·A, else -1
 
   double q(int i, int j) const {
     auto found = qxx.find({std::min(i, j), std::max(i, j)});
@@ -73,6 +74,7 @@ inline IndependentResults read_independent_results(const std::string& folder, co
       words >> row >> w;
       e.normalized_residual[row] = w;
     }
+    if (what == "nullity") words >> e.nullity;
     if (what == "qxx") {
       int i, j;
       double value;
