@@ -11,6 +11,7 @@
 #include "model/angle_wrap.h"
 #include "model/geometry.h"
 #include "model/observation_types.h"
+#include "model/units.h"
 #include "report/report_services.h"
 #include "report/report_writer.h"
 #include "store/network_tables.h"
@@ -31,6 +32,7 @@ struct ObservationRows {
   void (*target_height)(const ReportWriter& w, double height);
   const char* photo_word;
   void (*measurement_line)(const ReportWriter& w, const MeasurementLineRecord& m);
+  const char* foot_point_line;  // "%s": "Fusspunkt", then the foot point's name
   // Opens or closes a ".delete" block before a record where the form has them.
   void (*delete_block)(const ReportWriter& w, bool& open, const ObservationRecord& o, bool functions);
   // The start of a station-based record; `same_target` when the previous record aimed there.
@@ -60,11 +62,17 @@ struct ListingState {
   int photo = std::numeric_limits<int>::min();
   int line = std::numeric_limits<int>::min();
   int scale = std::numeric_limits<int>::min();
+  int foot_point = std::numeric_limits<int>::min();
   double target_height = std::numeric_limits<double>::quiet_NaN();
   std::size_t remark = 0;
   int last_remark = -1;  // the remark written last
   bool delete_open = false;
 };
+
+// An "H2" direction as observed, from the direction turned by 200 gon that the loader holds
+// (second_face_direction): the inverse of that turn, not a wrap at a full circle a hair below
+// 400 gon, which would add 8e-12 gon to every value it wraps.
+double second_face_as_read(double held) { return held > 200.0 ? held - 200.0 : held + 200.0; }
 
 // "X", "Y", "Z" (set 0) and "X'", "Y'", "Z'" (set 1) are held reduced to a centroid.
 bool centroid_component(int type, int& set, int& component) {
@@ -179,7 +187,7 @@ std::string free_names(const ReportWriter& w, const ObservationType& type, const
     char kind = k < static_cast<int>(std::strlen(kinds)) ? kinds[k] : '0';
     if (kind == name_point)
       names += text("%s ", point_name_text(w.run->tables, o.names[k]));
-    else if (kind == name_parameter)
+    else if (kind == name_parameter || kind == name_axis_errors)
       names += text("%s ", parameter_name_text(w.run->tables, o.names[k]));
     else if (kind == name_observed_unknown && o.names[0] >= 0 && o.names[0] < kUnknownKindCount) {
       // The key and component stand in the group name ("b:S:ori"); the line names the object.
@@ -247,6 +255,12 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
     write_measurement_line(w, o.names[0]);
     s.line = o.names[0];
   }
+  // The foot point is a setting that holds until the next one, across lines: it is written
+  // where it changes, or the abscissae of two foot points on one line read back as one.
+  if (has_attribute(type, kFootPointKey) && o.names[1] != s.foot_point) {
+    w.put(rows.foot_point_line, "Fusspunkt", point_name_text(w.run->tables, o.names[1]));
+    s.foot_point = o.names[1];
+  }
 
   rows.delete_block(w, s.delete_open, o, functions);
   if (type.station_based) {
@@ -260,13 +274,18 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
   int set = -1, component = 0;
   if (centroid_component(group.type, set, component))
     value = w.run->centroid.true_value(set, component, value);
-  if (group.type == type_H2) {
-    value = wrap_half_open(value + 200.0, kFullCircle);
-  }
-  if (rows.values_read_back)
-    w.put("%s", read_back_text(type.value_format, value).c_str());
-  else
+  if (group.type == type_H2)
+    value = rows.values_read_back ? second_face_as_read(value) : wrap_half_open(value + 200.0, kFullCircle);
+  if (!rows.values_read_back) {
     w.put(type.value_format, value);
+  } else if (group.type == type_b && observed_unknown_display_factor(held.names[0], held.names[1]) != 1.0) {
+    // An observed angle unknown is shown in gon from the radians it is held in: it reads back
+    // to within the rounding of that conversion, every other value to the last bit.
+    w.put("%s", read_back_text(type.value_format, value).c_str());
+  } else {
+    double (*as_held)(double) = group.type == type_H2 ? second_face_direction : nullptr;
+    w.put("%s", exact_text(type.value_format, value, as_held).c_str());
+  }
   rows.record_tail(w, type, o, record, functions, quantile);
   w.put("\n");
 }
@@ -320,17 +339,23 @@ void report_remark(const ReportWriter& w, const std::string& remark) {
   w.put("%s= %s\n", "Bemerkung", remark.c_str());
 }
 
-// Orientation, instrument height and axis-error set of a station, in both forms.
-void setup_values(const ReportWriter& w, const StationRecord& st) {
-  w.put("%11.5lf ", st.orientation);
-  w.put("%9.5lf ", st.instrument_height);
+// Orientation, instrument height and axis-error set of a station, in both forms; the input
+// form writes the values with the digits that read back (a given orientation is not rounded).
+void setup_values(const ReportWriter& w, const StationRecord& st, bool read_back) {
+  if (read_back) {
+    w.put("%s", exact_text("%11.5lf ", st.orientation).c_str());
+    w.put("%s", exact_text("%9.5lf ", st.instrument_height).c_str());
+  } else {
+    w.put("%11.5lf ", st.orientation);
+    w.put("%9.5lf ", st.instrument_height);
+  }
   if (st.axis_errors != -1) w.put("%s ", parameter_name_text(w.run->tables, st.axis_errors));
 }
 
 void report_setup(const ReportWriter& w, const StationRecord& st, bool functions) {
   w.put(";Standpunkt ");
   w.put("%14s ", point_name_text(w.run->tables, st.point));
-  setup_values(w, st);
+  setup_values(w, st, false);
   if (w.results && !functions) {
     for (int k = 0; k < 2; ++k) {
       if (st.unknown[k] != -1)
@@ -413,18 +438,19 @@ void input_setup(const ReportWriter& w, const StationRecord& st, bool) {
   // The instrument height's flag is kept when it is an unknown, so that reading the file
   // again gives the same unknowns.
   w.put("%1s ", fix_mask(st.unknown[1] != -1 ? 2 : 1, st.unknown).c_str());
-  setup_values(w, st);
+  setup_values(w, st, true);
   w.put("\n");
 }
 
-void input_target_height(const ReportWriter& w, double height) { w.put("t = %.6lf\n", height); }
+void input_target_height(const ReportWriter& w, double height) {
+  w.put("t = %s\n", exact_text("%.6lf", height).c_str());
+}
 
 void input_measurement_line(const ReportWriter& w, const MeasurementLineRecord& m) {
   w.put("L ");
   w.put("%14s ", parameter_name_text(w.run->tables, m.name));
   line_points(w, m);
-  w.put("%.6lf", m.length);
-  w.put("\n");
+  w.put("%s\n", exact_text("%.6lf", m.length).c_str());
 }
 
 void input_delete_block(const ReportWriter& w, bool& open, const ObservationRecord& o, bool functions) {
@@ -439,6 +465,8 @@ void input_station_record(const ReportWriter& w, const ObservationRecord& o, boo
   w.put("%14s ", point_name_text(w.run->tables, o.names[1]));
   w.put("%s", group_name);
   if (o.parameter_set != -1) w.put(".%s", parameter_name_text(w.run->tables, o.parameter_set));
+  // A value wider than the format's column would run into the group name.
+  w.put(" ");
 }
 
 void input_free_record(const ReportWriter& w, const ObservationType& type, const std::string& names,
@@ -453,7 +481,7 @@ void input_record_tail(const ReportWriter& w, const ObservationType& type, const
   // A value format without a trailing blank would run the two numbers together.
   std::size_t length = std::strlen(type.value_format);
   bool blank = length > 0 && type.value_format[length - 1] == ' ';
-  w.put(blank ? "%.6lf" : " %.6lf", o.sigma);
+  w.put("%s%s", blank ? "" : " ", accuracy_text("%.6lf", o.sigma).c_str());
 }
 
 void no_variance_components(const ReportWriter&) {}
@@ -470,6 +498,7 @@ const ObservationRows kReportObservationRows = {
     .target_height = report_target_height,
     .photo_word = "Image ",
     .measurement_line = report_measurement_line,
+    .foot_point_line = "%-14s = %-14s\n",
     .delete_block = report_delete_block,
     .station_record = report_station_record,
     .free_record = report_free_record,
@@ -487,6 +516,7 @@ const ObservationRows kInputObservationRows = {
     .target_height = input_target_height,
     .photo_word = "I ",
     .measurement_line = input_measurement_line,
+    .foot_point_line = "%s = %s\n",
     .delete_block = input_delete_block,
     .station_record = input_station_record,
     .free_record = input_free_record,

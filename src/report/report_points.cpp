@@ -193,34 +193,46 @@ void report_ellipsoid(ReportWriter& w, const EllipsoidRecord& e) {
   ellipsoid_projection(w, e);
 }
 
-// Input form: the record word, the name, the fix mask of the unknowns and the values; datum
-// points stand in ".Datumspunkte" blocks.
+// Input form: the record word, the name, the fix mask of the unknowns and the values, with the
+// digits that read back; datum points stand in ".Datumspunkte" blocks.
 
 // The start of a point row, for every kind of point record: the record word, the name and the
 // fix mask of its n unknowns, right-aligned in `width` columns.
+//
+// A free network (-f) makes every component of a datum point an unknown whatever its flags
+// said, and partial trace (-ft) takes as datum points those whose flags said "given". So a
+// datum point given as fixed is written with the flags it was read with, all "0": read again
+// under the same options it becomes the same unknowns and the same datum point. `given_fixed`:
+// the record's flags were all "0" (under partial trace that is what made it a datum point).
 template <typename Record>
-void input_point_lead(ReportWriter& w, const char* word, const Record& p, int n, int width) {
+void input_point_lead(ReportWriter& w, const char* word, const Record& p, int n, int width,
+                      bool given_fixed) {
   w.datum_block(p.datum != 0);
   w.put("%s ", word);
   w.put("%12s ", point_name_text(w.run->tables, p.id));
-  w.put("%*s ", width, fix_mask(n, p.unknown).c_str());
+  const bool flags_as_read = w.run->options.free_network && p.datum != 0 && given_fixed;
+  const std::string flags =
+      flags_as_read ? std::string(static_cast<std::size_t>(n), '0') : fix_mask(n, p.unknown);
+  w.put("%*s ", width, flags.c_str());
 }
 
 void input_plane_point(ReportWriter& w, const PointRecord& p) {
-  input_point_lead(w, "P", p, 2, 2);
-  w.put("%12.6lf %12.6lf ", p.north, p.east);
+  input_point_lead(w, "P", p, 2, 2, p.fixed != 0);
+  w.put("%s%s", exact_text("%12.6lf ", p.north).c_str(), exact_text("%12.6lf ", p.east).c_str());
   w.put("%s\n", code_text(w.run->tables, p.code).c_str());
 }
 
 void input_height(ReportWriter& w, const HeightRecord& h) {
-  input_point_lead(w, "H", h, 1, 2);
-  w.put("%12.6lf %3.1lf ", h.height, h.height2);
+  input_point_lead(w, "H", h, 1, 2, h.fixed != 0);
+  w.put("%s%s", exact_text("%12.6lf ", h.height).c_str(), exact_text("%3.1lf ", h.height2).c_str());
   w.put("%s\n", code_text(w.run->tables, h.code).c_str());
 }
 
 void input_point3d(ReportWriter& w, const Point3dRecord& p) {
-  input_point_lead(w, "K", p, 3, 3);
-  w.put("%12.4lf %12.4lf %12.4lf ", p.x, p.y, p.z);
+  // A 3D point keeps no flag of its own for fixed input; under partial trace its datum flag
+  // says the same.
+  input_point_lead(w, "K", p, 3, 3, w.run->options.partial_trace);
+  for (double value : {p.x, p.y, p.z}) w.put("%s", exact_text("%12.4lf ", value).c_str());
   w.put("%s\n", code_text(w.run->tables, p.code).c_str());
 }
 
@@ -230,8 +242,8 @@ void input_ellipsoid(ReportWriter& w, const EllipsoidRecord& e) {
   w.put("e ");
   w.put("%14s ", point_name_text(w.run->tables, e.name));
   w.put("%2s ", fix_mask(2, e.unknown).c_str());
-  w.put("%16.6lf ", e.ellipsoid.a);
-  w.put("%16.6lf ", e.ellipsoid.b);
+  w.put("%s", exact_text("%16.6lf ", e.ellipsoid.a).c_str());
+  w.put("%s", exact_text("%16.6lf ", e.ellipsoid.b).c_str());
   ellipsoid_projection(w, e);
 }
 
