@@ -66,7 +66,9 @@ struct FrameRows {
   void (*summary)(const ReportWriter& w);
   const char* conditions_header;
   const char* condition_lead;  // before the group name of each condition
-  bool lists_empty_functions;  // the function listing stands even without functions
+  // The function listing stands after the observations, even without functions; the input
+  // form gives its functions in place among the observations instead.
+  bool function_listing;
 };
 
 namespace {
@@ -234,7 +236,7 @@ constexpr FrameRows kReportFrameRows = {
     .summary = write_statistics,
     .conditions_header = ";Bedingungen\n",
     .condition_lead = "",
-    .lists_empty_functions = true,
+    .function_listing = true,
 };
 
 // Input form: records that read back, with the group records in place of the statistics.
@@ -263,7 +265,7 @@ constexpr FrameRows kInputFrameRows = {
     .summary = write_groups,
     .conditions_header = "",
     .condition_lead = "B ",
-    .lists_empty_functions = false,
+    .function_listing = false,
 };
 
 constexpr ReportRows kReportRows = {&kReportFrameRows, &kReportPointRows, &kReportParameterRows,
@@ -342,9 +344,7 @@ void write_report(const Run& run, std::FILE* out, const ReportForm& form, const 
   write_ellipsoids(w);
   write_cameras(w);
   write_observations(w, false);
-  NetworkTables& t = w.run->tables;
-  bool functions = t.counters.inactive_records != t.counters.deleted_observations;
-  if (functions || w.rows->frame->lists_empty_functions) write_observations(w, true);
+  if (w.rows->frame->function_listing) write_observations(w, true);
   write_relative_ellipses(w);
   write_conditions(w);
 }

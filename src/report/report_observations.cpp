@@ -25,6 +25,9 @@ struct ObservationRows {
   void (*listing_header)(const ReportWriter& w, bool functions);
   // Whether a function record is listed (the walk has chosen the inactive records already).
   bool (*lists_function)(const ObservationRecord& o);
+  // The functions stand in the observation listing, in input order, rather than in a listing
+  // of their own.
+  bool functions_in_place;
   void (*remark)(const ReportWriter& w, const std::string& text);
   const char* system_line;  // "%s": the system's name
   const char* scale_line;   // "%s": "Netzmassstab", then the scale's name
@@ -33,8 +36,11 @@ struct ObservationRows {
   const char* photo_word;
   void (*measurement_line)(const ReportWriter& w, const MeasurementLineRecord& m);
   const char* foot_point_line;  // "%s": "Fusspunkt", then the foot point's name
-  // Opens or closes a ".delete" block before a record where the form has them.
-  void (*delete_block)(const ReportWriter& w, bool& open, const ObservationRecord& o, bool functions);
+  // Before each settings line of a listing (remark, scale, target height, foot point), with
+  // the block open around the records (`open_block`).
+  void (*before_setting)(const ReportWriter& w, int& open_block);
+  // Opens or closes a block (".delete", ".Funktionen") before a record where the form has them.
+  void (*record_block)(const ReportWriter& w, int& open_block, const ObservationRecord& o);
   // The start of a station-based record; `same_target` when the previous record aimed there.
   void (*station_record)(const ReportWriter& w, const ObservationRecord& o, bool same_target, const char* group_name);
   // The start of any other record: its names as the input line gives them and its group.
@@ -66,8 +72,10 @@ struct ListingState {
   double target_height = std::numeric_limits<double>::quiet_NaN();
   std::size_t remark = 0;
   int last_remark = -1;  // the remark written last
-  bool delete_open = false;
+  int open_block = 0;    // input form: kNoBlock, kDeleteBlock or kFunctionBlock
 };
+
+constexpr int kNoBlock = 0, kDeleteBlock = 1, kFunctionBlock = 2;
 
 // An "H2" direction as observed, from the direction turned by 200 gon that the loader holds
 // (second_face_direction): the inverse of that turn, not a wrap at a full circle a hair below
@@ -94,7 +102,9 @@ void write_remarks(ReportWriter& w, ListingState& s, bool functions, long before
   while (s.remark < remarks.size() && (before_line < 0 || remarks[s.remark].line < before_line)) {
     std::size_t k = s.remark++;
     if (functions && !w.remark_deleted_followed[k] && !w.remark_outliers_followed[k]) continue;
-    w.rows->observations->remark(w, remarks[k].text);
+    const ObservationRows& rows = *w.rows->observations;
+    rows.before_setting(w, s.open_block);
+    rows.remark(w, remarks[k].text);
     s.last_remark = static_cast<int>(k);
   }
 }
@@ -234,6 +244,7 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
     if (o.eliminated != 0) w.remark_outliers_followed[static_cast<std::size_t>(s.last_remark)] = true;
   }
   if (has_attribute(type, kScaleKey) && o.scale != s.scale) {
+    rows.before_setting(w, s.open_block);
     w.put(rows.scale_line, "Netzmassstab", parameter_name_text(w.run->tables, o.scale));
     s.scale = o.scale;
   }
@@ -243,6 +254,7 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
     s.target = std::numeric_limits<int>::min();
   }
   if (has_attribute(type, kTargetHeightKey) && !(o.attribute == s.target_height)) {
+    rows.before_setting(w, s.open_block);
     rows.target_height(w, o.attribute);
     s.target_height = o.attribute;
   }
@@ -258,11 +270,12 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
   // The foot point is a setting that holds until the next one, across lines: it is written
   // where it changes, or the abscissae of two foot points on one line read back as one.
   if (has_attribute(type, kFootPointKey) && o.names[1] != s.foot_point) {
+    rows.before_setting(w, s.open_block);
     w.put(rows.foot_point_line, "Fusspunkt", point_name_text(w.run->tables, o.names[1]));
     s.foot_point = o.names[1];
   }
 
-  rows.delete_block(w, s.delete_open, o, functions);
+  rows.record_block(w, s.open_block, o);
   if (type.station_based) {
     rows.station_record(w, o, o.names[1] == s.target, group_name);
     s.target = o.names[1];
@@ -305,13 +318,14 @@ void write_observations(ReportWriter& w, bool functions) {
   for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
     int record = static_cast<int>(table_get(t.MWERT));
     ObservationRecord o = t.MWERT.record;
-    bool listed = functions ? o.inactive != 0 : (!o.inactive || o.deleted);
-    if (functions && listed) listed = rows.lists_function(o);
+    const bool function = o.inactive && !o.deleted;
+    bool listed = functions ? o.inactive != 0 : (!function || rows.functions_in_place);
+    if (function && listed) listed = rows.lists_function(o);
     if (!listed) continue;
     write_record(w, s, o, record, functions, quantile);
   }
   write_remarks(w, s, functions, -1);
-  if (s.delete_open) w.put(".end\n");
+  rows.before_setting(w, s.open_block);
   if (!functions) rows.after_observations(w);
 }
 
@@ -392,7 +406,9 @@ void report_measurement_line(const ReportWriter& w, const MeasurementLineRecord&
   w.put("\n");
 }
 
-void report_delete_block(const ReportWriter&, bool&, const ObservationRecord&, bool) {}
+void report_record_block(const ReportWriter&, int&, const ObservationRecord&) {}
+
+void report_before_setting(const ReportWriter&, int&) {}
 
 void report_station_record(const ReportWriter& w, const ObservationRecord& o, bool same_target,
                            const char* group_name) {
@@ -420,12 +436,13 @@ void report_record_tail(const ReportWriter& w, const ObservationType&, const Obs
 
 // Input form: the records as the input file gives them, context as record lines.
 
-void input_listing_header(const ReportWriter& w, bool functions) {
-  if (functions) w.put(".Funktionen\n");
-}
+void input_listing_header(const ReportWriter&, bool) {}
 
 // The input form gives the deleted observations once, in their ".delete" blocks, and leaves
-// out the function copies of outliers: the run that reads it makes those itself.
+// out the function copies of outliers: the run that reads it makes those itself. Its functions
+// stand where they were read, in ".Funktionen" blocks among the observations: a listing of their
+// own would have to give their set-ups again, and each 'S' line makes a new set-up (an
+// orientation unknown no observation determines).
 bool input_lists_function(const ObservationRecord& o) { return !o.deleted && o.eliminated == 0; }
 
 void input_remark(const ReportWriter& w, const std::string& remark) {
@@ -453,11 +470,22 @@ void input_measurement_line(const ReportWriter& w, const MeasurementLineRecord& 
   w.put("%s\n", exact_text("%.6lf", m.length).c_str());
 }
 
-void input_delete_block(const ReportWriter& w, bool& open, const ObservationRecord& o, bool functions) {
-  if (functions) return;
-  if (o.deleted && !open) w.put(".delete\n");
-  if (!o.deleted && open) w.put(".end\n");
-  open = o.deleted != 0;
+// Settings are read only in the settings section, which the input form keeps open around its
+// records: an open ".delete" or ".Funktionen" block is closed before a settings line (the next
+// record opens another). Read inside either, the line would end the run (163).
+void input_before_setting(const ReportWriter& w, int& open_block) {
+  if (open_block == kDeleteBlock) w.put(".end\n");
+  if (open_block == kFunctionBlock) w.put(".End\n");
+  open_block = kNoBlock;
+}
+
+void input_record_block(const ReportWriter& w, int& open_block, const ObservationRecord& o) {
+  const int wanted = o.deleted ? kDeleteBlock : (o.inactive ? kFunctionBlock : kNoBlock);
+  if (wanted == open_block) return;
+  input_before_setting(w, open_block);
+  if (wanted == kDeleteBlock) w.put(".delete\n");
+  if (wanted == kFunctionBlock) w.put(".Funktionen\n");
+  open_block = wanted;
 }
 
 void input_station_record(const ReportWriter& w, const ObservationRecord& o, bool, const char* group_name) {
@@ -491,6 +519,7 @@ void no_variance_components(const ReportWriter&) {}
 const ObservationRows kReportObservationRows = {
     .listing_header = report_listing_header,
     .lists_function = report_lists_function,
+    .functions_in_place = false,
     .remark = report_remark,
     .system_line = ";\n; Beobachtungen im System %s\n;\n",
     .scale_line = "%-14s = %-14s\n",
@@ -499,7 +528,8 @@ const ObservationRows kReportObservationRows = {
     .photo_word = "Image ",
     .measurement_line = report_measurement_line,
     .foot_point_line = "%-14s = %-14s\n",
-    .delete_block = report_delete_block,
+    .before_setting = report_before_setting,
+    .record_block = report_record_block,
     .station_record = report_station_record,
     .free_record = report_free_record,
     .record_tail = report_record_tail,
@@ -509,6 +539,7 @@ const ObservationRows kReportObservationRows = {
 const ObservationRows kInputObservationRows = {
     .listing_header = input_listing_header,
     .lists_function = input_lists_function,
+    .functions_in_place = true,
     .remark = input_remark,
     .system_line = "y %s\n",
     .scale_line = "%s = %s\n",
@@ -517,7 +548,8 @@ const ObservationRows kInputObservationRows = {
     .photo_word = "I ",
     .measurement_line = input_measurement_line,
     .foot_point_line = "%s = %s\n",
-    .delete_block = input_delete_block,
+    .before_setting = input_before_setting,
+    .record_block = input_record_block,
     .station_record = input_station_record,
     .free_record = input_free_record,
     .record_tail = input_record_tail,

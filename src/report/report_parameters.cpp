@@ -301,6 +301,7 @@ void report_distance_meter(const ReportWriter& w, const DistanceMeterRecord& d) 
     f.change_factor[0] = 1.0;
   }
   report_block(w, f, Block{"a", d.name, distance_meter_count(d), d.unknown, shown, shown0});
+  if (d.cyclic != -1) w.put("%14s \n", parameter_name_text(w.run->tables, d.cyclic));
 }
 
 void report_axis_error(const ReportWriter& w, const AxisErrorRecord& a) {
@@ -411,7 +412,9 @@ void report_camera(const ReportWriter& w, const CameraRecord& c) {
 
 // Input form: record word, name, fix mask and the values, which read back as they are held.
 
-void input_block(const ReportWriter& w, const BlockFormat& f, const Block& b) {
+// `chained`: the name of a set the record refers to after its values ("" none).
+void input_block(const ReportWriter& w, const BlockFormat& f, const Block& b,
+                 const std::string& chained = "") {
   auto part = [&](int k) { return k < f.split ? 0 : 1; };
   w.put("%s ", b.letter);
   w.put("%14s ", parameter_name_text(w.run->tables, b.name));
@@ -425,7 +428,7 @@ void input_block(const ReportWriter& w, const BlockFormat& f, const Block& b) {
     else  // angles held in radians, written in gon
       w.put("%s", read_back_text(f.value_format[part(k)], b.value[k] * f.value_factor[part(k)]).c_str());
   }
-  w.put("\n\n");
+  w.put("%s\n\n", chained.c_str());
 }
 
 void input_parameter(const ReportWriter& w, const ParameterRecord& p) {
@@ -435,19 +438,27 @@ void input_parameter(const ReportWriter& w, const ParameterRecord& p) {
   input_block(w, kParameterFormats[parameter_kind(p)], Block{"p", p.name, p.count, p.unknown, p.value, p.value0});
 }
 
+// A cyclic set takes its two flags from the settings in force when it is read, under the keys
+// the loader knows. A set it chains, or a distance-meter set's cyclic set, is named after all
+// its values: the name stands where the next value would, so every value is written then.
 void input_cyclic(const ReportWriter& w, const CyclicErrorRecord& z) {
-  w.put("IsReduktionAufReststrecke=%s\n", z.reduce ? "yes" : "no");
+  w.put("ReduktionAufReststrecke=%s\n", z.reduce ? "yes" : "no");
   w.put("BezugAufSollstrecke=%s\n", z.nominal ? "yes" : "no");
   BlockFormat f = kCyclicFormat;
   f.value_factor[0] = f.value_factor[1] = 1.0;
   f.value_format[0] = f.value_format[1] = "%.9lf ";
-  input_block(w, f, Block{"z", z.name, cyclic_count(z), z.unknown, z.value, z.value0});
+  const int n = z.next != -1 ? 7 : cyclic_count(z);
+  // Name look-ups share one buffer: the name is copied before the block looks up its own.
+  const std::string next = z.next != -1 ? parameter_name_text(w.run->tables, z.next) : "";
+  input_block(w, f, Block{"z", z.name, n, z.unknown, z.value, z.value0}, next);
 }
 
 void input_distance_meter(const ReportWriter& w, const DistanceMeterRecord& d) {
   BlockFormat f = kEdmFormat;
   f.value_format[0] = "%12.9lf ";
-  input_block(w, f, Block{"a", d.name, distance_meter_count(d), d.unknown, d.value, d.value0});
+  const int n = d.cyclic != -1 ? 3 : distance_meter_count(d);
+  const std::string cyclic = d.cyclic != -1 ? parameter_name_text(w.run->tables, d.cyclic) : "";
+  input_block(w, f, Block{"a", d.name, n, d.unknown, d.value, d.value0}, cyclic);
 }
 
 void input_axis_error(const ReportWriter& w, const AxisErrorRecord& a) {
@@ -508,10 +519,7 @@ void write_parameters(ReportWriter& w) {
   const ParameterRows& rows = *w.rows->parameters;
   write_rows(w, t.PARAM, rows.parameter_header, rows.parameter);
   write_rows(w, t.ZYKLAP, rows.cyclic_header, rows.cyclic);
-  write_rows(w, t.PAPPROX, rows.distance_meter_header, [&](const ReportWriter& out, const DistanceMeterRecord& d) {
-    rows.distance_meter(out, d);
-    if (d.cyclic != -1) out.put("%14s \n", parameter_name_text(w.run->tables, d.cyclic));
-  });
+  write_rows(w, t.PAPPROX, rows.distance_meter_header, rows.distance_meter);
   write_rows(w, t.ACHSFEHLER, rows.axis_error_header, rows.axis_error);
 }
 

@@ -167,6 +167,18 @@ const std::vector<std::string> kOptionSets[] = {
     {"-a"}, {"-a", "-f"}, {"-a", "-ft"}, {"-a", "-d"}, {"-l"}, {"-a", "-s"}, {"-a", "-n"}, {"-a", "-V"},
 };
 
+// Small networks of what the examples do not hold, each read back after -a and after -d (the
+// function listing and deleted observations are written in both): a point in ".noprint",
+// deleted observations and functions each with a target height, a network scale and remarks of
+// their own, which the input form writes as settings lines; and a distance-meter set with a
+// chain of cyclic-error sets, which its records name after their values.
+const Example kFixtures[] = {
+    {"data/eingabeform_bloecke.mka", {}},
+    {"data/eingabeform_zyklisch.mka", {}},
+};
+
+const std::vector<std::string> kFixtureOptionSets[] = {{"-a"}, {"-a", "-d"}};
+
 // Pairs that are not run, and why: an option that leaves the example's network as it was would
 // only repeat the case of -a, and one that the example cannot take would fail for that.
 struct Skip {
@@ -232,11 +244,18 @@ std::string case_name(const RoundTripCase& c) {
 
 std::ostream& operator<<(std::ostream& out, const RoundTripCase& c) { return out << case_name(c); }
 
-std::vector<RoundTripCase> all_cases() {
+template <std::size_t E, std::size_t O>
+std::vector<RoundTripCase> all_cases(const Example (&examples)[E],
+                                     const std::vector<std::string> (&option_sets)[O]) {
   std::vector<RoundTripCase> cases;
-  for (const Example& e : kExamples)
-    for (const std::vector<std::string>& o : kOptionSets) cases.push_back({&e, &o});
+  for (const Example& e : examples)
+    for (const std::vector<std::string>& o : option_sets) cases.push_back({&e, &o});
   return cases;
+}
+
+std::string example_path(const std::string& file) {
+  if (file.rfind("data/", 0) == 0) return std::string(QUAVI_EXPECTED) + file.substr(4);
+  return std::string(QUAVI_EXAMPLES) + "/" + file;
 }
 
 template <std::size_t N>
@@ -256,7 +275,7 @@ TEST_P(InputFormRoundTrip, ReadsBackToTheSameAdjustment) {
   if (const Skip* s = skip_of(c, kKnownFaults)) GTEST_SKIP() << "known fault: " << s->reason;
   std::vector<std::string> options = c.example->always;
   options.insert(options.end(), c.options->begin(), c.options->end());
-  Adjusted first = adjust(std::string(QUAVI_EXAMPLES) + "/" + c.example->file, options);
+  Adjusted first = adjust(example_path(c.example->file), options);
   ASSERT_EQ(first.exit_code, 0) << first.errors;
   ASSERT_FALSE(first.unknowns.empty());
 
@@ -283,13 +302,16 @@ TEST_P(InputFormRoundTrip, ReadsBackToTheSameAdjustment) {
   EXPECT_NEAR(again.s0, first.s0, 1e-9 * first.s0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, InputFormRoundTrip, ::testing::ValuesIn(all_cases()),
-                         [](const ::testing::TestParamInfo<RoundTripCase>& info) {
-                           std::string name;
-                           for (char ch : case_name(info.param))
-                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           return name;
-                         });
+std::string test_name(const ::testing::TestParamInfo<RoundTripCase>& info) {
+  std::string name;
+  for (char ch : case_name(info.param)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, InputFormRoundTrip, ::testing::ValuesIn(all_cases(kExamples, kOptionSets)),
+                         test_name);
+INSTANTIATE_TEST_SUITE_P(Fixtures, InputFormRoundTrip,
+                         ::testing::ValuesIn(all_cases(kFixtures, kFixtureOptionSets)), test_name);
 
 }  // namespace
 }  // namespace quavi
