@@ -8,6 +8,8 @@
 
 #include "base/options.h"
 #include "engine/assembly.h"
+#include "engine/run.h"
+#include "input/records.h"
 #include "model/angle_wrap.h"
 #include "model/geometry.h"
 #include "model/observation_types.h"
@@ -512,7 +514,21 @@ void input_record_tail(const ReportWriter& w, const ObservationType& type, const
   w.put("%s%s", blank ? "" : " ", accuracy_text("%.6lf", o.sigma).c_str());
 }
 
-void no_variance_components(const ReportWriter&) {}
+// The rows of the given cofactors of the observations ('q' records) as they were read, after
+// every observation they pair (a row pairs the k-th active observation in input order, which
+// the listing keeps): each from its diagonal to the last column it reached. Rows the loader
+// completed itself are not written, so that reading completes them the same way.
+void input_covariance_rows(const ReportWriter& w) {
+  ObservationCovariance& c = w.run->covariance;
+  if (!c.given) return;
+  for (std::size_t k = 0; k < c.row_extents.size(); ++k) {
+    const auto row = static_cast<int32_t>(k);
+    w.put("q");
+    for (long column = row; column <= c.row_extents[k].last_column; ++column)
+      w.put(" %s", exact_text("%lf", c.qq.s_get(c.qq, row, static_cast<int32_t>(column))).c_str());
+    w.put("\n");
+  }
+}
 
 }  // namespace
 
@@ -553,7 +569,7 @@ const ObservationRows kInputObservationRows = {
     .station_record = input_station_record,
     .free_record = input_free_record,
     .record_tail = input_record_tail,
-    .after_observations = no_variance_components,
+    .after_observations = input_covariance_rows,
     .values_read_back = true,
 };
 

@@ -170,11 +170,14 @@ const std::vector<std::string> kOptionSets[] = {
 // Small networks of what the examples do not hold, each read back after -a and after -d (the
 // function listing and deleted observations are written in both): a point in ".noprint",
 // deleted observations and functions each with a target height, a network scale and remarks of
-// their own, which the input form writes as settings lines; and a distance-meter set with a
-// chain of cyclic-error sets, which its records name after their values.
+// their own, which the input form writes as settings lines; a distance-meter set with a chain
+// of cyclic-error sets, which its records name after their values; and correlated
+// observations ('q' rows), with deleted observations and a function among them.
 const Example kFixtures[] = {
     {"data/eingabeform_bloecke.mka", {}},
     {"data/eingabeform_zyklisch.mka", {}},
+    {"data/korreliert.mka", {}},
+    {"data/korreliert_inaktiv.mka", {}},
 };
 
 const std::vector<std::string> kFixtureOptionSets[] = {{"-a"}, {"-a", "-d"}};
