@@ -68,7 +68,8 @@ bool parse_float_format(const char* format, FloatFormat& f) {
 
 std::string formatted(const FloatFormat& f, int decimals, double value) {
   const char spec[] = {'%', '*', '.', '*', f.conversion, '\0'};
-  char text[128];
+  // The largest double has 309 digits before the point, and no more than 40 decimals are asked.
+  char text[400];
   std::snprintf(text, sizeof text, spec, f.width, decimals, value);
   return text;
 }

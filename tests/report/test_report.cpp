@@ -390,6 +390,9 @@ TEST(ReportServices, ExactAndAccuracyText) {
   EXPECT_EQ(accuracy_text("%lf", 0.002), "0.002000");
   // Far below the decimals a fixed-point text can hold, the exponent form.
   EXPECT_EQ(accuracy_text("%lf", 2.5e-25), "2.5e-25");
+  // The largest values are written whole: 309 digits before the point.
+  EXPECT_EQ(std::strtod(exact_text("%12.6lf ", 1.7976931348623157e308).c_str(), nullptr),
+            1.7976931348623157e308);
 }
 
 TEST(ReportServices, FixMaskAndQuantile) {
