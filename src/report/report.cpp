@@ -53,6 +53,7 @@ std::string text(const char* format, ...) {
 
 // The lines of the frame around the sections: settings, the block after them, conditions.
 struct FrameRows {
+  const char* settings_section;  // before the settings
   const char* prefix;        // before each setting
   const char* block_prefix;  // before each line inside ".Plot" and ".VRML"
   // An enumerated setting: its choice, in the report form also the words it may take.
@@ -65,7 +66,9 @@ struct FrameRows {
   void (*summary)(const ReportWriter& w);
   const char* conditions_header;
   const char* condition_lead;  // before the group name of each condition
-  bool lists_empty_functions;  // the function listing stands even without functions
+  // The function listing stands after the observations, even without functions; the input
+  // form gives its functions in place among the observations instead.
+  bool function_listing;
 };
 
 namespace {
@@ -139,7 +142,12 @@ void write_groups(const ReportWriter& w) {
     if (g.count == 0 || std::strcmp(name, kGlobalGroupName) == 0) return;
     // Accuracies of observed angle unknowns are held in radians and read in gon.
     double factor = g.type == type_b ? observed_unknown_group_factor(name) : 1.0;
-    w.put("s %s %lf %lf\n", name, g.sigma[0] * factor, g.sigma[1] * factor);
+    // The accuracies with every digit they hold: they weigh the observations, so a rounded
+    // one changes s0 and every standard deviation of the network read back.
+    w.put("s %s %s %s", name, accuracy_text("%lf", g.sigma[0] * factor).c_str(),
+          accuracy_text("%lf", g.sigma[1] * factor).c_str());
+    if (g.sigma[2] != 0.0) w.put(" %s", accuracy_text("%lf", g.sigma[2] * factor).c_str());
+    w.put("\n");
   });
 }
 
@@ -219,6 +227,7 @@ void report_percent(const ReportWriter& w, const char* key, double percent, cons
 int angle_unit_as_read(int read_unit) { return read_unit; }
 
 constexpr FrameRows kReportFrameRows = {
+    .settings_section = "",
     .prefix = "; ",
     .block_prefix = ";\t",
     .enumeration = report_enumeration,
@@ -227,7 +236,7 @@ constexpr FrameRows kReportFrameRows = {
     .summary = write_statistics,
     .conditions_header = ";Bedingungen\n",
     .condition_lead = "",
-    .lists_empty_functions = true,
+    .function_listing = true,
 };
 
 // Input form: records that read back, with the group records in place of the statistics.
@@ -243,7 +252,11 @@ void input_percent(const ReportWriter& w, const char* key, double percent, const
 // writes the held values, must say gon or a second reading would convert them again.
 int angle_unit_held(int) { return 0; }
 
+// The records stand in the settings section, which the input form opens and never closes:
+// a file without a ".Datumspunkte" line starts in that section, which would make every point
+// a datum point; only the ".Datumspunkte" blocks around the datum points may do that.
 constexpr FrameRows kInputFrameRows = {
+    .settings_section = ".Ausgleichung\n",
     .prefix = "",
     .block_prefix = "",
     .enumeration = input_enumeration,
@@ -252,7 +265,7 @@ constexpr FrameRows kInputFrameRows = {
     .summary = write_groups,
     .conditions_header = "",
     .condition_lead = "B ",
-    .lists_empty_functions = false,
+    .function_listing = false,
 };
 
 constexpr ReportRows kReportRows = {&kReportFrameRows, &kReportPointRows, &kReportParameterRows,
@@ -322,6 +335,7 @@ void write_report(const Run& run, std::FILE* out, const ReportForm& form, const 
   w.with_var_comp = form.with_variance_components;
 
   w.put("%s\n", run.identity.run_line.c_str());
+  w.put("%s", w.rows->frame->settings_section);
   write_settings(w);
   w.rows->frame->summary(w);
   write_points(w);
@@ -333,9 +347,7 @@ void write_report(const Run& run, std::FILE* out, const ReportForm& form, const 
   write_ellipsoids(w);
   write_cameras(w);
   write_observations(w, false);
-  NetworkTables& t = w.run->tables;
-  bool functions = t.counters.inactive_records != t.counters.deleted_observations;
-  if (functions || w.rows->frame->lists_empty_functions) write_observations(w, true);
+  if (w.rows->frame->function_listing) write_observations(w, true);
   write_relative_ellipses(w);
   write_conditions(w);
 }

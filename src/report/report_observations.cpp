@@ -12,10 +12,12 @@
 
 #include "base/options.h"
 #include "engine/assembly.h"
+#include "engine/run.h"
 #include "input/records.h"
 #include "model/angle_wrap.h"
 #include "model/geometry.h"
 #include "model/observation_types.h"
+#include "model/units.h"
 #include "report/report_services.h"
 #include "report/report_writer.h"
 #include "store/network_tables.h"
@@ -29,6 +31,9 @@ struct ObservationRows {
   void (*listing_header)(const ReportWriter& w, bool functions);
   // Whether a function record is listed (the walk has chosen the inactive records already).
   bool (*lists_function)(const ObservationRecord& o);
+  // The functions stand in the observation listing, in input order, rather than in a listing
+  // of their own.
+  bool functions_in_place;
   void (*remark)(const ReportWriter& w, const std::string& text);
   const char* system_line;  // "%s": the system's name
   const char* scale_line;   // "%s": "Netzmassstab", then the scale's name
@@ -36,9 +41,13 @@ struct ObservationRows {
   void (*target_height)(const ReportWriter& w, double height);
   const char* photo_word;
   void (*measurement_line)(const ReportWriter& w, const MeasurementLineRecord& m);
-  // Opens a ".delete" block before a deleted record, or closes an open one before an undeleted
-  // record or a context line, where the form has them.
-  void (*delete_block)(const ReportWriter& w, bool& open, bool deleted, bool functions);
+  const char* foot_point_line;  // "%s": "Fusspunkt", then the foot point's name
+  // Before each settings or context line of a listing (system, remark, scale, set-up, target
+  // height, photo, measurement line, foot point): these stand outside the block open around the
+  // records (`open_block`), which holds only deleted observations or functions.
+  void (*before_setting)(const ReportWriter& w, int& open_block);
+  // Opens or closes a block (".delete", ".Funktionen") before a record where the form has them.
+  void (*record_block)(const ReportWriter& w, int& open_block, const ObservationRecord& o);
   // The start of a station-based record; `same_target` when the previous record aimed there.
   void (*station_record)(const ReportWriter& w, const ObservationRecord& o, bool same_target, const char* group_name);
   // The start of any other record: its names as the input line gives them and its group.
@@ -66,11 +75,19 @@ struct ListingState {
   int photo = std::numeric_limits<int>::min();
   int line = std::numeric_limits<int>::min();
   int scale = std::numeric_limits<int>::min();
+  int foot_point = std::numeric_limits<int>::min();
   double target_height = std::numeric_limits<double>::quiet_NaN();
   std::size_t remark = 0;
   int last_remark = -1;  // the remark written last
-  bool delete_open = false;
+  int open_block = 0;    // input form: kNoBlock, kDeleteBlock or kFunctionBlock
 };
+
+constexpr int kNoBlock = 0, kDeleteBlock = 1, kFunctionBlock = 2;
+
+// An "H2" direction as observed, from the direction turned by 200 gon that the loader holds
+// (second_face_direction): the inverse of that turn, not a wrap at a full circle a hair below
+// 400 gon, which would add 8e-12 gon to every value it wraps.
+double second_face_as_read(double held) { return held > 200.0 ? held - 200.0 : held + 200.0; }
 
 // "X", "Y", "Z" (set 0) and "X'", "Y'", "Z'" (set 1) are held reduced to a centroid.
 bool centroid_component(int type, int& set, int& component) {
@@ -87,20 +104,14 @@ bool has_attribute(const ObservationType& type, int key) {
   return false;
 }
 
-// A context line (system, remark, scale, set-up, target height, photo, measurement line) is
-// read as a setting or a record of its own kind: it stands outside a ".delete" block, which
-// holds only the deleted observations.
-void end_delete_block(ReportWriter& w, ListingState& s, bool functions) {
-  w.rows->observations->delete_block(w, s.delete_open, false, functions);
-}
-
 void write_remarks(ReportWriter& w, ListingState& s, bool functions, long before_line) {
   const std::vector<Remark>& remarks = w.run->tables.remarks;
   while (s.remark < remarks.size() && (before_line < 0 || remarks[s.remark].line < before_line)) {
     std::size_t k = s.remark++;
     if (functions && !w.remark_deleted_followed[k] && !w.remark_outliers_followed[k]) continue;
-    end_delete_block(w, s, functions);
-    w.rows->observations->remark(w, remarks[k].text);
+    const ObservationRows& rows = *w.rows->observations;
+    rows.before_setting(w, s.open_block);
+    rows.remark(w, remarks[k].text);
     s.last_remark = static_cast<int>(k);
   }
 }
@@ -193,7 +204,7 @@ std::string free_names(const ReportWriter& w, const ObservationType& type, const
     char kind = k < static_cast<int>(std::strlen(kinds)) ? kinds[k] : '0';
     if (kind == name_point)
       names += text("%s ", point_name_text(w.run->tables, o.names[k]));
-    else if (kind == name_parameter)
+    else if (kind == name_parameter || kind == name_axis_errors)
       names += text("%s ", parameter_name_text(w.run->tables, o.names[k]));
     else if (kind == name_observed_unknown && o.names[0] >= 0 && o.names[0] < kUnknownKindCount) {
       // The key and component stand in the group name ("b:S:ori"); the line names the object.
@@ -230,7 +241,7 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
   const ObservationRows& rows = *w.rows->observations;
 
   if (o.system != s.system) {
-    end_delete_block(w, s, functions);
+    rows.before_setting(w, s.open_block);
     const char* name = o.system == -1 ? "global" : point_name_text(w.run->tables, o.system);
     w.put(rows.system_line, name);
     s.system = o.system;
@@ -241,34 +252,41 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
     if (o.eliminated != 0) w.remark_outliers_followed[static_cast<std::size_t>(s.last_remark)] = true;
   }
   if (has_attribute(type, kScaleKey) && o.scale != s.scale) {
-    end_delete_block(w, s, functions);
+    rows.before_setting(w, s.open_block);
     w.put(rows.scale_line, "Netzmassstab", parameter_name_text(w.run->tables, o.scale));
     s.scale = o.scale;
   }
   if (type.station_based && o.names[0] != s.setup) {
-    end_delete_block(w, s, functions);
+    rows.before_setting(w, s.open_block);
     write_setup(w, o, functions);
     s.setup = o.names[0];
     s.target = std::numeric_limits<int>::min();
   }
   if (has_attribute(type, kTargetHeightKey) && !(o.attribute == s.target_height)) {
-    end_delete_block(w, s, functions);
+    rows.before_setting(w, s.open_block);
     rows.target_height(w, o.attribute);
     s.target_height = o.attribute;
   }
   const char* kinds = type.name_kinds ? type.name_kinds : "";
   if (kinds[0] == name_current_photo && o.names[0] != s.photo) {
-    end_delete_block(w, s, functions);
+    rows.before_setting(w, s.open_block);
     write_photo(w, o.names[0]);
     s.photo = o.names[0];
   }
   if (kinds[0] == name_current_line && o.names[0] != s.line) {
-    end_delete_block(w, s, functions);
+    rows.before_setting(w, s.open_block);
     write_measurement_line(w, o.names[0]);
     s.line = o.names[0];
   }
+  // The foot point is a setting that holds until the next one, across lines: it is written
+  // where it changes, or the abscissae of two foot points on one line read back as one.
+  if (has_attribute(type, kFootPointKey) && o.names[1] != s.foot_point) {
+    rows.before_setting(w, s.open_block);
+    w.put(rows.foot_point_line, "Fusspunkt", point_name_text(w.run->tables, o.names[1]));
+    s.foot_point = o.names[1];
+  }
 
-  rows.delete_block(w, s.delete_open, o.deleted != 0, functions);
+  rows.record_block(w, s.open_block, o);
   if (type.station_based) {
     rows.station_record(w, o, o.names[1] == s.target, group_name);
     s.target = o.names[1];
@@ -280,13 +298,18 @@ void write_record(ReportWriter& w, ListingState& s, const ObservationRecord& hel
   int set = -1, component = 0;
   if (centroid_component(group.type, set, component))
     value = w.run->centroid.true_value(set, component, value);
-  if (group.type == type_H2) {
-    value = wrap_half_open(value + 200.0, kFullCircle);
-  }
-  if (rows.values_read_back)
-    w.put("%s", read_back_text(type.value_format, value).c_str());
-  else
+  if (group.type == type_H2)
+    value = rows.values_read_back ? second_face_as_read(value) : wrap_half_open(value + 200.0, kFullCircle);
+  if (!rows.values_read_back) {
     w.put(type.value_format, value);
+  } else if (group.type == type_b && observed_unknown_display_factor(held.names[0], held.names[1]) != 1.0) {
+    // An observed angle unknown is shown in gon from the radians it is held in: it reads back
+    // to within the rounding of that conversion, every other value to the last bit.
+    w.put("%s", read_back_text(type.value_format, value).c_str());
+  } else {
+    double (*as_held)(double) = group.type == type_H2 ? second_face_direction : nullptr;
+    w.put("%s", exact_text(type.value_format, value, as_held).c_str());
+  }
   rows.record_tail(w, type, o, record, functions, quantile);
   w.put("\n");
 }
@@ -311,15 +334,17 @@ void write_observations(ReportWriter& w, bool functions) {
   for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
     int record = static_cast<int>(table_get(t.MWERT));
     ObservationRecord o = t.MWERT.record;
-    bool listed = functions ? o.inactive != 0 : (!o.inactive || o.deleted);
+    const bool function = o.inactive && !o.deleted;
+    bool listed = functions ? o.inactive != 0 : (!function || rows.functions_in_place);
+    if (function && listed) listed = rows.lists_function(o);
     // A deleted observation the function pass could not compute (warning 229) has no value to
     // show; the observation listing still gives it as the user's deletion.
-    if (functions && listed) listed = rows.lists_function(o) && !left_uncomputed(w, record);
+    if (functions && o.deleted && listed) listed = !left_uncomputed(w, record);
     if (!listed) continue;
     write_record(w, s, o, record, functions, quantile);
   }
-  end_delete_block(w, s, functions);
   write_remarks(w, s, functions, -1);
+  rows.before_setting(w, s.open_block);
   if (!functions) rows.after_observations(w);
 }
 
@@ -347,17 +372,23 @@ void report_remark(const ReportWriter& w, const std::string& remark) {
   w.put("%s= %s\n", "Bemerkung", remark.c_str());
 }
 
-// Orientation, instrument height and axis-error set of a station, in both forms.
-void setup_values(const ReportWriter& w, const StationRecord& st) {
-  w.put("%11.5lf ", st.orientation);
-  w.put("%9.5lf ", st.instrument_height);
+// Orientation, instrument height and axis-error set of a station, in both forms; the input
+// form writes the values with the digits that read back (a given orientation is not rounded).
+void setup_values(const ReportWriter& w, const StationRecord& st, bool read_back) {
+  if (read_back) {
+    w.put("%s", exact_text("%11.5lf ", st.orientation).c_str());
+    w.put("%s", exact_text("%9.5lf ", st.instrument_height).c_str());
+  } else {
+    w.put("%11.5lf ", st.orientation);
+    w.put("%9.5lf ", st.instrument_height);
+  }
   if (st.axis_errors != -1) w.put("%s ", parameter_name_text(w.run->tables, st.axis_errors));
 }
 
 void report_setup(const ReportWriter& w, const StationRecord& st, bool functions) {
   w.put(";Standpunkt ");
   w.put("%14s ", point_name_text(w.run->tables, st.point));
-  setup_values(w, st);
+  setup_values(w, st, false);
   if (w.results && !functions) {
     for (int k = 0; k < 2; ++k) {
       if (st.unknown[k] != -1)
@@ -394,7 +425,9 @@ void report_measurement_line(const ReportWriter& w, const MeasurementLineRecord&
   w.put("\n");
 }
 
-void report_delete_block(const ReportWriter&, bool&, bool, bool) {}
+void report_record_block(const ReportWriter&, int&, const ObservationRecord&) {}
+
+void report_before_setting(const ReportWriter&, int&) {}
 
 void report_station_record(const ReportWriter& w, const ObservationRecord& o, bool same_target,
                            const char* group_name) {
@@ -422,12 +455,13 @@ void report_record_tail(const ReportWriter& w, const ObservationType&, const Obs
 
 // Input form: the records as the input file gives them, context as record lines.
 
-void input_listing_header(const ReportWriter& w, bool functions) {
-  if (functions) w.put(".Funktionen\n");
-}
+void input_listing_header(const ReportWriter&, bool) {}
 
 // The input form gives the deleted observations once, in their ".delete" blocks, and leaves
-// out the function copies of outliers: the run that reads it makes those itself.
+// out the function copies of outliers: the run that reads it makes those itself. Its functions
+// stand where they were read, in ".Funktionen" blocks among the observations: a listing of their
+// own would have to give their set-ups again, and each 'S' line makes a new set-up (an
+// orientation unknown no observation determines).
 bool input_lists_function(const ObservationRecord& o) { return !o.deleted && o.eliminated == 0; }
 
 void input_remark(const ReportWriter& w, const std::string& remark) {
@@ -440,25 +474,37 @@ void input_setup(const ReportWriter& w, const StationRecord& st, bool) {
   // The instrument height's flag is kept when it is an unknown, so that reading the file
   // again gives the same unknowns.
   w.put("%1s ", fix_mask(st.unknown[1] != -1 ? 2 : 1, st.unknown).c_str());
-  setup_values(w, st);
+  setup_values(w, st, true);
   w.put("\n");
 }
 
-void input_target_height(const ReportWriter& w, double height) { w.put("t = %.6lf\n", height); }
+void input_target_height(const ReportWriter& w, double height) {
+  w.put("t = %s\n", exact_text("%.6lf", height).c_str());
+}
 
 void input_measurement_line(const ReportWriter& w, const MeasurementLineRecord& m) {
   w.put("L ");
   w.put("%14s ", parameter_name_text(w.run->tables, m.name));
   line_points(w, m);
-  w.put("%.6lf", m.length);
-  w.put("\n");
+  w.put("%s\n", exact_text("%.6lf", m.length).c_str());
 }
 
-void input_delete_block(const ReportWriter& w, bool& open, bool deleted, bool functions) {
-  if (functions) return;
-  if (deleted && !open) w.put(".delete\n");
-  if (!deleted && open) w.put(".end\n");
-  open = deleted;
+// Settings are read only in the settings section, which the input form keeps open around its
+// records: an open ".delete" or ".Funktionen" block is closed before a settings line (the next
+// record opens another). Read inside either, the line would end the run (163).
+void input_before_setting(const ReportWriter& w, int& open_block) {
+  if (open_block == kDeleteBlock) w.put(".end\n");
+  if (open_block == kFunctionBlock) w.put(".End\n");
+  open_block = kNoBlock;
+}
+
+void input_record_block(const ReportWriter& w, int& open_block, const ObservationRecord& o) {
+  const int wanted = o.deleted ? kDeleteBlock : (o.inactive ? kFunctionBlock : kNoBlock);
+  if (wanted == open_block) return;
+  input_before_setting(w, open_block);
+  if (wanted == kDeleteBlock) w.put(".delete\n");
+  if (wanted == kFunctionBlock) w.put(".Funktionen\n");
+  open_block = wanted;
 }
 
 void input_station_record(const ReportWriter& w, const ObservationRecord& o, bool, const char* group_name) {
@@ -466,6 +512,8 @@ void input_station_record(const ReportWriter& w, const ObservationRecord& o, boo
   w.put("%14s ", point_name_text(w.run->tables, o.names[1]));
   w.put("%s", group_name);
   if (o.parameter_set != -1) w.put(".%s", parameter_name_text(w.run->tables, o.parameter_set));
+  // A value wider than the format's column would run into the group name.
+  w.put(" ");
 }
 
 void input_free_record(const ReportWriter& w, const ObservationType& type, const std::string& names,
@@ -480,7 +528,7 @@ void input_record_tail(const ReportWriter& w, const ObservationType& type, const
   // A value format without a trailing blank would run the two numbers together.
   std::size_t length = std::strlen(type.value_format);
   bool blank = length > 0 && type.value_format[length - 1] == ' ';
-  w.put(blank ? "%.6lf" : " %.6lf", o.sigma);
+  w.put("%s%s", blank ? "" : " ", accuracy_text("%.6lf", o.sigma).c_str());
 }
 
 // The fewest significant digits that read back as the same number.
@@ -503,6 +551,7 @@ void input_covariance_rows(const ReportWriter& w) {
   NetworkTables& t = w.run->tables;
   std::vector<double> display;  // per row: display unit per held unit of its observation
   for (bool on = table_first(t.MWERT); on; on = table_next(t.MWERT)) {
+    table_get(t.MWERT);
     const ObservationRecord& o = t.MWERT.record;
     if (o.inactive) continue;
     double factor = 1.0;
@@ -527,6 +576,7 @@ void input_covariance_rows(const ReportWriter& w) {
 const ObservationRows kReportObservationRows = {
     .listing_header = report_listing_header,
     .lists_function = report_lists_function,
+    .functions_in_place = false,
     .remark = report_remark,
     .system_line = ";\n; Beobachtungen im System %s\n;\n",
     .scale_line = "%-14s = %-14s\n",
@@ -534,7 +584,9 @@ const ObservationRows kReportObservationRows = {
     .target_height = report_target_height,
     .photo_word = "Image ",
     .measurement_line = report_measurement_line,
-    .delete_block = report_delete_block,
+    .foot_point_line = "%-14s = %-14s\n",
+    .before_setting = report_before_setting,
+    .record_block = report_record_block,
     .station_record = report_station_record,
     .free_record = report_free_record,
     .record_tail = report_record_tail,
@@ -544,6 +596,7 @@ const ObservationRows kReportObservationRows = {
 const ObservationRows kInputObservationRows = {
     .listing_header = input_listing_header,
     .lists_function = input_lists_function,
+    .functions_in_place = true,
     .remark = input_remark,
     .system_line = "y %s\n",
     .scale_line = "%s = %s\n",
@@ -551,7 +604,9 @@ const ObservationRows kInputObservationRows = {
     .target_height = input_target_height,
     .photo_word = "I ",
     .measurement_line = input_measurement_line,
-    .delete_block = input_delete_block,
+    .foot_point_line = "%s = %s\n",
+    .before_setting = input_before_setting,
+    .record_block = input_record_block,
     .station_record = input_station_record,
     .free_record = input_free_record,
     .record_tail = input_record_tail,

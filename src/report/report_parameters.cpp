@@ -163,27 +163,40 @@ bool metric_scale(const TransformationRecord& r, int n) {
 
 // A transformation parameter's value: shifts of the unreduced coordinates, angles in gon
 // within +-200, a scale as the factor or in ppm.
-void transformation_value(const ReportWriter& w, ParameterClass c, int k, double value, bool scale_as_factor) {
+// The input form (`read_back`) gives every value with the digits that read back: to the last bit,
+// angles (held in radians) to the rounding of their conversion.
+void transformation_value(const ReportWriter& w, ParameterClass c, int k, double value, bool scale_as_factor,
+                          bool read_back) {
+  auto put = [&](const char* format, double shown) {
+    if (read_back)
+      w.put("%s", (c == kAngle ? read_back_text(format, shown) : exact_text(format, shown)).c_str());
+    else
+      w.put(format, shown);
+  };
   switch (c) {
-    case kShift: w.put("%15.4lf ", value + centroid_shift(w.run->centroid, k)); break;
+    case kShift: put("%15.4lf ", value + centroid_shift(w.run->centroid, k)); break;
     case kAngle: {
       double gon = value * kRhoGon;
-      w.put("%15.9lf ", gon > 200.0 ? gon - 400.0 : gon);
+      put("%15.9lf ", gon > 200.0 ? gon - 400.0 : gon);
       break;
     }
     case kScale:
       // In ppm the deviation m - 1: the sign of the change column and of every other scale.
-      w.put("%15.6lf ", scale_as_factor ? value : (value - 1.0) * 1e6);
+      put("%15.6lf ", scale_as_factor ? value : (value - 1.0) * 1e6);
       break;
-    case kPlain:
-      w.put("%15.9lf ", value);
-      break;
+    case kPlain: put("%15.9lf ", value); break;
   }
 }
 
-// A camera's twelve values, in both forms.
-void camera_values(const ReportWriter& w, const CameraRecord& c) {
-  for (int k = 0; k < 12; ++k) w.put(k < 4 ? "%12.3lf " : "%12.4le ", c.value[k]);
+// A camera's twelve values, in both forms; the input form with the digits that read back.
+void camera_values(const ReportWriter& w, const CameraRecord& c, bool read_back) {
+  for (int k = 0; k < 12; ++k) {
+    const char* format = k < 4 ? "%12.3lf " : "%12.4le ";
+    if (read_back)
+      w.put("%s", exact_text(format, c.value[k]).c_str());
+    else
+      w.put(format, c.value[k]);
+  }
   w.put("\n");
 }
 
@@ -293,6 +306,7 @@ void report_distance_meter(const ReportWriter& w, const DistanceMeterRecord& d) 
     f.change_factor[0] = 1.0;
   }
   report_block(w, f, Block{"a", d.name, distance_meter_count(d), d.unknown, shown, shown0});
+  if (d.cyclic != -1) w.put("%14s \n", parameter_name_text(w.run->tables, d.cyclic));
 }
 
 void report_axis_error(const ReportWriter& w, const AxisErrorRecord& a) {
@@ -316,7 +330,7 @@ void report_transformation(const ReportWriter& w, const TransformationRecord& r)
   for (int k = 0; k < n; ++k) {
     ParameterClass c = transformation_class(r.kind, k);
     double value = r.value[k], value0 = r.value0[k];
-    transformation_value(w, c, k, value, metric);
+    transformation_value(w, c, k, value, metric, false);
     if (w.adjusted) {
       int index = r.unknown[k];
       double factor = c == kShift ? 1000.0 : (c == kAngle ? 1000.0 * kRhoGon : (c == kScale ? 1e6 : 1000.0));
@@ -373,7 +387,7 @@ void report_camera_header(const ReportWriter& w) {
 
 void report_camera(const ReportWriter& w, const CameraRecord& c) {
   w.put("%18s ", parameter_name_text(w.run->tables, c.name));
-  camera_values(w, c);
+  camera_values(w, c, false);
   if (!w.results) return;
   w.put("%18s ", "+/- [pixel*10-3]");
   for (int k = 0; k < 12; ++k) {
@@ -403,7 +417,9 @@ void report_camera(const ReportWriter& w, const CameraRecord& c) {
 
 // Input form: record word, name, fix mask and the values, which read back as they are held.
 
-void input_block(const ReportWriter& w, const BlockFormat& f, const Block& b) {
+// `chained`: the name of a set the record refers to after its values ("" none).
+void input_block(const ReportWriter& w, const BlockFormat& f, const Block& b,
+                 const std::string& chained = "") {
   auto part = [&](int k) { return k < f.split ? 0 : 1; };
   w.put("%s ", b.letter);
   w.put("%14s ", parameter_name_text(w.run->tables, b.name));
@@ -411,13 +427,13 @@ void input_block(const ReportWriter& w, const BlockFormat& f, const Block& b) {
   for (int k = 0; k < b.n; ++k) {
     // The input form must give back the value itself: a scale as m, not as ppm.
     if (f.scale_ppm)
-      w.put("%12.9lf ", b.value[k]);
-    else if (f.read_back)
+      w.put("%s", exact_text("%12.9lf ", b.value[k]).c_str());
+    else if (f.value_factor[part(k)] == 1.0)
+      w.put("%s", exact_text(f.value_format[part(k)], b.value[k]).c_str());
+    else  // angles held in radians, written in gon
       w.put("%s", read_back_text(f.value_format[part(k)], b.value[k] * f.value_factor[part(k)]).c_str());
-    else
-      w.put(f.value_format[part(k)], b.value[k] * f.value_factor[part(k)], "");
   }
-  w.put("\n\n");
+  w.put("%s\n\n", chained.c_str());
 }
 
 void input_parameter(const ReportWriter& w, const ParameterRecord& p) {
@@ -427,19 +443,27 @@ void input_parameter(const ReportWriter& w, const ParameterRecord& p) {
   input_block(w, kParameterFormats[parameter_kind(p)], Block{"p", p.name, p.count, p.unknown, p.value, p.value0});
 }
 
+// A cyclic set takes its two flags from the settings in force when it is read, under the keys
+// the loader knows. A set it chains, or a distance-meter set's cyclic set, is named after all
+// its values: the name stands where the next value would, so every value is written then.
 void input_cyclic(const ReportWriter& w, const CyclicErrorRecord& z) {
-  w.put("IsReduktionAufReststrecke=%s\n", z.reduce ? "yes" : "no");
+  w.put("ReduktionAufReststrecke=%s\n", z.reduce ? "yes" : "no");
   w.put("BezugAufSollstrecke=%s\n", z.nominal ? "yes" : "no");
   BlockFormat f = kCyclicFormat;
   f.value_factor[0] = f.value_factor[1] = 1.0;
   f.value_format[0] = f.value_format[1] = "%.9lf ";
-  input_block(w, f, Block{"z", z.name, cyclic_count(z), z.unknown, z.value, z.value0});
+  const int n = z.next != -1 ? 7 : cyclic_count(z);
+  // Name look-ups share one buffer: the name is copied before the block looks up its own.
+  const std::string next = z.next != -1 ? parameter_name_text(w.run->tables, z.next) : "";
+  input_block(w, f, Block{"z", z.name, n, z.unknown, z.value, z.value0}, next);
 }
 
 void input_distance_meter(const ReportWriter& w, const DistanceMeterRecord& d) {
   BlockFormat f = kEdmFormat;
   f.value_format[0] = "%12.9lf ";
-  input_block(w, f, Block{"a", d.name, distance_meter_count(d), d.unknown, d.value, d.value0});
+  const int n = d.cyclic != -1 ? 3 : distance_meter_count(d);
+  const std::string cyclic = d.cyclic != -1 ? parameter_name_text(w.run->tables, d.cyclic) : "";
+  input_block(w, f, Block{"a", d.name, n, d.unknown, d.value, d.value0}, cyclic);
 }
 
 void input_axis_error(const ReportWriter& w, const AxisErrorRecord& a) {
@@ -451,7 +475,8 @@ void input_transformation(const ReportWriter& w, const TransformationRecord& r) 
   w.put("%s ", r.kind == 0 ? "T" : (r.kind == 1 ? "TA" : "TH"));
   w.put("%14s ", point_name_text(w.run->tables, r.name));
   w.put("%s ", fix_mask(n, r.unknown).c_str());
-  for (int k = 0; k < n; ++k) transformation_value(w, transformation_class(r.kind, k), k, r.value[k], true);
+  for (int k = 0; k < n; ++k)
+    transformation_value(w, transformation_class(r.kind, k), k, r.value[k], true, true);
   w.put("\n");
 }
 
@@ -461,7 +486,7 @@ void input_camera(const ReportWriter& w, const CameraRecord& c) {
   w.put("C ");
   w.put("%18s ", parameter_name_text(w.run->tables, c.name));
   w.put("%6s ", fix_mask(12, c.unknown).c_str());
-  camera_values(w, c);
+  camera_values(w, c, true);
 }
 
 }  // namespace
@@ -499,10 +524,7 @@ void write_parameters(ReportWriter& w) {
   const ParameterRows& rows = *w.rows->parameters;
   write_rows(w, t.PARAM, rows.parameter_header, rows.parameter);
   write_rows(w, t.ZYKLAP, rows.cyclic_header, rows.cyclic);
-  write_rows(w, t.PAPPROX, rows.distance_meter_header, [&](const ReportWriter& out, const DistanceMeterRecord& d) {
-    rows.distance_meter(out, d);
-    if (d.cyclic != -1) out.put("%14s \n", parameter_name_text(w.run->tables, d.cyclic));
-  });
+  write_rows(w, t.PAPPROX, rows.distance_meter_header, rows.distance_meter);
   write_rows(w, t.ACHSFEHLER, rows.axis_error_header, rows.axis_error);
 }
 

@@ -24,6 +24,9 @@ struct PointRows {
   const char* system_line;  // "%s": the system's name
   const char* ellipsoid_header;
   void (*ellipsoid)(ReportWriter& w, const EllipsoidRecord& e);
+  // Points read in a ".noprint" block are listed too: the report leaves them out, the input
+  // form must give them back.
+  bool lists_noprint;
 };
 
 namespace {
@@ -49,7 +52,7 @@ void write_points(ReportWriter& w) {
   w.put("%s", rows.plane_header);
   table_for_each(t.PUNKT, [&] {
     const PointRecord& p = t.PUNKT.record;
-    if (!p.noprint) rows.plane_point(w, p);
+    if (!p.noprint || rows.lists_noprint) rows.plane_point(w, p);
   });
   w.close_datum();
 }
@@ -61,7 +64,7 @@ void write_heights(ReportWriter& w) {
   w.put("%s", rows.height_header);
   table_for_each(t.HOEHEN, [&] {
     const HeightRecord& h = t.HOEHEN.record;
-    if (!h.noprint) rows.height(w, h);
+    if (!h.noprint || rows.lists_noprint) rows.height(w, h);
   });
   w.close_datum();
 }
@@ -100,7 +103,7 @@ void point_list_3d(ReportWriter& w, Table& table, KeyedTable<Point3dRecord>& buf
   w.put("%s", rows.point3d_header);
   table_for_each(table, [&] {
     const Point3dRecord& p = buffer_owner.record;
-    if (p.noprint) return;
+    if (p.noprint && !rows.lists_noprint) return;
     rows.point3d(w, p);
     listed.push_back(p);
   });
@@ -193,35 +196,65 @@ void report_ellipsoid(ReportWriter& w, const EllipsoidRecord& e) {
   ellipsoid_projection(w, e);
 }
 
-// Input form: the record word, the name, the fix mask of the unknowns and the values; datum
-// points stand in ".Datumspunkte" blocks.
+// Input form: the record word, the name, the fix mask of the unknowns and the values, with the
+// digits that read back; datum points stand in ".Datumspunkte" blocks.
 
 // The start of a point row, for every kind of point record: the record word, the name and the
 // fix mask of its n unknowns, right-aligned in `width` columns.
+//
+// A free network (-f) makes every component of a datum point an unknown whatever its flags
+// said, and partial trace (-ft) takes as datum points those whose flags said "given". So a
+// datum point given as fixed is written with the flags it was read with, all "0": read again
+// under the same options it becomes the same unknowns and the same datum point. `given_fixed`:
+// the record's flags were all "0" (under partial trace that is what made it a datum point).
+//
+// A point not to be printed stands alone in a ".noprint" block, and a datum point among them in
+// a ".Datumspunkte" block inside it: any ".End" ends the noprint flag, so the blocks cannot
+// span several points.
 template <typename Record>
-void input_point_lead(ReportWriter& w, const char* word, const Record& p, int n, int width) {
-  w.datum_block(p.datum != 0);
+void input_point_lead(ReportWriter& w, const char* word, const Record& p, int n, int width,
+                      bool given_fixed) {
+  if (p.noprint) {
+    w.close_datum();
+    w.put(".noprint\n%s", p.datum != 0 ? ".Datumspunkte\n" : "");
+  } else {
+    w.datum_block(p.datum != 0);
+  }
   w.put("%s ", word);
   w.put("%12s ", point_name_text(w.run->tables, p.id));
-  w.put("%*s ", width, fix_mask(n, p.unknown).c_str());
+  const bool flags_as_read = w.run->options.free_network && p.datum != 0 && given_fixed;
+  const std::string flags =
+      flags_as_read ? std::string(static_cast<std::size_t>(n), '0') : fix_mask(n, p.unknown);
+  w.put("%*s ", width, flags.c_str());
+}
+
+// After the point's row: the end of its ".noprint" block.
+template <typename Record>
+void input_point_end(ReportWriter& w, const Record& p) {
+  if (p.noprint) w.put("%s.End\n", p.datum != 0 ? ".End\n" : "");
 }
 
 void input_plane_point(ReportWriter& w, const PointRecord& p) {
-  input_point_lead(w, "P", p, 2, 2);
-  w.put("%12.6lf %12.6lf ", p.north, p.east);
+  input_point_lead(w, "P", p, 2, 2, p.fixed != 0);
+  w.put("%s%s", exact_text("%12.6lf ", p.north).c_str(), exact_text("%12.6lf ", p.east).c_str());
   w.put("%s\n", code_text(w.run->tables, p.code).c_str());
+  input_point_end(w, p);
 }
 
 void input_height(ReportWriter& w, const HeightRecord& h) {
-  input_point_lead(w, "H", h, 1, 2);
-  w.put("%12.6lf %3.1lf ", h.height, h.height2);
+  input_point_lead(w, "H", h, 1, 2, h.fixed != 0);
+  w.put("%s%s", exact_text("%12.6lf ", h.height).c_str(), exact_text("%3.1lf ", h.height2).c_str());
   w.put("%s\n", code_text(w.run->tables, h.code).c_str());
+  input_point_end(w, h);
 }
 
 void input_point3d(ReportWriter& w, const Point3dRecord& p) {
-  input_point_lead(w, "K", p, 3, 3);
-  w.put("%12.4lf %12.4lf %12.4lf ", p.x, p.y, p.z);
+  // A 3D point keeps no flag of its own for fixed input; under partial trace its datum flag
+  // says the same.
+  input_point_lead(w, "K", p, 3, 3, w.run->options.partial_trace);
+  for (double value : {p.x, p.y, p.z}) w.put("%s", exact_text("%12.4lf ", value).c_str());
   w.put("%s\n", code_text(w.run->tables, p.code).c_str());
+  input_point_end(w, p);
 }
 
 void input_point3d_list_end(const ReportWriter&, const std::vector<Point3dRecord>&) {}
@@ -230,19 +263,21 @@ void input_ellipsoid(ReportWriter& w, const EllipsoidRecord& e) {
   w.put("e ");
   w.put("%14s ", point_name_text(w.run->tables, e.name));
   w.put("%2s ", fix_mask(2, e.unknown).c_str());
-  w.put("%16.6lf ", e.ellipsoid.a);
-  w.put("%16.6lf ", e.ellipsoid.b);
+  w.put("%s", exact_text("%16.6lf ", e.ellipsoid.a).c_str());
+  w.put("%s", exact_text("%16.6lf ", e.ellipsoid.b).c_str());
   ellipsoid_projection(w, e);
 }
 
 }  // namespace
 
 const PointRows kReportPointRows = {
-    .plane_header = ";                      [m]         [m]    [mm]  [mm] [%]  [mm]      [mm]  [mm]\n"
-                    ";Punktnummer         Hoch/X     Rechts/Y    sx    sy  k EPmax Nr.     dX     dY\n",
+    .plane_header =
+        ";                      [m]         [m]    [mm]  [mm] [%]  [mm]      [mm]  [mm]\n"
+        ";Punktnummer         Hoch/X     Rechts/Y    sx    sy  k EPmax Nr.     dX     dY\n",
     .plane_point = report_plane_point,
-    .height_header = ";                     [m]          [m]    [mm]  [mm]              [mm]   [mm]\n"
-                     ";Punktnummer          Hoehe   Undulation    sH    sN    EPmax Nr.   dH     dN\n",
+    .height_header =
+        ";                     [m]          [m]    [mm]  [mm]              [mm]   [mm]\n"
+        ";Punktnummer          Hoehe   Undulation    sH    sN    EPmax Nr.   dH     dN\n",
     .height = report_height,
     .point3d_header =
         ";                     [m]          [m]          [m]     [mm]  [mm]  [mm]  [mm]   [mm]   [mm]\n"
@@ -252,6 +287,7 @@ const PointRows kReportPointRows = {
     .system_line = ";System %s\n",
     .ellipsoid_header = ";Ellipsoide         A [m]          B [m]      [mm]  [mm] \n",
     .ellipsoid = report_ellipsoid,
+    .lists_noprint = false,
 };
 
 const PointRows kInputPointRows = {
@@ -265,6 +301,7 @@ const PointRows kInputPointRows = {
     .system_line = "y %s\n",
     .ellipsoid_header = "",
     .ellipsoid = input_ellipsoid,
+    .lists_noprint = true,
 };
 
 void write_points3d(ReportWriter& w) {

@@ -28,9 +28,23 @@ const char* significance_mark_gon(const UnknownAccuracy& accuracy, double quanti
 // values whose accuracy is propagated, not read from Qxx).
 const char* significance_mark_sigma(double quantile, double change, double sigma);
 
-// `value` printed by `format` ("%<width>.<decimals>lf" and a plain tail), with more decimals
-// where the format's would not read back as the same number to 1e-12 of itself (at most 12): an
-// observed value given to 0.01 mm stays as given when the input form is read again.
+// The input form's numbers: `value` printed by `format` (one conversion "%[width][.decimals]"
+// of f, e or E, "l" allowed, and a plain tail), with more decimals where the format's would not
+// read back as the value. The form is read again as input: a value that comes back rounded
+// moves the network (a simulated distance that loses 1e-9 of itself moves s0 by 1e-8).
+//
+// exact_text: as the same double, for every value that is held as it is written; with
+// `as_held`, the conversion the loader applies, as text whose conversion gives the same double
+// as that of `value` (the shortest such text, where the value itself would need 17 digits).
+std::string exact_text(const char* format, double value, double (*as_held)(double) = nullptr);
+// read_back_text: to 1e-12 of itself (of at least 1 for fixed-point texts; at most 12
+// decimals there, 16 in exponent texts), for values converted for printing (radians to gon),
+// which carry rounding of their own and are not drawn out to their last bit: 100 gon through
+// radians stays 100.0000.
 std::string read_back_text(const char* format, double value);
+// accuracy_text: to 1e-12 of itself however small it is, for accuracies, some of which are
+// converted (observed angle unknowns) and whose size says nothing about the digits they need
+// (a group accuracy of 1.5e-06 m is not 0.000002).
+std::string accuracy_text(const char* format, double value);
 
 }  // namespace quavi

@@ -374,7 +374,7 @@ TEST(DeletedObservations, ListedWithTheirValueFromTheAdjustedNetworkAndReadBack)
 
   // The input form gives it back in a ".delete" block that holds it alone (the next set-up's
   // line stands outside), so the network read again is the same adjustment with the same check.
-  EXPECT_NE(first.input_form.find(".delete\nM              6 S   1637.8440 \n.end\nS              6 "),
+  EXPECT_NE(first.input_form.find(".delete\nM              6 S    1637.8440 \n.end\nS              6 "),
             std::string::npos)
       << first.input_form;
   testing::write_file(dir + "/again.mka", first.input_form);
@@ -399,7 +399,7 @@ TEST(DeletedObservations, InputFormKeepsSettingsLinesOutsideTheDeleteBlock) {
   testing::write_file(dir + "/net.mka", input);
   RunResult first = run_network(dir + "/net.mka", {});
   ASSERT_EQ(first.exit_code, 0);
-  const std::string block = ".end\nNetzmassstab = (default)\n.delete\nM              6 S   1000.0000 \n.end\n";
+  const std::string block = ".end\nNetzmassstab = (default)\n.delete\nM              6 S    1000.0000 \n.end\n";
   EXPECT_NE(first.input_form.find(block), std::string::npos)
       << first.input_form;
   testing::write_file(dir + "/again.mka", first.input_form);
@@ -577,10 +577,72 @@ TEST(ReportText, UnadjustedRunListsTheNetworkAsRead) {
   EXPECT_NE(f.find("P            3 11  5600.310000  2449.780000 \n"), std::string::npos) << f;
   EXPECT_NE(f.find("P            1 00  5000.000000  2000.000000 \n"), std::string::npos);
   EXPECT_NE(f.find("s S 0.002000 0.000002\n"), std::string::npos);
-  EXPECT_NE(f.find("S              6 1     0.00000   0.00000 \nM              2 H    366.27630\n"), std::string::npos);
+  // A blank always stands between the group and the value, however wide the value.
+  EXPECT_NE(f.find("S              6 1     0.00000   0.00000 \nM              2 H     366.27630\n"),
+            std::string::npos);
   // No result columns and no comments besides the run header.
   std::vector<std::string> lines = lines_of(f);
   for (std::size_t k = 4; k < lines.size(); ++k) EXPECT_NE(lines[k].rfind(";", 0), 0u) << lines[k];
+}
+
+// netz2d.mka with a distance that needs more digits than its column (900.22543219 in
+// "%12.4lf ") and a group accuracy below the six decimals of "%lf" (b = 1.5e-06 m/m).
+std::string wide_and_fine_network(const std::string& dir) {
+  std::string text = testing::read_file(std::string(QUAVI_EXAMPLES) + "/netz2d.mka");
+  auto replace = [&](const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  };
+  replace("s S 0.002 0.000002", "s S 0.001 1.5e-06");
+  replace("M 2   S   900.2254", "M 2   S   900.22543219");
+  const std::string path = dir + "/wide_and_fine.mka";
+  testing::write_file(path, text);
+  return path;
+}
+
+// The input form written without -a is the network as read: adjusted, it must give what the
+// network itself gives. A value wider than its column ran into the group name ("S900.22543219",
+// unreadable: 51) and the accuracy 1.5e-06 came back as 0.000002.
+TEST(ReportText, InputFormKeepsWideValuesApartAndAccuraciesWhole) {
+  const std::string dir = testing::scratch_dir("wide_and_fine");
+  const std::string path = wide_and_fine_network(dir);
+  const std::vector<std::string> adjust = {"-a", "-i10", "-I,1e-20"};
+  RunResult original = run_network(path, adjust);
+  ASSERT_EQ(original.exit_code, 0);
+  RunResult as_read = run_network(path, {});
+  ASSERT_EQ(as_read.exit_code, 0);
+  EXPECT_NE(as_read.input_form.find("\nM              2 S 900.22543219 \n"), std::string::npos)
+      << as_read.input_form;
+  EXPECT_NE(as_read.input_form.find("\ns S 0.001000 0.0000015\n"), std::string::npos) << as_read.input_form;
+  const std::string again_path = dir + "/input_form.mka";
+  testing::write_file(again_path, as_read.input_form);
+  RunResult again = run_network(again_path, adjust);
+  ASSERT_EQ(again.exit_code, 0);
+  EXPECT_NEAR(again.sigma0_hat, original.sigma0_hat, 1e-9 * original.sigma0_hat);
+}
+
+// What the records of a measurement line and of axis errors need to read back: the foot point
+// each abscissa and ordinate is measured to (a setting, written where it changes, in both
+// forms), and the two axis-error sets a difference observes. A second-face direction comes back
+// as observed, not as its turn by 200 gon wrapped at a full circle a hair below 400 gon
+// (2.64536 was written 2.64536000001).
+TEST(ReportText, InputFormNamesFootPointsAndAxisErrorSets) {
+  RunResult line = run_network(std::string(QUAVI_EXAMPLES) + "/messlinie.mka", {});
+  ASSERT_EQ(line.exit_code, 0);
+  EXPECT_NE(line.input_form.find("Fusspunkt = F1\nAbszisse         25.0000 \n"), std::string::npos)
+      << line.input_form;
+  EXPECT_NE(line.input_form.find("Fusspunkt = F2\nAbszisse         60.0000 \n"), std::string::npos)
+      << line.input_form;
+  EXPECT_NE(line.report.find("\nFusspunkt      = F1"), std::string::npos) << line.report;
+  EXPECT_NE(line.report.find("\nFusspunkt      = F2"), std::string::npos) << line.report;
+
+  RunResult axes = run_network(std::string(QUAVI_EXAMPLES) + "/kalibrierung.mka", {});
+  ASSERT_EQ(axes.exit_code, 0);
+  const std::string& f = axes.input_form;
+  EXPECT_NE(f.find("\ndCollimationAxisError AXI AXII     0.000000 \n"), std::string::npos) << f;
+  EXPECT_NE(f.find("\ndTrunnionAxisError AXI AXII     0.000000 \n"), std::string::npos) << f;
+  EXPECT_NE(f.find("\nM             Z4 H2       2.64536\n"), std::string::npos) << f;
 }
 
 // The input form's values: the type's format where it reads back, more decimals where not.
@@ -593,6 +655,22 @@ TEST(ReportServices, ReadBackText) {
   EXPECT_EQ(read_back_text("%12.4lf ", (100.0 * rho) / rho), "    100.0000 ");
   // A value no decimal text of at most 12 decimals reaches stops at 12.
   EXPECT_EQ(read_back_text("%8.2lf", 1.0 / 3.0), "0.333333333333");
+}
+
+// Values held as written come back to the last bit; accuracies to 1e-12 of themselves however
+// small. 0.1 + 0.2 is the double just above 0.3, which 17 digits tell apart.
+TEST(ReportServices, ExactAndAccuracyText) {
+  EXPECT_EQ(exact_text("%12.4lf ", 900.22543219), "900.22543219 ");
+  EXPECT_EQ(exact_text("%12.4lf ", 900.2254), "    900.2254 ");
+  EXPECT_EQ(exact_text("%.6lf", 0.1 + 0.2), "0.30000000000000004");
+  EXPECT_EQ(exact_text("%12.4le ", 1.23456789e-5), "1.23456789e-05 ");
+  EXPECT_EQ(accuracy_text("%lf", 1.5e-06), "0.0000015");
+  EXPECT_EQ(accuracy_text("%lf", 0.002), "0.002000");
+  // Far below the decimals a fixed-point text can hold, the exponent form.
+  EXPECT_EQ(accuracy_text("%lf", 2.5e-25), "2.5e-25");
+  // The largest values are written whole: 309 digits before the point.
+  EXPECT_EQ(std::strtod(exact_text("%12.6lf ", 1.7976931348623157e308).c_str(), nullptr),
+            1.7976931348623157e308);
 }
 
 TEST(ReportServices, FixMaskAndQuantile) {
