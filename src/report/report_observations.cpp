@@ -531,16 +531,6 @@ void input_record_tail(const ReportWriter& w, const ObservationType& type, const
   w.put("%s%s", blank ? "" : " ", accuracy_text("%.6lf", o.sigma).c_str());
 }
 
-// The fewest significant digits that read back as the same number.
-std::string shortest_text(double value) {
-  char text[40];
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
-    if (std::strtod(text, nullptr) == value) break;
-  }
-  return text;
-}
-
 // The 'q' records as read, after the observations they pair: row k belongs to the k-th active
 // observation, from its diagonal to the last column the record reached. The form writes every
 // value in the unit it holds (angles in gon, with "EinheitWinkel=gon"), observed unknowns in
@@ -565,7 +555,7 @@ void input_covariance_rows(const ReportWriter& w) {
     for (long j = i; j <= cov.row_extents[k].last_column && j < static_cast<long>(display.size()); ++j) {
       const int32_t column = static_cast<int32_t>(j);
       const double held = cov.qq.s_get(cov.qq, i, column) * cov.qq.scale;
-      w.put(" %s", shortest_text(held * display[k] * display[static_cast<std::size_t>(j)]).c_str());
+      w.put(" %s", shortest_exact(held * display[k] * display[static_cast<std::size_t>(j)]).c_str());
     }
     w.put("\n");
   }

@@ -88,6 +88,8 @@ std::string widened(const FloatFormat& f, double value, int most, Test&& reads_b
   return text + f.tail;
 }
 
+}  // namespace
+
 std::string shortest_exact(double value) {
   char text[64];
   for (int digits = 1; digits <= 17; ++digits) {
@@ -96,8 +98,6 @@ std::string shortest_exact(double value) {
   }
   return text;
 }
-
-}  // namespace
 
 std::string read_back_text(const char* format, double value) {
   FloatFormat f;

@@ -47,4 +47,7 @@ std::string read_back_text(const char* format, double value);
 // (a group accuracy of 1.5e-06 m is not 0.000002).
 std::string accuracy_text(const char* format, double value);
 
+// The fewest significant digits ("%.*g") that read back as the same double.
+std::string shortest_exact(double value);
+
 }  // namespace quavi
