@@ -55,9 +55,6 @@ struct BlockFormat {
   const char* change_label;
   double change_factor[2];
   const char* correlation_format;  // nullptr: none
-  // The input form writes the values with as many decimals as they need to read back as they
-  // are held, rather than rounded to the value format.
-  bool read_back = false;
 };
 
 constexpr double kPpm = 1e6;
@@ -78,7 +75,7 @@ constexpr BlockFormat kParameterFormats[kParameterKindCount] = {
     {";--- Ellipse         gr. Halbachse A [m]   kl. Halbachse B [m]   Orientierung Phi [gon]  ---", "%s [m,m,gon]", "%20s ", true, {"%12.6lf ", "%12.6lf "}, {1, kRhoGon}, 2, false, "+/- [mm,mm,mgon]", {"%12.6lf ", "%12.6lf "}, {1000, 1000 * kRhoGon}, "@ [mm,mm,mgon]", {1000, 1000 * kRhoGon}, "%12.1lf "},
     {";--- Superellipsoid --- Achsl\xE4ngen A [m],  B [m], C [m] und Abrundungen eps_1 [], eps_2 []", "%s", "%14s ", false, {"%12.4lf ", "%12.6lf "}, {1, 1}, 3, false, "+/- [mm][]", {"%12.4lf ", "%12.6lf "}, {1000, 1000}, "@ [m][]", {1, 1}, "%12.1lf "},
     {";--- Massstab         Massstab ---", "%s [ppm]", "%20s ", true, {"%12.3lf ", "%12.3lf "}, {kPpm, kPpm}, 5, true, "+/- [ppm*10^3]", {"%12.3lf ", "%12.3lf "}, {kPpm * 1000, kPpm * 1000}, "@ [ppm*10^3]", {kPpm * 1000, kPpm * 1000}, "%12.1lf "},
-    {";--- Exzentrizit\xE4t  Drehwinkel ---", "%s [gon]", "%14s ", false, {"%12.6lf ", "%12.6lf "}, {1, 1}, 5, false, "+/- [mgon]", {"%12.3lf ", "%12.3lf "}, {1000, 1000}, "@ [gon]", {1, 1}, "%12.1lf ", true},
+    {";--- Exzentrizit\xE4t  Drehwinkel ---", "%s [gon]", "%14s ", false, {"%12.6lf ", "%12.6lf "}, {1, 1}, 5, false, "+/- [mgon]", {"%12.3lf ", "%12.3lf "}, {1000, 1000}, "@ [gon]", {1, 1}, "%12.1lf "},
 };
 
 std::string blank_of(const char* format) {
