@@ -1,17 +1,20 @@
 #!/usr/bin/python3
 """Orthogonal-distance least squares of a circle, sphere, plane, cylinder or circle in space to
-given points,
+given points, and the sphere through observed coordinates of its points,
 computed with numpy from the geometry alone, as an independent check of the program's shape
 fits.
 
 Usage: independent_shape_fit.py SHAPE FILE [SIGMA] [--start v1 v2 ...]
 
-SHAPE is circle, sphere, plane, cylinder or circle3d. FILE is an input file of the program: every point
-it gives with fixed coordinates ("P name 00 north east", and for the 3D shapes "H name 0 h")
-is a point on the shape; points with unknowns (the centre) are left out. SIGMA is the a priori
-standard deviation of one distance in metres (default 0.001). The start values default to an
-algebraic fit (circle, sphere) or the centred singular vectors (plane); a cylinder and a
-circle in space need them.
+SHAPE is circle, sphere, plane, cylinder, circle3d or sections. FILE is an input file of the
+program: every point it gives with fixed coordinates ("P name 00 north east", and for the 3D
+shapes "H name 0 h") is a point on the shape; points with unknowns (the centre) are left out.
+For sections the observations are read instead: each line "XKugel r M w value" (and "YKugel",
+"ZKugel") observes one coordinate of the point at the angles w on the sphere of radius r around
+the 3D point M. SIGMA is the a priori standard deviation of one distance or coordinate in metres
+(default 0.001). The start values default to an algebraic fit (circle, sphere, sections: the
+angles from the centre to each observed point) or the centred singular vectors (plane); a
+cylinder and a circle in space need them.
 
 The parameters and residuals are those of the program's shape observations:
   circle    r, north_c, east_c           d = |P - C| - r (north, east)
@@ -25,6 +28,10 @@ The parameters and residuals are those of the program's shape observations:
             east_c, h_c                  centre C, then for every point the circle's
             d = sqrt(|D|^2 - u^2) - r with D = P - C and u = (n/|n|).D, the distance from C
             within the plane (n the plane vector, P and C as (east, north, height)).
+  sections  r, x_c, y_c, z_c, then        each observed coordinate minus its computed value
+            u_w, v_w (gon) per angle      X = r cos u cos v + x_c, Y = r cos u sin v + y_c,
+            parameter w                   Z = r sin u + z_c (the point on the sphere at
+            latitude u and longitude v).
 Each Jacobian below is derived by hand from these distances. Gauss-Newton runs until the
 largest increment is below 1e-13 relative to the parameter (or 200 rounds).
 
@@ -126,6 +133,47 @@ def circle3d(x, p):  # p: north, east, height
     return np.concatenate([f / L, rho - r]), A
 
 
+def read_sections(path):
+    """The observed coordinates as (axis 0/1/2, angle parameter index, value), and the angle
+    parameters' names in order of appearance."""
+    rows, angles = [], []
+    with open(path, encoding="latin-1") as f:
+        section = None
+        for line in f:
+            line = line.split(";")[0].split()
+            if not line:
+                continue
+            if line[0].startswith("."):
+                section = line[0]
+                continue
+            if section != ".Beobachtungen" or line[0] not in ("XKugel", "YKugel", "ZKugel"):
+                continue
+            if line[3] not in angles:
+                angles.append(line[3])
+            rows.append(("XYZ".index(line[0][0]), angles.index(line[3]), float(line[4])))
+    return rows, angles
+
+
+def sections(x, data):  # x: r, x_c, y_c, z_c, then u, v of each angle parameter (gon)
+    rows, _ = data
+    r = x[0]
+    d = np.zeros(len(rows))
+    A = np.zeros((len(rows), len(x)))
+    for i, (axis, j, observed) in enumerate(rows):
+        u, v = x[4 + 2 * j] * RHO, x[5 + 2 * j] * RHO
+        su, cu, sv, cv = np.sin(u), np.cos(u), np.sin(v), np.cos(v)
+        # the unit vector to the point and its derivatives by u and v (per radian)
+        e = (cu * cv, cu * sv, su)[axis]
+        e_u = (-su * cv, -su * sv, cu)[axis]
+        e_v = (-cu * sv, cu * cv, 0.0)[axis]
+        d[i] = r * e + x[1 + axis] - observed
+        A[i, 0] = e
+        A[i, 1 + axis] = 1.0
+        A[i, 4 + 2 * j] = r * e_u * RHO
+        A[i, 5 + 2 * j] = r * e_v * RHO
+    return d, A
+
+
 def check_jacobian(model, x, p):
     """The hand-derived Jacobian against central differences of the distances (to stderr)."""
     _, A = model(x, p)
@@ -155,6 +203,16 @@ def start(shape, p):
         mean = P.mean(axis=0)
         normal = np.linalg.svd(P - mean)[2][-1]
         return normal / (normal @ mean)
+    if shape == "sections":
+        rows, angles = p
+        points = np.zeros((len(angles), 3))
+        for axis, j, observed in rows:
+            points[j, axis] = observed
+        r, *centre = start("sphere", points)
+        x = [r, *centre]
+        for q in points - centre:
+            x += [np.arcsin(q[2] / np.linalg.norm(q)) / RHO, np.arctan2(q[1], q[0]) / RHO % 400.0]
+        return np.array(x)
     raise SystemExit("a cylinder needs --start r p2 p3 a b, a circle3d --start p1 p2 p3 r north_c east_c h_c")
 
 
@@ -165,7 +223,8 @@ NAMES = {
     "cylinder": ["r", "p2", "p3", "a", "b"],
     "circle3d": ["p1", "p2", "p3", "r", "north_c", "east_c", "h_c"],
 }
-MODELS = {"circle": circle, "sphere": sphere, "plane": plane, "cylinder": cylinder, "circle3d": circle3d}
+MODELS = {"circle": circle, "sphere": sphere, "plane": plane, "cylinder": cylinder, "circle3d": circle3d,
+          "sections": sections}
 
 
 def main(argv):
@@ -176,7 +235,7 @@ def main(argv):
         args = args[:i]
     shape, path = args[0], args[1]
     sigma = float(args[2]) if len(args) > 2 else 0.001
-    p = read_points(path, shape != "circle")
+    p = read_sections(path) if shape == "sections" else read_points(path, shape != "circle")
     model = MODELS[shape]
     x = given if given is not None else start(shape, p)
     for _ in range(200):
@@ -192,7 +251,8 @@ def main(argv):
     Q = (Vt.T / s**2) @ Vt / weight
     dof = len(v) - len(x)
     s0 = np.sqrt(weight * (v @ v) / dof)
-    for name, value, q in zip(NAMES[shape], x, np.diag(Q)):
+    names = NAMES.get(shape) or ["r", "x_c", "y_c", "z_c"] + [f"{c}_{w}" for w in p[1] for c in "uv"]
+    for name, value, q in zip(names, x, np.diag(Q)):
         print(f"{name} {value:.15e} {s0 * np.sqrt(q):.15e}")
     print(f"s0 {s0:.15e}")
     print(f"max_v {np.max(np.abs(v)):.15e}")

@@ -66,8 +66,7 @@ namespace {
 
 // The coordinate of the point on the sphere of radius r around the 3D point at the angles
 // (u, v) of the "uv" parameter, in gon: X = r·cos u·cos v, Y = r·cos u·sin v, Z = r·sin u
-// plus the centre's coordinate. The centre is not adjusted through these observations: its
-// entry is stored as 0 so that the row still names it.
+// plus the centre's coordinate, whose partial is therefore 1.
 enum class SectionAxis { x, y, z };
 
 void sphere_section(const EquationContext& context, SectionAxis axis, const ObservationRecord& o,
@@ -100,7 +99,7 @@ void sphere_section(const EquationContext& context, SectionAxis axis, const Obse
   row.add(radius.unknown[0], d_r);
   row.add(angles.unknown[0], d_u);
   row.add(angles.unknown[1], d_v);
-  row.set(centre.unknown[k], 0.0);
+  row.add(centre.unknown[k], 1.0);
   row.misclosure = o.value - computed;
   row.sigma = sigma_constant(context, o.group, o.sigma);
 }

@@ -193,12 +193,12 @@ const std::vector<EquationCase>& equation_cases() {
       {"dhoe' similarity", type_dhoet, [](EquationNetwork&) { return N::observation({5, 6, N::kTransformation}); }, {}, true},
       // Shapes: points on circles, spheres and planes, the planes' distance and angle, circles
       // in space, lines, cylinders, superellipsoids, ellipses; plane and sphere inside a local
-      // system. The sphere sections store 0 for their centre's coordinate.
+      // system. The sphere sections move one to one with their centre's coordinate.
       {"Kreis", type_Kreis, [](EquationNetwork&) { return N::observation({N::kRadius, 1, 2}); }, {}},
       {"Kugel", type_Kugel, [](EquationNetwork&) { return N::observation({N::kRadius, 1, 2}); }, {}},
-      {"XKugel", type_XKugel, [](EquationNetwork&) { return N::observation({N::kRadius, 3, N::kAngles}); }, {"X3"}},
-      {"YKugel", type_YKugel, [](EquationNetwork&) { return N::observation({N::kRadius, 3, N::kAngles}); }, {"Y3"}},
-      {"ZKugel", type_ZKugel, [](EquationNetwork&) { return N::observation({N::kRadius, 3, N::kAngles}); }, {"Z3"}},
+      {"XKugel", type_XKugel, [](EquationNetwork&) { return N::observation({N::kRadius, 3, N::kAngles}); }, {}},
+      {"YKugel", type_YKugel, [](EquationNetwork&) { return N::observation({N::kRadius, 3, N::kAngles}); }, {}},
+      {"ZKugel", type_ZKugel, [](EquationNetwork&) { return N::observation({N::kRadius, 3, N::kAngles}); }, {}},
       {"Ebene", type_Ebene, [](EquationNetwork&) { return N::observation({N::kPlaneA, 4}); }, {}},
       {"dEbene", type_dEbene, [](EquationNetwork&) { return N::observation({N::kPlaneA, N::kPlaneB}); }, {}},
       {"dNormale", type_dNormale, [](EquationNetwork&) { return N::observation({N::kPlaneA, N::kPlaneB}); }, {}},

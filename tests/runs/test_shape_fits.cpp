@@ -1,6 +1,7 @@
 // Shapes fitted through the whole program: a circle, a sphere, a plane and a cylinder through
 // points with 1 mm of noise, a plane and a circle in space far from the origin, against the orthogonal-distance fits of
-// tools/independent_shape_fit.py (tests/runs/data/shape_*.expected); points exactly on a
+// tools/independent_shape_fit.py (tests/runs/data/shape_*.expected), and a sphere whose
+// points' coordinates are observed, against that tool's adjustment of them; points exactly on a
 // shape, which must leave no residual; and the input errors a shape can carry.
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ namespace quavi {
 namespace {
 
 // Where the program keeps a fitted value: a parameter's value or a point's coordinate.
-enum class Holder { parameter, north, east, height };
+enum class Holder { parameter, north, east, height, x, y, z };
 
 struct Target {
   const char* name;  // as the tool prints it
@@ -67,6 +68,16 @@ const FitCase kFitCases[] = {
       {"north_c", Holder::north, "M", 0},
       {"east_c", Holder::east, "M", 0},
       {"h_c", Holder::height, "M", 0}}},
+    // A sphere through its points' observed coordinates ("XKugel", "YKugel", "ZKugel"): the
+    // radius, the centre (a 3D point) and each point's angles u and v estimated together.
+    {"shape_kugelkoordinaten",
+     {{"r", Holder::parameter, "r", 0},     {"x_c", Holder::x, "M", 0},          {"y_c", Holder::y, "M", 0},
+      {"z_c", Holder::z, "M", 0},           {"u_w1", Holder::parameter, "w1", 0}, {"v_w1", Holder::parameter, "w1", 1},
+      {"u_w2", Holder::parameter, "w2", 0}, {"v_w2", Holder::parameter, "w2", 1}, {"u_w3", Holder::parameter, "w3", 0},
+      {"v_w3", Holder::parameter, "w3", 1}, {"u_w4", Holder::parameter, "w4", 0}, {"v_w4", Holder::parameter, "w4", 1},
+      {"u_w5", Holder::parameter, "w5", 0}, {"v_w5", Holder::parameter, "w5", 1}, {"u_w6", Holder::parameter, "w6", 0},
+      {"v_w6", Holder::parameter, "w6", 1}, {"u_w7", Holder::parameter, "w7", 0}, {"v_w7", Holder::parameter, "w7", 1},
+      {"u_w8", Holder::parameter, "w8", 0}, {"v_w8", Holder::parameter, "w8", 1}}},
 };
 
 struct Expected {
@@ -125,6 +136,16 @@ std::pair<double, double> fitted(Run& run, const Target& target) {
       table_for_each(t.HOEHEN, [&] {
         const HeightRecord& h = t.HOEHEN.record;
         if (std::string(point_name(t, h.id)) == target.object) take(h.height, h.unknown[0]);
+      });
+      break;
+    case Holder::x:
+    case Holder::y:
+    case Holder::z:
+      table_for_each(t.PKTXY, [&] {
+        const Point3dRecord& p = t.PKTXY.record;
+        if (std::string(point_name(t, p.id)) != target.object) return;
+        const int k = static_cast<int>(target.holder) - static_cast<int>(Holder::x);
+        take(k == 0 ? p.x : k == 1 ? p.y : p.z, p.unknown[k]);
       });
       break;
   }
