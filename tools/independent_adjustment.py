@@ -18,13 +18,14 @@ length-dependent accuracies does. Nothing of the program's code is used.
 
 Free networks (-f: every point of .Datumspunkte is a datum point, total trace; -ft: partial trace,
 the datum points are those of .Datumspunkte whose flags say "given") get their datum by
-minimum-trace conditions B' dx = 0 over the datum points, solved as a bordered (KKT) system;
-conditions are added the same way. Which conditions there are is found numerically, not by rule:
-the similarity transformations in space of the points and heights (three translations, the
-rotation about the vertical with the orientations turning along, the two tilts, the scales of
-plane and heights) are mapped through the weighted Jacobian, and the combinations it sends to
-zero (singular values below 1e-7 of the largest singular value of the weighted Jacobian itself)
-are the motions the observations leave free.
+minimum-trace conditions B' dx = 0 over the datum points, B taken at the coordinates each step
+is linearised at (so that the cofactors are those of the adjusted network), solved as a bordered
+(KKT) system; conditions are added the same way. Which conditions there are is found
+numerically, not by rule: the similarity transformations in space of the points and heights
+(three translations, the rotation about the vertical with the orientations turning along, the
+two tilts, the scales of plane and heights) are mapped through the weighted Jacobian, and the
+combinations it sends to zero (singular values below 1e-7 of the largest singular value of the
+weighted Jacobian itself) are the motions the observations leave free.
 
 Correlated observations: the k-th "q" record gives row k of the covariance matrix of the
 observations (those read, in file order, without the deleted ones and the functions), from the
@@ -77,8 +78,6 @@ class Network:
         self.conditions = []
         self.datum_points = []  # 2D datum point names
         self.datum_heights = []  # height datum point names
-        self.reference = {}  # name -> (north, east) as read
-        self.height_reference = {}  # name -> height as read
         self.target_height = 0.0
         self.gon_per_unit = 1.0  # "EinheitWinkel": gon 1, deg 10/9
         self.covariance_rows = []  # the "q" records, in file order
@@ -134,14 +133,12 @@ def read(path, free, partial=False):
                 net.component("P", name, 0, north, all_unknown or flags[0:1] == "1"),
                 net.component("P", name, 1, east, all_unknown or flags[1:2] == "1"),
             ]
-            net.reference[name] = (north, east)
             if section == 7 and (not partial or set(flags) <= {"0"}):
                 net.datum_points.append(name)
         elif word == "H":
             name, flags, height = words[1], words[2], float(words[3])
             all_unknown = free and section == 7
             net.heights[name] = net.component("H", name, 0, height, all_unknown or flags[0:1] == "1")
-            net.height_reference[name] = height
             if section == 7 and (not partial or set(flags) <= {"0"}):
                 net.datum_heights.append(name)
         elif word == "S":
@@ -283,17 +280,25 @@ def jacobian(function, x, step=1e-2, period=None):
     return jac
 
 
-def motions(net):
+def motions(net, x):
     """The similarity transformations in space as columns over all unknowns (u x 8), at the
-    coordinates as read: translations north, east, height; rotation about the vertical (the
-    orientations turn with it, in gon); tilts about the east and the north axis; scales of the
-    plane and of the heights. Centred on the means of the datum points."""
+    coordinates x the observations are linearised at: translations north, east, height;
+    rotation about the vertical (the orientations turn with it, in gon); tilts about the east
+    and the north axis; scales of the plane and of the heights. Centred on the means of the
+    datum points at x."""
     u = len(net.values)
     plane = [p for p in net.datum_points if p in net.points] or list(net.points)
     high = [p for p in net.datum_heights if p in net.heights] or list(net.heights)
-    x0 = np.mean([net.reference[p][0] for p in plane]) if plane else 0.0
-    y0 = np.mean([net.reference[p][1] for p in plane]) if plane else 0.0
-    h0 = np.mean([net.height_reference[p] for p in high]) if high else 0.0
+
+    def north_east(name):
+        return value_of(net.points[name][0], x), value_of(net.points[name][1], x)
+
+    def height(name):
+        return value_of(net.heights[name], x)
+
+    x0 = np.mean([north_east(p)[0] for p in plane]) if plane else 0.0
+    y0 = np.mean([north_east(p)[1] for p in plane]) if plane else 0.0
+    h0 = np.mean([height(p) for p in high]) if high else 0.0
     G = np.zeros((u, 8))
 
     def put(item, column, value):
@@ -301,31 +306,35 @@ def motions(net):
             G[item[1], column] += value
 
     for name, (north, east) in net.points.items():
-        x, y = net.reference[name][0] - x0, net.reference[name][1] - y0
-        h = net.height_reference.get(name, h0) - h0
+        nx, ey = north_east(name)
+        dn, de = nx - x0, ey - y0
+        dh = (height(name) if name in net.heights else h0) - h0
         put(north, 0, 1.0)
         put(east, 1, 1.0)
-        put(north, 3, -y)
-        put(east, 3, x)
-        put(north, 4, h)
-        put(east, 5, h)
-        put(north, 6, x)
-        put(east, 6, y)
-    for name, height in net.heights.items():
-        put(height, 2, 1.0)
+        put(north, 3, -de)
+        put(east, 3, dn)
+        put(north, 4, dh)
+        put(east, 5, dh)
+        put(north, 6, dn)
+        put(east, 6, de)
+    for name, item in net.heights.items():
+        put(item, 2, 1.0)
         if name in net.points:
-            put(height, 4, -(net.reference[name][0] - x0))
-            put(height, 5, -(net.reference[name][1] - y0))
-        put(height, 7, net.height_reference[name] - h0)
+            nx, ey = north_east(name)
+            put(item, 4, -(nx - x0))
+            put(item, 5, -(ey - y0))
+        put(item, 7, height(name) - h0)
     for setup in net.setups:
         put(setup["orientation"], 3, 1.0 / RHO)
     return G
 
 
-def datum_matrix(net, A, P):
+def datum_matrix(net, x, A, P):
     """Minimum-trace conditions over the datum points: the motions that the observations leave
-    undetermined, restricted to the datum points' unknowns."""
-    G = motions(net)
+    undetermined, restricted to the datum points' unknowns, at the coordinates x that A is
+    linearised at, so that the cofactors of the last linearisation are those of the adjusted
+    network."""
+    G = motions(net, x)
     used = np.linalg.norm(G, axis=0) > 0.0
     G = G[:, used]
     G = G / np.linalg.norm(G, axis=0)
@@ -365,8 +374,6 @@ def adjust(net, free, iterations=30):
 
     # Directions and angles between lines are bearings, on the circle.
     circle = np.array([o["type"] in ("H", "dT") for o in net.observations], dtype=bool)
-    B = datum_matrix(net, jacobian(all_computed, x, period=circle), weights(x)) if free else np.zeros((u, 0))
-    d = B.shape[1]
 
     def coordinate(kind, name, x):
         if kind == "Z":
@@ -393,6 +400,9 @@ def adjust(net, free, iterations=30):
         l = np.array([misclosure(net, o, x) for o in net.observations])
         N = A.T @ P @ A
         rhs = A.T @ P @ l
+        # The datum conditions on the increments, built afresh at each linearisation point.
+        B = datum_matrix(net, x, A, P) if free else np.zeros((u, 0))
+        d = B.shape[1]
         border, border_rhs = B, np.zeros(d)
         if c:
             G = jacobian(condition_values, x)
@@ -401,19 +411,19 @@ def adjust(net, free, iterations=30):
         k = border.shape[1]
         K = np.block([[N, border], [border.T, np.zeros((k, k))]])
         solution = np.linalg.solve(K, np.concatenate([rhs, border_rhs]))
-        return A, l, solution[:u], np.linalg.inv(K)[:u, :u]
+        return A, l, solution[:u], np.linalg.inv(K)[:u, :u], d
 
     # The iterations keep the weights of their first linearisation; the final adjustment
     # weighs again at the iterated coordinates and makes one more step from there, and its
     # cofactors and residuals belong to that last linearisation.
     P = weights(x)
     for _ in range(iterations):
-        _, _, dx, _ = bordered_solve(x, P)
+        _, _, dx, _, _ = bordered_solve(x, P)
         x = x + dx
         if np.sum(dx ** 2) / u < 1e-24:
             break
     P = weights(x)
-    A, l, dx, Qxx = bordered_solve(x, P)
+    A, l, dx, Qxx, d = bordered_solve(x, P)
     x = x + dx
     v = A @ dx - l
     r = n_obs - u + d + c

@@ -2,6 +2,13 @@
 //
 // With B spanning the datum defect over the datum points, (N + B·B')^-1·n is the solution with
 // B'·x = 0: the least-squares solution of minimal (partial) trace of Qxx over those points.
+// B is taken, like A, at the coordinates of the current linearisation, centred on the datum
+// points there: its rotation and scale columns are then the motions of the network that N
+// belongs to, and the Qxx of the last linearisation is that of the adjusted network. Taken at
+// the start values instead, they are the motions of another network, and Qxx would move with
+// the start values (a network read back from its adjusted coordinates would get other sigmas).
+// The translations do not depend on where they are taken, and the increments of each step hold
+// the datum points' centroid where the start values put it.
 // B holds exactly the motions the observations leave free, each once: a condition on a motion
 // the observations fix would constrain the network and leave r and s0 wrong, and an empty or
 // dependent column is no condition at all.
@@ -286,12 +293,12 @@ void build_datum(Run& run) {
   table_for_each(t.PUNKT, [&] {
     const PointRecord& r = t.PUNKT.record;
     if (r.datum && valid(r.unknown[0], u) && valid(r.unknown[1], u))
-      points.push_back({r.id, r.unknown[0], r.unknown[1], r.north0, r.east0});
+      points.push_back({r.id, r.unknown[0], r.unknown[1], r.north, r.east});
   });
   std::vector<Height> heights;
   table_for_each(t.HOEHEN, [&] {
     const HeightRecord& r = t.HOEHEN.record;
-    if (r.datum && valid(r.unknown[0], u)) heights.push_back({r.id, r.unknown[0], r.height0});
+    if (r.datum && valid(r.unknown[0], u)) heights.push_back({r.id, r.unknown[0], r.height});
   });
   std::vector<Point3d> points3d;
   table_for_each(t.PKTXY, [&] {

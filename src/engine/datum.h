@@ -15,9 +15,10 @@ struct Run;
 // ("a.mat") and weights ("p.mat") leave free: one column per free motion, never an empty column
 // or one that depends on those before it. Gives warnings 145-152 with the running
 // count d and 154-157 with the datum points. Sets the run's engine.datum_conditions = d. Only datum
-// points whose components are unknowns enter B. Columns are normalised: translations by
-// 1/sqrt(count), rotations, tilts and scales by the spread R2 of the 2D datum points around
-// their mean, and a free combination beyond the named motions to unit length.
+// points whose components are unknowns enter B, at their current coordinates (those A is
+// linearised at). Columns are normalised: translations by 1/sqrt(count), rotations, tilts and
+// scales by the spread R2 of the 2D datum points around their mean, and a free combination
+// beyond the named motions to unit length.
 void build_datum(Run& run);
 
 // The text of fatal 125: header and one line per unknown whose share S(i,i) of the null-space

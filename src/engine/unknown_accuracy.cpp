@@ -39,8 +39,17 @@ double unknown_correlation(const UnknownAccuracy& a, int i, int j) {
   return std::clamp(covariance / (sigma_i * sigma_j), -1.0, 1.0);
 }
 
+// Two unknowns that move only together (two datum points of a free network, whose datum leaves
+// them a single common motion) are correlated by exactly +-1, which the cofactors give as
+// 1 - 1e-15 or 1 - 1e-13 depending on how they were computed; truncated, that would print 99
+// from one way of inverting N and 100 from the other. A correlation within 1e-9 of +-1, the
+// agreement of cofactors computed different ways, is +-1.
+constexpr double kWholeCorrelation = 1e-9;
+
 int unknown_correlation_percent(const UnknownAccuracy& a, int i, int j) {
-  return static_cast<int>(unknown_correlation(a, i, j) * 100.0);
+  double correlation = unknown_correlation(a, i, j);
+  if (1.0 - std::fabs(correlation) <= kWholeCorrelation) correlation = std::copysign(1.0, correlation);
+  return static_cast<int>(correlation * 100.0);
 }
 
 }  // namespace quavi

@@ -20,7 +20,7 @@ double unknown_sigma(const UnknownAccuracy& a, int index);
 // s0² q_ij / (unknown_sigma(i) unknown_sigma(j)), held within [-1, 1]; 0 when either
 // standard deviation is 0 (an unknown without variance varies with nothing).
 double unknown_correlation(const UnknownAccuracy& a, int i, int j);
-// The correlation in percent truncated towards zero.
+// The correlation in percent truncated towards zero; within 1e-9 of +-1 it is +-100.
 int unknown_correlation_percent(const UnknownAccuracy& a, int i, int j);
 // Whether every entry of Qxx can be read (not the diagonal default), which correlations
 // between arbitrary unknowns need.

@@ -10,6 +10,7 @@
 #include "engine/datum.h"
 #include "engine/matrix_set.h"
 #include "engine/solution.h"
+#include "engine/unknown_accuracy.h"
 #include "network_fixture.h"
 #include "store/network_tables.h"
 
@@ -371,6 +372,36 @@ TEST_F(Solution, TerrestrialEquationsReachTheDenseReference) {
   const std::vector<double> c = coordinates();
   for (int k = 0; k < 2 * kPointCount; ++k) EXPECT_NEAR(c[k], ref.coords[k], 1e-5) << k;
   EXPECT_NEAR(reference_s0_squared(), ref.s0_squared, 1e-6 * ref.s0_squared);
+}
+
+}  // namespace
+}  // namespace quavi::testing
+
+namespace quavi::testing {
+namespace {
+
+// Correlations in percent are truncated, but one of +-1 that the cofactors carry as 1 - 1e-13
+// is +-100: q = [[1, 2c], [2c, 4]] has the correlation c (hand derivation: 2c / sqrt(1 * 4)).
+// A real one a hundredth below 1 stays 99.
+TEST(UnknownCorrelation, WholeCorrelationSurvivesRoundingOfTheCofactors) {
+  struct Case {
+    double c;
+    int percent;
+  };
+  const Case cases[] = {{1.0 - 1e-13, 100}, {-(1.0 - 1e-13), -100}, {1.0, 100},
+                        {0.995, 99},        {-0.995, -99},           {0.5, 50}};
+  for (const Case& k : cases) {
+    SPARSE q("q.mat");
+    s_define(q, S_FULL, 2, 2, 1.0);
+    q.s_set(q, 0, 0, 1.0);
+    q.s_set(q, 1, 1, 4.0);
+    q.s_set(q, 0, 1, 2.0 * k.c);
+    q.s_set(q, 1, 0, 2.0 * k.c);
+    Cofactors cofactors;
+    cofactors.use_dense(&q);
+    const UnknownAccuracy accuracy{&cofactors, 1.0};
+    EXPECT_EQ(unknown_correlation_percent(accuracy, 0, 1), k.percent) << "c = " << k.c;
+  }
 }
 
 }  // namespace

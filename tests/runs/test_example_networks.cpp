@@ -128,6 +128,11 @@ const ExampleCase kExamples[] = {
     {"data/netz3d_minimal.mka", "netz3d_minimal", {"-a", "-i10", "-I,1e-20"}},
     {"data/netz3d_frei.mka", "netz3d_frei", {"-a", "-i10", "-I,1e-20", "-f"}},
     {"data/netz3d_frei.mka", "netz3d_frei_partial", {"-a", "-i10", "-I,1e-20", "-ft"}},
+    // The free plane network from start values 1 to 5 dm off: under total trace, the datum's
+    // rotation taken at the start values instead of where the network is linearised moves the
+    // cofactors by 4e-4 of the largest.
+    {"data/netz2d_frei_grob.mka", "netz2d_frei_grob", {"-a", "-i10", "-I,1e-20", "-f"}},
+    {"data/netz2d_frei_grob.mka", "netz2d_frei_grob_partial", {"-a", "-i10", "-I,1e-20", "-ft"}},
     // Correlated directions, distances and a typed angle between two lines ('q' rows over the
     // first six observations); the same network with deleted observations among the first
     // ones and a function before the 'q' rows, whose rows must still pair the same
@@ -457,7 +462,8 @@ TEST_P(IndependentToolTest, ReproducesTheCommittedResults) {
 
 INSTANTIATE_TEST_SUITE_P(Results, IndependentToolTest,
                          ::testing::Values("bedingung", "netz2d", "netz2d_frei", "netz3d", "nivellement",
-                                           "netz3d_minimal", "netz3d_frei", "netz3d_frei_partial", "korreliert",
+                                           "netz3d_minimal", "netz3d_frei", "netz3d_frei_partial", "netz2d_frei_grob",
+                                           "netz2d_frei_grob_partial", "korreliert",
                                            "korreliert_original", "korreliert_original_fein",
                                            "korreliert_teilweise", "korreliert_teilweise_gruppen",
                                            "korreliert_teilweise_grad",

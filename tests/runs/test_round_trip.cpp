@@ -182,6 +182,13 @@ const Example kFixtures[] = {
 
 const std::vector<std::string> kFixtureOptionSets[] = {{"-a"}, {"-a", "-d"}};
 
+// A free spatial network (points with heights; directions, zenith angles, slope distances),
+// read back under total and partial trace: the datum's rotation, tilts and scale are taken where
+// the network is linearised, so read back from its adjusted coordinates it keeps its sigmas.
+const Example kFreeFixtures[] = {{"data/netz3d_frei.mka", {}}};
+
+const std::vector<std::string> kFreeOptionSets[] = {{"-a", "-f"}, {"-a", "-ft"}};
+
 // Pairs that are not run, and why: an option that leaves the example's network as it was would
 // only repeat the case of -a, and one that the example cannot take would fail for that.
 struct Skip {
@@ -223,11 +230,6 @@ const Skip kSkips[] = {
 
 // Pairs that fail for a fault outside the input form, disabled until it is mended.
 const Skip kKnownFaults[] = {
-    // The datum rows of a free network (engine/datum.cpp) take the reference coordinates, the
-    // start values, where the design matrix is linearised at the current ones. Read back, the
-    // start values are the adjusted ones, so B and with it Qxx move: sx of point 1 1.83998 mm
-    // first, 1.83992 mm read back, with the same coordinates and s0.
-    {"netz2d_frei.mka", "-f", "datum rows at the start values, not at the adjusted ones"},
     // Variance components (-V) replace a failed group's accuracy by (s1, 0). For the "h" group
     // under the sight-length model "km" that second component 0 is what reading refuses
     // (121): the run used an accuracy model that no input file can state.
@@ -315,6 +317,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, InputFormRoundTrip, ::testing::ValuesIn(all_c
                          test_name);
 INSTANTIATE_TEST_SUITE_P(Fixtures, InputFormRoundTrip,
                          ::testing::ValuesIn(all_cases(kFixtures, kFixtureOptionSets)), test_name);
+INSTANTIATE_TEST_SUITE_P(FreeFixtures, InputFormRoundTrip,
+                         ::testing::ValuesIn(all_cases(kFreeFixtures, kFreeOptionSets)), test_name);
 
 }  // namespace
 }  // namespace quavi
