@@ -228,10 +228,6 @@ const Skip kKnownFaults[] = {
     // start values are the adjusted ones, so B and with it Qxx move: sx of point 1 1.83998 mm
     // first, 1.83992 mm read back, with the same coordinates and s0.
     {"netz2d_frei.mka", "-f", "datum rows at the start values, not at the adjusted ones"},
-    // Variance components (-V) replace a failed group's accuracy by (s1, 0). For the "h" group
-    // under the sight-length model "km" that second component 0 is what reading refuses
-    // (121): the run used an accuracy model that no input file can state.
-    {"nivellement.mka", "-V", "-V leaves the h group with b = 0, which the km model refuses when read (121)"},
 };
 
 struct RoundTripCase {
