@@ -176,7 +176,8 @@ int update_classes(Run& run) {
   int updated = 0;
   table_for_each(t.KLASS, [&] {
     GroupRecord& g = t.KLASS.record;
-    if (g.test_ok || g.variance_factor <= 0.0) return;
+    // The global group's preset figures are no observations' (Σv² stays 0): nothing to scale.
+    if (g.test_ok || g.square_sum == 0.0 || g.variance_factor <= 0.0) return;
     const double factor = std::sqrt(g.variance_factor);
     for (double& component : g.sigma) component *= factor;
     table_put(t.KLASS);
