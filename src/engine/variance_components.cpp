@@ -1,8 +1,17 @@
-// Estimation and test of the variance components of the observation groups. A group's
-// estimate is s1 = sqrt(Σv² / Σr) over its observations, with Σr the sum of their redundancy
-// numbers (the simplified group estimate of Förstner's iterative method, see Koch, Parameter
-// Estimation and Hypothesis Testing in Linear Models, ch. 3.6); it is compared with the
-// group's a priori value by an F test against F(count, ∞), ∞ being taken as 10000.
+// Estimation and test of the variance components of the observation groups. Every accuracy
+// model a group can have (a, a + b·L, a + b·√km, √(a² + (b/s)²), ...) is homogeneous of degree
+// one in its components, so the group's a priori variances are right up to one factor each
+// group has: its variance factor f = Σ p·v² / Σr (p = 1/σ², Σr the sum of the redundancy
+// numbers), the simplified group estimate of Förstner's iterative method (see Koch, Parameter
+// Estimation and Hypothesis Testing in Linear Models, ch. 3.6). It is tested against 1 by an F
+// test against F(count, ∞), ∞ being taken as 10000. A group that fails has every component of
+// its model multiplied by √f: each observation's standard deviation scales alike and the model
+// keeps its form, so that the group's accuracy line states the model the run used.
+//
+// What the table shows: s1 = sqrt(Σv² / Σr), the unweighted estimate, which is the group's
+// standard deviation only where all its observations have the same one; s2 = √f · σ̄ with
+// σ̄ = sqrt(count / Σp), the standard deviation a priori (σ̄) and a posteriori (s2) of an
+// observation of the group's mean weight, so that T = s2² / σ̄² = f.
 #include "engine/variance_components.h"
 
 #include <algorithm>
@@ -30,6 +39,7 @@ void clear_statistics(GroupRecord& g) {
   g.abs_v_sqrt_p_sum = g.sqrt_p_sum = g.p_sum = 0.0;
   g.count = 0;
   g.sigma_estimate = g.sigma_estimate_weighted = 0.0;
+  g.sigma_prior = g.variance_factor = 0.0;
   g.test_value = g.f_quantile = 0.0;
   // A group that is not tested never fails.
   g.test_ok = 1;
@@ -90,24 +100,25 @@ void accumulate(const Run& run) {
   }
 }
 
-// A group's estimate and test; false when it fails.
-bool test_group(GroupRecord& g, double alpha) {
-  if (g.count == 0 || g.square_sum == 0.0 || g.redundancy_sum == 0.0) return true;
-  const double prior = prior_sigma(g);
+// A group's estimate and test; false when it fails. P and with it Σp and Σp·v² carry the
+// variances scaled by sigma_scale²: multiplied by sigma_scale² they are those of the
+// observations' own units.
+bool test_group(GroupRecord& g, double sigma_scale, double alpha) {
+  if (g.count == 0 || g.square_sum == 0.0 || g.redundancy_sum == 0.0 || g.p_sum <= 0.0) return true;
   const double count = g.count;
+  const double scale2 = sigma_scale * sigma_scale;
   g.sigma_estimate = std::sqrt(g.square_sum / g.redundancy_sum);
-  g.sigma_estimate_weighted = g.p_sum != 0.0 ? std::sqrt((g.weighted_square_sum / (g.p_sum / count)) / g.redundancy_sum) : 0.0;
+  g.variance_factor = g.weighted_square_sum * scale2 / g.redundancy_sum;
+  g.sigma_prior = std::sqrt(count / (g.p_sum * scale2));
+  g.sigma_estimate_weighted = std::sqrt(g.variance_factor) * g.sigma_prior;
   g.mean_absolute_deviation = g.sqrt_p_sum != 0.0 ? (g.abs_v_sqrt_p_sum / (g.sqrt_p_sum / count)) / g.redundancy_sum : 0.0;
-  g.test_ok = f_test(g.sigma_estimate * g.sigma_estimate, prior * prior, count, kInfiniteFreedom,
-                     g.test_value, g.f_quantile, alpha);
+  g.test_ok = f_test(g.variance_factor, 1.0, count, kInfiniteFreedom, g.test_value, g.f_quantile, alpha);
   return g.test_ok != 0;
 }
 
 }  // namespace
 
-double prior_sigma(const GroupRecord& g) {
-  return g.type == type_h ? std::hypot(g.sigma[0], g.sigma[1]) : g.sigma[0];
-}
+double prior_sigma(const GroupRecord& g) { return g.sigma_prior; }
 
 bool f_test(double s2_post, double s2_prior, double f1, double f2, double& T, double& quantile,
             double alpha) {
@@ -137,7 +148,7 @@ bool variance_components(Run& run, bool reset_only) {
     table_for_each(t.KLASS, [&] {
       GroupRecord& g = t.KLASS.record;
       if (g.name == global && g.count == 0) return;
-      if (!test_group(g, run.settings.ftest_alpha)) passed = false;
+      if (!test_group(g, run.engine.sigma_scale, run.settings.ftest_alpha)) passed = false;
       table_put(t.KLASS);
     });
     // The global test of the variance factor: σ̂0² = s0²·sigma_scale² against 1.0. It goes
@@ -146,12 +157,13 @@ bool variance_components(Run& run, bool reset_only) {
     GroupRecord& g = t.KLASS.record;
     if (g.count == 0) {
       const EngineState& state = run.engine;
-      g.sigma[0] = 1.0;
+      g.sigma[0] = g.sigma_prior = 1.0;
       g.count = t.counters.active_observations;
       g.sigma_estimate = g.sigma_estimate_weighted = std::sqrt(state.s0_squared) * state.sigma_scale;
+      g.variance_factor = g.sigma_estimate * g.sigma_estimate;
       g.redundancy_sum = state.redundancy;
-      g.test_ok = f_test(g.sigma_estimate * g.sigma_estimate, 1.0, g.count, kInfiniteFreedom, g.test_value,
-                         g.f_quantile, run.settings.ftest_alpha);
+      g.test_ok = f_test(g.variance_factor, 1.0, g.count, kInfiniteFreedom, g.test_value, g.f_quantile,
+                         run.settings.ftest_alpha);
       table_put(t.KLASS);
     }
   }
@@ -164,9 +176,10 @@ int update_classes(Run& run) {
   int updated = 0;
   table_for_each(t.KLASS, [&] {
     GroupRecord& g = t.KLASS.record;
-    if (g.test_ok || g.redundancy_sum == 0.0 || g.square_sum == 0.0) return;
-    g.sigma[0] = g.sigma_estimate;
-    g.sigma[1] = 0.0;
+    // The global group's preset figures are no observations' (Σv² stays 0): nothing to scale.
+    if (g.test_ok || g.square_sum == 0.0 || g.variance_factor <= 0.0) return;
+    const double factor = std::sqrt(g.variance_factor);
+    for (double& component : g.sigma) component *= factor;
     table_put(t.KLASS);
     ++updated;
   });

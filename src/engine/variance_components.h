@@ -1,7 +1,7 @@
 // Variance components of the observation groups (KLASS): after a final adjustment each group's
-// a posteriori standard deviation is estimated from the residuals and redundancy numbers of
-// its observations and tested against its a priori value with an F test; groups that fail get
-// the estimate as their new a priori value, and the driver adjusts again.
+// variance factor is estimated from the weighted residuals and redundancy numbers of its
+// observations and tested against 1 with an F test; groups that fail get their a priori
+// variances scaled by it, and the driver adjusts again.
 //
 // Reads the record fields written by `test_residuals` (statistics.h) and the diagonal of P of
 // the last assembly; writes the statistics fields of every GroupRecord.
@@ -26,12 +26,14 @@ inline constexpr int kMaxVariancePasses = 10;
 // `variance_passes`, which the report heading prints).
 bool variance_components(Run& run, bool reset_only);
 
-// Every group with observations that failed: first accuracy component := its estimate s1,
-// second := 0; the weights are rebuilt at the next assembly. Returns the number updated.
+// Every group with observations that failed: each component of its accuracy model is
+// multiplied by the square root of its variance factor, so that the model keeps its form and
+// the group's accuracy line can state it; the weights are rebuilt at the next assembly.
+// Observations with an individual standard deviation keep theirs. Returns the number updated.
 int update_classes(Run& run);
 
-// The a priori standard deviation a group's estimate is tested against: a height difference
-// group combines its two components, every other group uses its first.
+// The a priori standard deviation of an observation of the group's mean weight in the last
+// pass, sqrt(count / Σ(1/σ²)): the one its weighted estimate s2 is compared with.
 double prior_sigma(const GroupRecord& g);
 
 // T := s²_post/s²_prior, inverted with swapped degrees of freedom when below 1; the quantile

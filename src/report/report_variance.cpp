@@ -6,7 +6,10 @@
 //   ";Varianzkomponentenschätzung <pass>. (alpha = <FTestAlpha in %>%)"
 //   a header and a unit line, then per group with observations or eliminations
 //   name, n, eliminated, Σr, s a priori, s1, s2, T, F quantile, "=="/"<>", min v, max v and
-//   the mean absolute deviation. Standard deviations and residuals are printed in mgon or mm
+//   the mean absolute deviation. "s a priori" and s2 are the standard deviations of an
+//   observation of the group's mean weight before and after the estimate, so that T is the
+//   square of their ratio, the group's variance factor (or its inverse); s1 is the unweighted
+//   estimate sqrt(Σv²/Σr). Standard deviations and residuals are printed in mgon or mm
 //   (·1000), those of the global group "s0" as the dimensionless factor they are.
 #include <cstring>
 #include <vector>

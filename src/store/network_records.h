@@ -105,7 +105,9 @@ struct GroupRecord {
   int count;  // active observations
   int index;  // creation number
   double sigma_estimate;           // s1 = sqrt(sum v^2 / sum r)
-  double sigma_estimate_weighted;  // s2
+  double sigma_estimate_weighted;  // s2 = sqrt(variance_factor) * sigma_prior
+  double sigma_prior;              // a priori sigma of an observation of the group's mean weight
+  double variance_factor;          // sum(p v^2) / sum r, p = 1/sigma^2: the factor of its a priori variances
   double test_value;               // T of the F test
   double f_quantile;
   Flag test_ok;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -125,6 +126,8 @@ struct RunResult {
   std::vector<PointRecord> points;
   std::vector<RelativeEllipse> ellipses;
   std::vector<std::vector<double>> qxx;
+  std::map<std::string, double> adjusted;  // "P <name> <0|1>" and "H <name>" -> adjusted value
+  std::map<std::string, GroupRecord> group_by_name;
   double s0_squared = 0.0;
   int redundancy = 0;
   int variance_passes = 0;
@@ -138,8 +141,21 @@ inline RunResult run_adjustment(const std::string& file, std::vector<std::string
   StageRun run = run_stages(file, extra, [&](Run& current) {
     NetworkTables& t = current.tables;
     table_for_each(t.MWERT, [&] { result.observations.push_back(t.MWERT.record); });
-    table_for_each(t.KLASS, [&] { result.groups.push_back(t.KLASS.record); });
-    table_for_each(t.PUNKT, [&] { result.points.push_back(t.PUNKT.record); });
+    table_for_each(t.KLASS, [&] {
+      result.groups.push_back(t.KLASS.record);
+      result.group_by_name[parameter_name(t, t.KLASS.record.name)] = t.KLASS.record;
+    });
+    table_for_each(t.PUNKT, [&] {
+      const PointRecord& p = t.PUNKT.record;
+      result.points.push_back(p);
+      const std::string name = point_name(t, p.id);
+      result.adjusted["P " + name + " 0"] = p.north;
+      result.adjusted["P " + name + " 1"] = p.east;
+    });
+    table_for_each(t.HOEHEN, [&] {
+      const HeightRecord& h = t.HOEHEN.record;
+      result.adjusted["H " + std::string(point_name(t, h.id))] = h.height;
+    });
     result.ellipses = current.directives.relative_ellipses;
     result.s0_squared = current.engine.s0_squared;
     result.redundancy = current.engine.redundancy;

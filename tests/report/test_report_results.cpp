@@ -104,8 +104,7 @@ double chi_square_quantile(int n, double alpha) {
 TEST(VarianceComponents, TableAgreesWithTheIndependentResidualsAndFQuantiles) {
   testing::IndependentResults e = testing::read_independent_results(QUAVI_INDEPENDENT, "netz2d");
   // At alpha = 1e-6 both groups pass in the first pass, so the residuals are those of the one
-  // adjustment the independent solution made (at 5 % the distances fail against their "a" of
-  // 2 mm and the adjustment is repeated with new weights).
+  // adjustment the independent solution made.
   const double alpha = 1e-6;
   // The probability is set by the settings key: the -V value does not reach the settings yet.
   std::string dir = testing::scratch_dir("report_variance");
@@ -118,13 +117,22 @@ TEST(VarianceComponents, TableAgreesWithTheIndependentResidualsAndFQuantiles) {
 
   std::vector<std::string> codes = observation_codes(example("netz2d"));
   ASSERT_EQ(codes.size(), e.residual.size());
-  std::map<std::string, double> square_sum;
+  // The a priori variance of each observation from the independent normalised residual
+  // w = |v| / sqrt(r·σ²): σ² = v² / (w²·r). The distances ("s S 0.002 0.000002") have
+  // 2 mm + 2 ppm each, the directions 0.5 mgon.
+  std::map<std::string, double> square_sum, weighted_square_sum, weight_sum, independent_r;
   std::map<std::string, int> count;
   for (std::size_t k = 0; k < codes.size(); ++k) {
-    square_sum[codes[k]] += e.residual[k] * e.residual[k];
+    const double v = e.residual[k], r_k = e.redundancy_number[k];
+    auto w = e.normalized_residual.find(static_cast<int>(k));
+    ASSERT_NE(w, e.normalized_residual.end()) << k;
+    const double variance = v * v / (w->second * w->second * r_k);
+    square_sum[codes[k]] += v * v;
+    weighted_square_sum[codes[k]] += v * v / variance;
+    weight_sum[codes[k]] += 1.0 / variance;
+    independent_r[codes[k]] += r_k;
     ++count[codes[k]];
   }
-  const std::map<std::string, double> prior_mm = {{"H", 0.5}, {"S", 2.0}};  // "s H 0.0005", "s S 0.002 ..."
   double redundancy_sum = 0.0;
   for (const char* code : {"H", "S"}) {
     const std::vector<std::string>& w = rows[code];
@@ -133,11 +141,19 @@ TEST(VarianceComponents, TableAgreesWithTheIndependentResidualsAndFQuantiles) {
     EXPECT_EQ(w[2], "0");
     double sum_r = std::stod(w[3]);
     redundancy_sum += sum_r;
-    EXPECT_NEAR(std::stod(w[4]), prior_mm.at(code), 1e-4);
+    EXPECT_NEAR(sum_r, independent_r[code], 1e-3) << code;
+    // s a priori: the standard deviation of an observation of the group's mean weight,
+    // sqrt(n / Σ(1/σ²)), in mgon or mm; 0.5 mgon for the directions, which all have it.
+    const double prior = std::sqrt(count[code] / weight_sum[code]) * 1000.0;
+    EXPECT_NEAR(std::stod(w[4]), prior, 1e-4) << code;
+    if (std::string(code) == "H") EXPECT_NEAR(prior, 0.5, 1e-9);
     // s1 = sqrt(sum v^2 / sum r), in mgon or mm.
     double s1 = std::sqrt(square_sum[code] / sum_r) * 1000.0;
     EXPECT_NEAR(std::stod(w[5]), s1, 2e-4) << code;
-    double ratio = (s1 / prior_mm.at(code)) * (s1 / prior_mm.at(code));
+    // The group's variance factor f = Σ(v²/σ²) / Σr; s2 = √f · s a priori; T = f, or 1/f
+    // below 1.
+    const double ratio = weighted_square_sum[code] / independent_r[code];
+    EXPECT_NEAR(std::stod(w[6]), std::sqrt(ratio) * prior, 2e-4) << code;
     bool inverted = ratio < 1.0;
     EXPECT_NEAR(std::stod(w[7]), inverted ? 1.0 / ratio : ratio, 2e-3) << code;
     // F(n, inf) = chi2_n / n upper, F(inf, n) = n / chi2_n lower; the program takes 10000

@@ -228,14 +228,6 @@ const Skip kSkips[] = {
     {"netz2d.mka", "-l", "the L1 solution is not unique: set-up 4 has four directions"},
 };
 
-// Pairs that fail for a fault outside the input form, disabled until it is mended.
-const Skip kKnownFaults[] = {
-    // Variance components (-V) replace a failed group's accuracy by (s1, 0). For the "h" group
-    // under the sight-length model "km" that second component 0 is what reading refuses
-    // (121): the run used an accuracy model that no input file can state.
-    {"nivellement.mka", "-V", "-V leaves the h group with b = 0, which the km model refuses when read (121)"},
-};
-
 struct RoundTripCase {
   const Example* example;
   const std::vector<std::string>* options;
@@ -277,7 +269,6 @@ class InputFormRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 TEST_P(InputFormRoundTrip, ReadsBackToTheSameAdjustment) {
   const RoundTripCase& c = GetParam();
   if (const Skip* s = skip_of(c, kSkips)) GTEST_SKIP() << s->reason;
-  if (const Skip* s = skip_of(c, kKnownFaults)) GTEST_SKIP() << "known fault: " << s->reason;
   std::vector<std::string> options = c.example->always;
   options.insert(options.end(), c.options->begin(), c.options->end());
   Adjusted first = adjust(example_path(c.example->file), options);
