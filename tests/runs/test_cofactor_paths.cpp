@@ -65,16 +65,7 @@ Figures run_path(const std::string& input, std::vector<std::string> options, Cof
         f.sparse_used = current.cofactors.sparse();
         f.s0_squared = current.engine.s0_squared;
         const int u = t.counters.unknowns;
-        f.unknowns.assign(static_cast<std::size_t>(u), 0.0);
-        auto put = [&](int index, double value) {
-          if (index >= 0 && index < u) f.unknowns[static_cast<std::size_t>(index)] = value;
-        };
-        table_for_each(t.PUNKT, [&] {
-          put(t.PUNKT.record.unknown[0], t.PUNKT.record.north);
-          put(t.PUNKT.record.unknown[1], t.PUNKT.record.east);
-        });
-        table_for_each(t.HOEHEN, [&] { put(t.HOEHEN.record.unknown[0], t.HOEHEN.record.height); });
-        table_for_each(t.STDPKTE, [&] { put(t.STDPKTE.record.unknown[0], t.STDPKTE.record.orientation); });
+        f.unknowns = testing::point_unknown_values(current, 0.0);
         const UnknownAccuracy accuracy = current.accuracy();
         for (int i = 0; i < u; ++i) f.sigmas.push_back(unknown_sigma(accuracy, i));
         table_for_each(t.MWERT, [&] {

@@ -273,16 +273,7 @@ Adjusted adjust(const std::string& input, bool partial, CofactorPath path) {
         a.d = current.engine.datum_conditions;
         a.redundancy = current.engine.redundancy;
         a.sigma0_hat = current.engine.sigma0_hat;
-        a.unknowns.assign(static_cast<std::size_t>(u), std::nan(""));
-        auto put = [&](int index, double value) {
-          if (index >= 0 && index < u) a.unknowns[static_cast<std::size_t>(index)] = value;
-        };
-        table_for_each(t.PUNKT, [&] {
-          put(t.PUNKT.record.unknown[0], t.PUNKT.record.north);
-          put(t.PUNKT.record.unknown[1], t.PUNKT.record.east);
-        });
-        table_for_each(t.HOEHEN, [&] { put(t.HOEHEN.record.unknown[0], t.HOEHEN.record.height); });
-        table_for_each(t.STDPKTE, [&] { put(t.STDPKTE.record.unknown[0], t.STDPKTE.record.orientation); });
+        a.unknowns = testing::point_unknown_values(current, std::nan(""));
         const UnknownAccuracy accuracy = current.accuracy();
         a.qxx.assign(static_cast<std::size_t>(u), std::vector<double>(static_cast<std::size_t>(u)));
         a.correlation_percent.assign(static_cast<std::size_t>(u), std::vector<int>(static_cast<std::size_t>(u)));

@@ -12,6 +12,8 @@
 
 #include "app/driver.h"
 #include "base/messages.h"
+#include "engine/run.h"
+#include "store/network_tables.h"
 #include "support/files.h"
 
 namespace quavi::testing {
@@ -22,6 +24,24 @@ struct StageRun {
   std::string console;     // what the console received (nothing with -v)
   std::string dir;         // the run's scratch folder
 };
+
+// The values of the 2D point, height and set-up orientation unknowns of a run, by unknown index;
+// an index no such record holds keeps `missing`.
+inline std::vector<double> point_unknown_values(quavi::Run& run, double missing) {
+  quavi::NetworkTables& t = run.tables;
+  const int u = t.counters.unknowns;
+  std::vector<double> values(static_cast<std::size_t>(u), missing);
+  auto put = [&](int index, double value) {
+    if (index >= 0 && index < u) values[static_cast<std::size_t>(index)] = value;
+  };
+  quavi::table_for_each(t.PUNKT, [&] {
+    put(t.PUNKT.record.unknown[0], t.PUNKT.record.north);
+    put(t.PUNKT.record.unknown[1], t.PUNKT.record.east);
+  });
+  quavi::table_for_each(t.HOEHEN, [&] { put(t.HOEHEN.record.unknown[0], t.HOEHEN.record.height); });
+  quavi::table_for_each(t.STDPKTE, [&] { put(t.STDPKTE.record.unknown[0], t.STDPKTE.record.orientation); });
+  return values;
+}
 
 // Runs start, `stages` (by default the adjustment stage) and `inspect` on `input` with the
 // command-line `options` after the file name, both on the run object made after loading;
