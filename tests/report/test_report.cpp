@@ -271,28 +271,34 @@ TEST(ReportText, InputFormReadsBackToTheSameAdjustment) {
   }
 }
 
+// Reads back the input form of `folder`/`net`.mka after its adjustment: the second run starts at
+// the solution, so it gives the same s0 (to `s0_tolerance` of itself) and prints the same
+// coordinates and standard deviations of its more than `points` points.
+void expect_input_form_reads_back(const std::string& folder, const char* net, double s0_tolerance,
+                                  std::size_t points) {
+  SCOPED_TRACE(net);
+  RunResult first = run_network(folder + "/" + net + ".mka", {"-a", "-i10", "-I,1e-20"});
+  ASSERT_EQ(first.exit_code, 0);
+  std::string path = testing::scratch_dir("roundtrip_form") + "/" + net + "_adjusted.mka";
+  testing::write_file(path, first.input_form);
+  RunResult second = run_network(path, {"-a", "-i10", "-I,1e-20"});
+  ASSERT_EQ(second.exit_code, 0);
+  EXPECT_NEAR(second.sigma0_hat, first.sigma0_hat, s0_tolerance * first.sigma0_hat);
+  auto a = printed_points(first.report, ";Punktnummer         Hoch/X");
+  auto b = printed_points(second.report, ";Punktnummer         Hoch/X");
+  ASSERT_GT(a.size(), points);
+  ASSERT_EQ(b.size(), a.size());
+  for (const auto& [name, p] : a)
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(fixed4(b[name].value[k]), fixed4(p.value[k])) << name;
+      EXPECT_EQ(b[name].sd[k], p.sd[k]) << name;
+    }
+}
+
 // Shapes and transformations read back too: their parameter records in the input form carry
 // the adjusted values and fix masks, so the second run starts at the solution and stays there.
 TEST(ReportText, InputFormOfShapesAndTransformationsReadsBack) {
-  std::string dir = testing::scratch_dir("roundtrip_shapes");
-  for (const char* net : {"formen", "lokal_bau"}) {
-    RunResult first = run_network(std::string(QUAVI_EXAMPLES) + "/" + net + ".mka", {"-a", "-i10", "-I,1e-20"});
-    ASSERT_EQ(first.exit_code, 0) << net;
-    std::string path = dir + "/" + net + "_adjusted.mka";
-    testing::write_file(path, first.input_form);
-    RunResult second = run_network(path, {"-a", "-i10", "-I,1e-20"});
-    ASSERT_EQ(second.exit_code, 0) << net;
-    EXPECT_NEAR(second.sigma0_hat, first.sigma0_hat, 1e-6 * first.sigma0_hat) << net;
-    auto a = printed_points(first.report, ";Punktnummer         Hoch/X");
-    auto b = printed_points(second.report, ";Punktnummer         Hoch/X");
-    ASSERT_GT(a.size(), 3u) << net;
-    ASSERT_EQ(b.size(), a.size()) << net;
-    for (const auto& [name, p] : a)
-      for (int k = 0; k < 2; ++k) {
-        EXPECT_EQ(fixed4(b[name].value[k]), fixed4(p.value[k])) << net << " " << name;
-        EXPECT_EQ(b[name].sd[k], p.sd[k]) << net << " " << name;
-      }
-  }
+  for (const char* net : {"formen", "lokal_bau"}) expect_input_form_reads_back(QUAVI_EXAMPLES, net, 1e-6, 3);
 }
 
 // Correlated networks read back with their 'q' rows: the input form writes them after the
@@ -300,24 +306,8 @@ TEST(ReportText, InputFormOfShapesAndTransformationsReadsBack) {
 // so the second run has the same covariance, the same s0 and the same sigmas. Without the rows
 // s0 of the network in degrees read back was 0.4879 instead of 0.4962.
 TEST(ReportText, InputFormOfCorrelatedNetworksReadsBack) {
-  std::string dir = testing::scratch_dir("roundtrip_correlated");
-  for (const char* net : {"korreliert_teilweise_grad", "korreliert_teilweise_gruppen", "korreliert_original"}) {
-    RunResult first = run_network(std::string(QUAVI_INDEPENDENT) + "/" + net + ".mka", {"-a", "-i10", "-I,1e-20"});
-    ASSERT_EQ(first.exit_code, 0) << net;
-    std::string path = dir + "/" + net + "_adjusted.mka";
-    testing::write_file(path, first.input_form);
-    RunResult second = run_network(path, {"-a", "-i10", "-I,1e-20"});
-    ASSERT_EQ(second.exit_code, 0) << net;
-    EXPECT_NEAR(second.sigma0_hat, first.sigma0_hat, 1e-9 * first.sigma0_hat) << net;
-    auto a = printed_points(first.report, ";Punktnummer         Hoch/X");
-    auto b = printed_points(second.report, ";Punktnummer         Hoch/X");
-    ASSERT_EQ(b.size(), a.size()) << net;
-    for (const auto& [name, p] : a)
-      for (int k = 0; k < 2; ++k) {
-        EXPECT_EQ(fixed4(b[name].value[k]), fixed4(p.value[k])) << net << " " << name;
-        EXPECT_EQ(b[name].sd[k], p.sd[k]) << net << " " << name;
-      }
-  }
+  for (const char* net : {"korreliert_teilweise_grad", "korreliert_teilweise_gruppen", "korreliert_original"})
+    expect_input_form_reads_back(QUAVI_INDEPENDENT, net, 1e-9, 2);
 }
 
 // netz2d with one distance deleted by the user: from set-up 5 to point 6, which no
