@@ -307,6 +307,9 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     // Observed set-up unknowns name the set-up by its point, which must carry exactly one.
     {"Beobachtete Unbekannte b:S:%s: auf Punkt '%s' steht kein Standpunkt", MessageKind::fatal},  // 230
     {"Beobachtete Unbekannte b:S:%s: auf Punkt '%s' stehen %d Standpunkte, die Beobachtung ist nicht eindeutig", MessageKind::fatal},  // 231
+    // A parameter whose uses need different kinds: its values would be read in two units or
+    // meanings.
+    {"Parameter '%s' hat schon die Art '%s', %s braucht die Art '%s': die Werte h\xE4tten verschiedene Einheiten oder Bedeutungen", MessageKind::fatal},  // 232
 };
 
 }  // namespace

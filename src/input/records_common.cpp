@@ -198,16 +198,49 @@ void store_observation(Loading& load, ObservationRecord& observation, int type, 
   table_insert_id(t.MWERT, t.MWERT.count);
 }
 
-void set_parameter_kind(Loading& load, int id, int kind) {
+namespace {
+
+// The values a kind holds in radians although they are entered in gon; -1 ends the list.
+const int* angles_held_in_radians(int kind) {
+  static constexpr int kCameraRotation[] = {0, 1, 2, -1};
+  static constexpr int kLine[] = {0, 1, -1};  // azimuth and elevation of the direction
+  static constexpr int kEllipse[] = {2, -1};  // rotation of the axes
+  static constexpr int kNone[] = {-1};
+  switch (kind) {
+    case param_camerarot: return kCameraRotation;
+    case param_line: return kLine;
+    case param_ellipse: return kEllipse;
+    default: return kNone;
+  }
+}
+
+}  // namespace
+
+void claim_parameter_kind(Loading& load, int kind, const char* use) {
   NetworkTables& t = load.tables;
-  if (!table_find(t.PARAM, id)) fatal(9, parameter_name(load.tables, id));
-  t.PARAM.record.kind = kind;
+  ParameterRecord& p = t.PARAM.record;
+  if (p.kind == kind) return;
+  // Every kind differs from every other in the unit, the number or the meaning of the values
+  // its equations read (a camera rotation's angles in radians, an eccentricity's in gon, a
+  // radius in metres, a scale factor without unit): a parameter can serve one kind only. A
+  // parameter no use has claimed yet holds kind 0.
+  if (p.kind != param_default)
+    fatal(232, parameter_name(t, p.name), parameter_kind_name(p.kind), use, parameter_kind_name(kind));
+  // Converted once, when the parameter gets its kind, however many uses name it afterwards.
+  for (const int* i = angles_held_in_radians(kind); *i >= 0; ++i) {
+    p.value[*i] /= kRhoInverse;
+    p.value0[*i] /= kRhoInverse;
+  }
+  p.kind = kind;
   table_put(t.PARAM);
 }
 
 int network_scale_parameter(Loading& load) {
   int id = load.settings.scale_parameter;
-  if (id != -1) set_parameter_kind(load, id, param_scale_factor);
+  if (id == -1) return id;
+  NetworkTables& t = load.tables;
+  if (!table_find(t.PARAM, id)) fatal(9, parameter_name(t, id));
+  claim_parameter_kind(load, param_scale_factor, "Netzmassstab");
   return id;
 }
 

@@ -90,8 +90,12 @@ void store_observation(Loading& load, ObservationRecord& observation, int type, 
 // -1 when the setting names none.
 int network_scale_parameter(Loading& load);
 
-// Parameter kind of PARAM record `id` := `kind` (written back); the record must exist.
-void set_parameter_kind(Loading& load, int id, int kind);
+// Gives the PARAM record in the buffer the kind `kind` that `use` (a type code or a record,
+// for the message) reads its values as, and writes it back. A parameter without a kind gets it,
+// and angles the kind holds in radians are converted from gon then, once. A parameter that
+// already holds another kind ends the run with 232: its values would be read in two units or
+// meanings.
+void claim_parameter_kind(Loading& load, int kind, const char* use);
 
 // True for types whose values are angles entered in the "EinheitWinkel" unit, and for types
 // whose values are lengths in the "EinheitStrecke" unit.

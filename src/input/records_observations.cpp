@@ -51,7 +51,10 @@ int parameter_kind_for(int type, int position) {
   switch (type) {
     case type_Kreis: case type_Kugel: return param_radius;
     case type_Kreis3D: return position == 0 ? param_radius : param_plane;
-    case type_Ebene: return param_plane;
+    // The differences of two planes and of two photos' rotations read their parameters as
+    // the planes and the rotations themselves do.
+    case type_Ebene: case type_dEbene: case type_dNormale: return param_plane;
+    case type_dAzimuth: case type_dTilt: case type_dSwing: return param_camerarot;
     case type_XKugel: case type_YKugel: case type_ZKugel:
       return position == 0 ? param_radius : position == 2 ? param_uv : -1;
     case type_Gerade: return param_line;
@@ -63,22 +66,11 @@ int parameter_kind_for(int type, int position) {
   }
 }
 
-// Sets the kind of the parameter in PARAM's buffer. A line's direction angles and an
-// ellipse's rotation are entered in gon and held in radians; they are converted when the
-// parameter first gets its kind, so a parameter named by many observations is converted once.
+// Gives the parameter in PARAM's buffer the kind its type reads it as (ending the run when
+// another use gave it another kind).
 void give_parameter_kind(Loading& load, int type, int position) {
   int kind = parameter_kind_for(type, position);
-  if (kind < 0) return;
-  ParameterRecord& p = load.tables.PARAM.record;
-  if (p.kind != kind) {
-    if (kind == param_line) {
-      for (int i = 0; i < 2; ++i) p.value0[i] = p.value[i] = p.value[i] / kRhoInverse;
-    } else if (kind == param_ellipse) {
-      p.value0[2] = p.value[2] = p.value[2] / kRhoInverse;
-    }
-  }
-  p.kind = kind;
-  table_put(load.tables.PARAM);
+  if (kind >= 0) claim_parameter_kind(load, kind, observation_type(type).code);
 }
 
 // The corner list of an area: the count, then that many point names, kept as an IDX list.
@@ -220,9 +212,9 @@ bool read_typed_observation(Loading& load, const std::string& line) {
   ObservationRecord o = new_observation(load, group);
   std::size_t dot = first.find('.');
   if (dot != std::string::npos) {
+    // The set is named, its values are not read: the parameter keeps the kind (and the
+    // converted angles) its other uses gave it, and a later use converts nothing twice.
     o.parameter_set = existing_parameter(load, t.PARAM, first.substr(dot + 1));
-    t.PARAM.record.kind = param_default;
-    table_put(t.PARAM);
   }
   if (uses_line_scale(type)) o.scale = network_scale_parameter(load);
 

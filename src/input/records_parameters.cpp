@@ -214,16 +214,8 @@ void read_photo(Loading& load, const std::string& rest) {
   // A camera named before it is defined would leave every image coordinate of the photo
   // without its interior orientation.
   if (!table_find(t.CAM, r.camera)) fatal(222, camera.c_str(), name.c_str());
-  ParameterRecord& p = t.PARAM.record;
-  // The angles are entered in gon; a rotation shared by several photos is converted once.
-  if (p.kind != param_camerarot) {
-    for (int i = 0; i < 3; ++i) {
-      p.value[i] /= kRhoInverse;
-      p.value0[i] /= kRhoInverse;
-    }
-  }
-  p.kind = param_camerarot;
-  table_put(t.PARAM);
+  // The angles are entered in gon and held in radians.
+  claim_parameter_kind(load, param_camerarot, ("Foto '" + name + "'").c_str());
   int number = t.FOTO.count;
   t.FOTO.record = r;
   table_insert_id(t.FOTO, number);
@@ -244,8 +236,7 @@ void read_measurement_line(Loading& load, const std::string& rest) {
   MeasurementLineRecord r{parameter_name_id(load, name), point_name_id(load, start), point_name_id(load, end),
                           parameter_name_id(load, scale), length};
   table_find_or_fail(t.PARAM, r.scale);
-  t.PARAM.record.kind = param_scale_factor;
-  table_put(t.PARAM);
+  claim_parameter_kind(load, param_scale_factor, ("Messungslinie '" + name + "'").c_str());
   int number = t.MESSLINIE.count;
   t.MESSLINIE.record = r;
   table_insert_id(t.MESSLINIE, number);

@@ -13,6 +13,8 @@
 #include "engine/assembly.h"
 #include "input/settings.h"
 #include "loader_support.h"
+#include "model/observation_types.h"
+#include "model/units.h"
 #include "store/network_tables.h"
 #include "support/files.h"
 #include "support/in_process_run.h"
@@ -50,6 +52,12 @@ const PointRecord* point(const char* name) {
   return &t.PUNKT.record;
 }
 
+ParameterRecord parameter(const char* name) {
+  NetworkTables& t = network_tables();
+  table_find_or_fail(t.PARAM, intern_parameter_name(name));
+  return t.PARAM.record;
+}
+
 const ObservationRecord& observation(int n) {
   table_find_or_fail(network_tables().MWERT, n);
   return network_tables().MWERT.record;
@@ -65,6 +73,9 @@ struct MisreadCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const MisreadCase& c) { return out << c.name; }
+
+// A camera for the photos of the cases below.
+const std::string kCamera = "C CAM 0 100 100 0 0 0 0 0 0 0 0 0 0\n";
 
 const MisreadCase kMisreadCases[] = {
     // Decimal commas: read as far as the comma, 179,5267 was 179.
@@ -117,7 +128,47 @@ const MisreadCase kMisreadCases[] = {
     {"an unknown key inside .Beobachtungen", ".Beobachtungen\nHo 1 1.0\nSymbols = 0\n.End\n", 0, 168, 3},
     {"a point name in .Beobachtungen", ".Beobachtungen\nHo 1 1.0\n7 100.0 200.0\n.End\n", 0, 168, 3},
     {"a type code without its fields", "Ho 1 1.0\nHo\n", 0, 168, 2},
+    // One parameter named by uses that read its values in different units or meanings: a
+    // photo's rotation holds radians, an eccentricity's angles gon as entered, a line's
+    // direction radians, an ellipse two semi-axes and a rotation, a radius metres, a sphere
+    // section's "uv" two angles, a scale factor one number without unit.
+    {"a photo rotation named by an eccentric direction", kCamera + "p ROT 0 100.0 50.0 0.0\nI F1 CAM ROT\n"
+     "S A 00 0.0\nHexz P1 P2 ROT 12.0\n", 232, 232, 5},
+    {"an eccentricity named by a photo", kCamera + "p ROT 0 100.0 50.0 0.0\nS A 00 0.0\nVexz P1 P2 ROT 12.0\n"
+     "I F1 CAM ROT\n", 232, 232, 5},
+    {"an eccentricity named by a rotation difference", "p R1 0 1 2 3\np R2 0 1 2 3\nS A 00 0.0\n"
+     "Dexz P1 P2 R1 12.0\ndAzimuth R2 R1 0.5\n", 232, 232, 5},
+    {"a line named by an ellipse", "p G 0 100.0 50.0 10.0\nGerade G P1 P2 0.0\nEllipse G P3 P4 0.0\n", 232,
+     232, 3},
+    {"an ellipse named by a line", "p G 0 100.0 50.0 10.0\nEllipse G P3 P4 0.0\nGerade G P1 P2 0.0\n", 232,
+     232, 3},
+    {"a radius named by a line", "p G 0 100.0 50.0\nKreis G P1 P2 0.0\nGerade G P1 P2 0.0\n", 232, 232, 3},
+    {"a sphere's radius as its own angles", "p R 0 5.0 5.0\nXKugel R K R 1.0\n", 232, 232, 2},
+    {"a radius as a measurement line's scale", "p M 0 1.0\nKreis M P1 P2 0.0\nL L1 A B M\n", 232, 232, 3},
+    // A parameter set only names the parameter; it neither clears the kind nor lets a later
+    // use of another kind through.
+    {"a line named by an ellipse after a set", "p G 0 100.0 50.0 10.0\nGerade G P1 P2 0.0\ns Ho(a).G 0.01\n"
+     "Ho(a).G 1 1.0\nEllipse G P3 P4 0.0\n", 232, 232, 5},
 };
+
+// The message names the parameter, the kind it holds, the use and the kind that use needs.
+TEST(ParameterKinds, TheMessageNamesTheParameterAndBothKinds) {
+  reset_for_load();
+  LoadOutcome o =
+      load_text(kCamera + "p ROT 0 100.0 50.0 0.0\nI F1 CAM ROT\nS A 00 0.0\nHexz P1 P2 ROT 12.0\n", "kinds");
+  ASSERT_EQ(o.exit_code, 232) << o.error_text;
+  EXPECT_NE(o.error_text.find("E0232 : Parameter 'ROT' hat schon die Art 'camerarot', Hexz braucht die Art "
+                              "'eccentricity'"),
+            std::string::npos)
+      << o.error_text;
+  reset_for_load();
+  o = load_text(kCamera + "p ROT 0 100.0 50.0 0.0\nS A 00 0.0\nHexz P1 P2 ROT 12.0\nI F1 CAM ROT\n", "kinds");
+  ASSERT_EQ(o.exit_code, 232) << o.error_text;
+  EXPECT_NE(o.error_text.find("E0232 : Parameter 'ROT' hat schon die Art 'eccentricity', Foto 'F1' braucht "
+                              "die Art 'camerarot'"),
+            std::string::npos)
+      << o.error_text;
+}
 
 class MisreadTest : public ::testing::TestWithParam<MisreadCase> {};
 
@@ -185,6 +236,31 @@ const QuietCase kQuietCases[] = {
     {"a point code takes the rest of the line", "P 1 00 1.0 2.0 Mauer Nord\nHo 1 1.0\n",
      [] { ASSERT_TRUE(point("1")); }},
     {"a number with an exponent", "p S34 0 1.182074400E+03 \nHo 1 1.0\n", [] {}},
+    // Uses of one kind share a parameter: the radius of a circle, a sphere and a circle in
+    // space; a plane, its circle and its distance to another; photos and their difference.
+    {"uses of the same kind share a parameter",
+     kCamera + "p R 0 5.0\np N 0 0.01 0.02 0.03\np N2 0 0.01 0.02 0.04\np ROT 0 100.0 50.0 0.0\n"
+     "p ROT2 0 100.0 50.0 0.0\nKreis R P1 P2 0.0\nKugel R P3 P4 0.0\nKreis3D R N P5 P6 0.0\nEbene N P7 0.0\n"
+     "dEbene N N2 0.0\ndAzimuth ROT ROT2 0.0\nI F1 CAM ROT\nI F2 CAM ROT2\n",
+     [] {
+       EXPECT_EQ(parameter("R").kind, param_radius);
+       EXPECT_DOUBLE_EQ(parameter("R").value[0], 5.0);
+       EXPECT_EQ(parameter("N").kind, param_plane);
+       EXPECT_DOUBLE_EQ(parameter("N").value[2], 0.03);
+       // Converted once from gon: 100 gon is a quarter turn.
+       EXPECT_EQ(parameter("ROT2").kind, param_camerarot);
+       EXPECT_NEAR(parameter("ROT").value[0], kPi / 2.0, 1e-14);
+       EXPECT_NEAR(parameter("ROT2").value[1], kPi / 4.0, 1e-14);
+     }},
+    // A parameter set between two lines on one parameter keeps its direction converted once:
+    // 100 gon and 50 gon are a quarter and an eighth turn.
+    {"a line's parameter named as a set between its lines",
+     "p G 0 100.0 50.0\nGerade G P1 P2 0.0\ns Ho(a).G 0.01\nHo(a).G 1 1.0\nGerade G P3 P4 0.0\n",
+     [] {
+       EXPECT_EQ(parameter("G").kind, param_line);
+       EXPECT_NEAR(parameter("G").value[0], kPi / 2.0, 1e-14);
+       EXPECT_NEAR(parameter("G").value0[1], kPi / 4.0, 1e-14);
+     }},
 };
 
 class QuietTest : public ::testing::TestWithParam<QuietCase> {};

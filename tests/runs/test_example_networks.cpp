@@ -340,6 +340,47 @@ TEST_P(SetupRefusalTest, NamesThePoint) {
 
 INSTANTIATE_TEST_SUITE_P(ObservedOrientation, SetupRefusalTest, ::testing::ValuesIn(kSetupRefusals));
 
+// A parameter named by two uses of different kinds would have its values read in two units or
+// meanings (a photo's rotation holds radians, an eccentricity's angles gon, a radius metres):
+// the run ends with 232 at the second use, naming the parameter and both kinds.
+struct KindRefusalCase {
+  const char* name;
+  const char* file;
+  int before_line;  // the lines are put before this line of the file
+  const char* lines;
+  const char* message;
+};
+
+std::ostream& operator<<(std::ostream& out, const KindRefusalCase& c) { return out << c.name; }
+
+const KindRefusalCase kKindRefusals[] = {
+    {"a photo's rotation turns an eccentricity", "kamera.mka", 299, "S 1 00 0.0\nHexz 2 E RF1 12.0\n",
+     "E0232 : Parameter 'RF1' hat schon die Art 'camerarot', Hexz braucht die Art 'eccentricity': die Werte "
+     "h\xE4tten verschiedene Einheiten oder Bedeutungen in Zeile  300"},
+    {"an eccentricity's angles rotate a photo", "data/exzentrisch.mka", 30,
+     "C CAM 0 100 100 0 0 0 0 0 0 0 0 0 0\nI F9 CAM EW\n",
+     "E0232 : Parameter 'EW' hat schon die Art 'eccentricity', Foto 'F9' braucht die Art 'camerarot'"},
+    {"a sphere's radius as a plane", "formen.mka", 164, "Ebene rK F1 0.0\n",
+     "E0232 : Parameter 'rK' hat schon die Art 'radius', Ebene braucht die Art 'plane'"},
+};
+
+class KindRefusalTest : public ::testing::TestWithParam<KindRefusalCase> {};
+
+TEST_P(KindRefusalTest, EndsAtTheSecondUse) {
+  const KindRefusalCase& c = GetParam();
+  std::string text = testing::read_file(example_path(c.file));
+  std::size_t at = 0;
+  for (int line = 1; line < c.before_line; ++line) at = text.find('\n', at) + 1;
+  text.insert(at, c.lines);
+  const std::string path = testing::scratch_dir("kind_refusal") + "/netz.mka";
+  testing::write_file(path, text);
+  testing::StageRun run = testing::run_stages(path, {"-v", "-a"}, [](quavi::Run&) {});
+  EXPECT_EQ(run.exit_code, 232) << run.error_file;
+  EXPECT_NE(run.error_file.find(c.message), std::string::npos) << run.error_file;
+}
+
+INSTANTIATE_TEST_SUITE_P(ParameterKinds, KindRefusalTest, ::testing::ValuesIn(kKindRefusals));
+
 // One network written two ways must adjust alike: inactive records (deleted observations before
 // the first active ones, a function before the 'q' rows) change no row of the covariance, so
 // the arithmetic is the same to the last bit; angles entered in degrees (directions, group
