@@ -46,8 +46,9 @@ import numpy as np
 RHO = np.pi / 200.0  # radians per gon
 
 
-def read_points(path, with_height):
-    points, heights = {}, {}
+def records(path, wanted_section):
+    """The words of each record line of the input file inside sections named `wanted_section`,
+    comments removed."""
     with open(path, encoding="latin-1") as f:
         section = None
         for line in f:
@@ -57,12 +58,19 @@ def read_points(path, with_height):
             if line[0].startswith("."):
                 section = line[0]
                 continue
-            if section != ".Unbekannte" or len(line) < 4:
-                continue
-            if line[0] == "P" and set(line[2]) == {"0"}:
-                points[line[1]] = (float(line[3]), float(line[4]))
-            elif line[0] == "H" and set(line[2]) == {"0"}:
-                heights[line[1]] = float(line[3])
+            if section == wanted_section:
+                yield line
+
+
+def read_points(path, with_height):
+    points, heights = {}, {}
+    for line in records(path, ".Unbekannte"):
+        if len(line) < 4:
+            continue
+        if line[0] == "P" and set(line[2]) == {"0"}:
+            points[line[1]] = (float(line[3]), float(line[4]))
+        elif line[0] == "H" and set(line[2]) == {"0"}:
+            heights[line[1]] = float(line[3])
     names = [n for n in points if not with_height or n in heights]
     if with_height:
         return np.array([[points[n][0], points[n][1], heights[n]] for n in names])
@@ -137,20 +145,12 @@ def read_sections(path):
     """The observed coordinates as (axis 0/1/2, angle parameter index, value), and the angle
     parameters' names in order of appearance."""
     rows, angles = [], []
-    with open(path, encoding="latin-1") as f:
-        section = None
-        for line in f:
-            line = line.split(";")[0].split()
-            if not line:
-                continue
-            if line[0].startswith("."):
-                section = line[0]
-                continue
-            if section != ".Beobachtungen" or line[0] not in ("XKugel", "YKugel", "ZKugel"):
-                continue
-            if line[3] not in angles:
-                angles.append(line[3])
-            rows.append(("XYZ".index(line[0][0]), angles.index(line[3]), float(line[4])))
+    for line in records(path, ".Beobachtungen"):
+        if line[0] not in ("XKugel", "YKugel", "ZKugel"):
+            continue
+        if line[3] not in angles:
+            angles.append(line[3])
+        rows.append(("XYZ".index(line[0][0]), angles.index(line[3]), float(line[4])))
     return rows, angles
 
 
