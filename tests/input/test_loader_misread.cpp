@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MisreadTest, ::testing::ValuesIn(kMisreadCases))
 // True when the error text holds any of the messages 161 to 168.
 bool has_input_message(const std::string& errors) {
   for (int number = 161; number <= 168; ++number) {
-    char tag[8];
+    char tag[16];
     std::snprintf(tag, sizeof tag, "%04d", number);
     if (errors.find(std::string("W") + tag) != std::string::npos) return true;
     if (errors.find(std::string("E") + tag) != std::string::npos) return true;

@@ -146,7 +146,9 @@ TEST(VarianceComponents, TableAgreesWithTheIndependentResidualsAndFQuantiles) {
     // sqrt(n / Σ(1/σ²)), in mgon or mm; 0.5 mgon for the directions, which all have it.
     const double prior = std::sqrt(count[code] / weight_sum[code]) * 1000.0;
     EXPECT_NEAR(std::stod(w[4]), prior, 1e-4) << code;
-    if (std::string(code) == "H") EXPECT_NEAR(prior, 0.5, 1e-9);
+    if (std::string(code) == "H") {
+      EXPECT_NEAR(prior, 0.5, 1e-9);
+    }
     // s1 = sqrt(sum v^2 / sum r), in mgon or mm.
     double s1 = std::sqrt(square_sum[code] / sum_r) * 1000.0;
     EXPECT_NEAR(std::stod(w[5]), s1, 2e-4) << code;

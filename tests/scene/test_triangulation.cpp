@@ -72,7 +72,9 @@ TEST_P(Triangulation, CoversTheHullOnceAndIsDelaunay) {
     for (const auto& p : c.points)
       EXPECT_GE((p[0] - ux) * (p[0] - ux) + (p[1] - uy) * (p[1] - uy), r2 * (1 - 1e-9)) << "point inside";
   }
-  if (c.hull_area > 0.0) EXPECT_NEAR(area, c.hull_area, 1e-9);
+  if (c.hull_area > 0.0) {
+    EXPECT_NEAR(area, c.hull_area, 1e-9);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scene, Triangulation, ::testing::ValuesIn(kCases),
