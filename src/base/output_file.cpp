@@ -55,6 +55,20 @@ std::string rename_target(const std::string& name) {
   return resolved;
 }
 
+// Creates the temporary file for `target` exclusively, never through a link or onto a file
+// that is there already (left by a killed run, or planted), with the mode the umask gives:
+// "<target>.<pid>.tmp", or "<target>.<pid>.<n>.tmp" when that name is taken. Returns the
+// descriptor, or -1 with errno set; `name` is the last name tried.
+int create_temporary(const std::string& target, std::string& name) {
+  const std::string stem = target + "." + std::to_string(static_cast<long>(::getpid()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = stem + (attempt == 0 ? std::string() : "." + std::to_string(attempt)) + ".tmp";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string name, Mode mode) : name_(std::move(name)) {
@@ -68,13 +82,13 @@ OutputFile::OutputFile(std::string name, Mode mode) : name_(std::move(name)) {
     // A rename needs only the folder's permission; a file the user made read-only stays
     // protected as it would against writing in place.
     if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT) fatal(28, name_.c_str(), std::strerror(errno));
-    written_name_ = target + "." + std::to_string(static_cast<long>(::getpid())) + ".tmp";
-    // A file left by a killed run of the same process id is stale and may be overwritten.
-    int fd = ::open(written_name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = create_temporary(target, written_name_);
     if (fd < 0) fatal(28, name_.c_str(), std::strerror(errno));
-    // A file that is replaced keeps its permissions, as it would when written in place.
+    // A file that is replaced keeps its permissions, as it would when written in place, but
+    // only the user's own regular file lends its mode: never a link's or another user's file.
     struct stat old;
-    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_uid == ::geteuid())
+      ::fchmod(fd, old.st_mode & 0777);
     stream_ = ::fdopen(fd, "w");
     if (!stream_) {
       int error = errno;

@@ -4,7 +4,10 @@
 // A regular file is written under a temporary name in its own folder ("<name>.<pid>.tmp", so
 // that a user who finds one after a killed run sees which output it was and that it is not one)
 // and renamed onto its name only when every byte is written and the file is closed. Until then
-// an earlier file of the same name stays as it was. A fatal message or an exception removes the
+// an earlier file of the same name stays as it was. The temporary file is created exclusively, never
+// through a symbolic link or onto a file already there (another name "<name>.<pid>.<n>.tmp" is
+// taken then), with the mode the umask gives; it takes the replaced file's mode only when that
+// is the user's own regular file. A fatal message or an exception removes the
 // temporary file, as the destructor runs while the run unwinds.
 //
 // Devices, pipes and other files that are not regular (/dev/stdout, /dev/full, a FIFO) cannot

@@ -183,6 +183,48 @@ TEST(Outputs, LinkStaysALink) {
   EXPECT_EQ(leftovers(dir + "/reports", "real.erg"), std::vector<std::string>{});
 }
 
+// A symbolic link planted at the temporary name ("out.erg.<pid>.tmp"; the shell's pid is the
+// program's after exec) is not written through: the file it names keeps its content and mode,
+// and the report still comes whole under its name.
+TEST(Outputs, LinkPlantedAtTheTemporaryNameIsNotFollowed) {
+  std::string dir = scratch_dir("output_planted");
+  std::string elsewhere = scratch_dir("output_planted_target");
+  write_file(dir + "/big.mka", large_network(10));
+  write_file(elsewhere + "/victim", "not for the report\n");
+  ::chmod((elsewhere + "/victim").c_str(), 0600);
+  Outcome run = run_shell(dir, "ln -s \"" + elsewhere + "/victim\" out.erg.$$.tmp && exec \"$QUAVI\" big.mka -v -oout.erg");
+  EXPECT_EQ(run.exit_code, 0) << run.error_file;
+  EXPECT_EQ(read_file(elsewhere + "/victim"), "not for the report\n");
+  struct stat st;
+  ASSERT_EQ(::stat((elsewhere + "/victim").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_FALSE(std::filesystem::is_symlink(dir + "/out.erg"));
+  EXPECT_TRUE(contains(read_file(dir + "/out.erg"), kTenthPoint));
+}
+
+// A replaced report keeps its permissions only when it is the user's own regular file; else the
+// new file gets the mode the umask gives (0666 & ~022 here).
+TEST(Outputs, ModeIsTakenOnlyFromTheUsersOwnFile) {
+  struct Case {
+    bool own;
+    mode_t earlier, expected;
+  };
+  const Case cases[] = {{true, 0640, 0640}, {false, 0600, 0644}};
+  for (const Case& c : cases) {
+    if (!c.own && ::geteuid() != 0) continue;  // only root can give the earlier file away
+    std::string dir = scratch_dir("output_mode");
+    write_file(dir + "/big.mka", large_network(10));
+    write_file(dir + "/out.erg", "earlier report\n");
+    ::chmod((dir + "/out.erg").c_str(), c.earlier);
+    if (!c.own) ASSERT_EQ(::chown((dir + "/out.erg").c_str(), 65534, 65534), 0);
+    Outcome run = run_shell(dir, "umask 022; exec \"$QUAVI\" big.mka -v -oout.erg");
+    ASSERT_EQ(run.exit_code, 0) << run.error_file;
+    struct stat st;
+    ASSERT_EQ(::stat((dir + "/out.erg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected) << "own file: " << c.own;
+  }
+}
+
 // A real full disk: a 64 KiB tmpfs in a private mount namespace. The error file lies outside,
 // so that it can hold the message.
 TEST(Outputs, FullDiskEndsWithTheReason) {
