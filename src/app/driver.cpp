@@ -19,6 +19,7 @@
 #include "base/eps.h"
 #include "base/message_table.h"
 #include "base/messages.h"
+#include "base/output_file.h"
 #include "base/run_state.h"
 #include "base/temp_files.h"
 #include "base/timer.h"
@@ -293,6 +294,7 @@ int guarded(Step&& step) {
 }  // namespace
 
 int run_main(int argc, char** argv) {
+  make_standard_descriptors_safe();
   RunInput input;
   return run_main(argc, argv, input);
 }

@@ -133,6 +133,18 @@ void OutputFile::close() {
   }
 }
 
+void make_standard_descriptors_safe() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open returns the lowest free descriptor, which is this one: the lower ones are open.
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
 void check_written(std::FILE* stream, int result) {
   if (result >= 0) return;
   const int error = errno;

@@ -56,6 +56,11 @@ class OutputFile {
   bool direct_ = false;
 };
 
+// Opens /dev/null onto each of the descriptors 0, 1 and 2 that is closed, so that no file the
+// run opens later becomes its standard input, output or error and receives console lines. The
+// first thing a process does, before it opens any file.
+void make_standard_descriptors_safe();
+
 // Ends the run with fatal 175 when `result`, the return value of a stdio write call on
 // `stream` (negative or EOF = failed), says the write failed. The file is named by the
 // OutputFile that owns the stream, or as standard output. Call it right after the write, while

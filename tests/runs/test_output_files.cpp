@@ -225,6 +225,41 @@ TEST(Outputs, ModeIsTakenOnlyFromTheUsersOwnFile) {
   }
 }
 
+// The report without its time stamp line ("; [dd.mm.yyyy hh:mm:ss] <command line>").
+std::string without_time_stamp(const std::string& report) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < report.size()) {
+    std::size_t end = report.find('\n', start);
+    end = end == std::string::npos ? report.size() : end + 1;
+    if (report.compare(start, 3, "; [") != 0) kept += report.substr(start, end - start);
+    start = end;
+  }
+  return kept;
+}
+
+// A run started with its standard descriptors closed: the files it opens must not become its
+// console, so neither the report nor the error file holds console lines, and the report is the
+// one a run with open descriptors writes.
+TEST(Outputs, ClosedStandardDescriptorsLeaveTheReportClean) {
+  std::string dir = scratch_dir("output_closed_fds");
+  write_file(dir + "/big.mka", large_network(10));
+  Outcome open_run = run_shell(dir, "exec \"$QUAVI\" big.mka -oopen.erg");
+  ASSERT_EQ(open_run.exit_code, 0) << open_run.error_file;
+  ASSERT_FALSE(open_run.console.empty()) << "the run writes console lines that could go astray";
+  ASSERT_FALSE(contains(open_run.error_file, "Output on"));
+  for (const char* closing : {"<&- >&- 2>&-", ">&- 2>&-", "2>&-"}) {
+    std::filesystem::remove(dir + "/quavi.err");
+    Outcome closed = run_shell(dir, std::string("exec \"$QUAVI\" big.mka -oclosed.erg ") + closing);
+    EXPECT_EQ(closed.exit_code, 0) << closing;
+    EXPECT_EQ(without_time_stamp(read_file(dir + "/closed.erg")),
+              without_time_stamp(read_file(dir + "/open.erg"))) << closing;
+    // Console lines: the input's progress line and the report's name.
+    EXPECT_FALSE(contains(closed.error_file, "'big.mka'")) << closing << "\n" << closed.error_file;
+    EXPECT_FALSE(contains(closed.error_file, "Output on")) << closing << "\n" << closed.error_file;
+  }
+}
+
 // A real full disk: a 64 KiB tmpfs in a private mount namespace. The error file lies outside,
 // so that it can hold the message.
 TEST(Outputs, FullDiskEndsWithTheReason) {
