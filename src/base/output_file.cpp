@@ -27,6 +27,17 @@ std::vector<const OutputFile*>& open_files() {
 
 const char* kStandardOutputName = "Standardausgabe";
 
+// The run's input file, which no output may replace.
+struct ProtectedInput {
+  std::string name;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+ProtectedInput& protected_input() {
+  static ProtectedInput input;
+  return input;
+}
+
 std::string name_of(std::FILE* stream) {
   if (stream == stdout) return kStandardOutputName;
   for (const OutputFile* file : open_files())
@@ -71,7 +82,23 @@ int create_temporary(const std::string& target, std::string& name) {
 
 }  // namespace
 
+void set_protected_input(const std::string& name) {
+  ProtectedInput& input = protected_input();
+  input = ProtectedInput{};
+  struct stat st;
+  if (name.empty() || ::stat(name.c_str(), &st) != 0) return;
+  input = ProtectedInput{name, st.st_dev, st.st_ino};
+}
+
+void refuse_replacing_input(const std::string& name) {
+  const ProtectedInput& input = protected_input();
+  struct stat st;
+  if (input.name.empty() || ::stat(name.c_str(), &st) != 0) return;
+  if (st.st_dev == input.device && st.st_ino == input.inode) fatal(233, name.c_str(), input.name.c_str());
+}
+
 OutputFile::OutputFile(std::string name, Mode mode) : name_(std::move(name)) {
+  refuse_replacing_input(name_);
   std::string target = mode == Mode::replace ? rename_target(name_) : std::string();
   direct_ = target.empty();
   if (direct_) {

@@ -18,7 +18,8 @@
 // Failures, each ending the run (RunEnd):
 //   28  the file (or its temporary file) cannot be created: "'<name>' <reason>";
 //   175 a write, the flush or the close failed: the data did not reach the file;
-//   176 the complete temporary file cannot be renamed onto the name.
+//   176 the complete temporary file cannot be renamed onto the name;
+//   233 the output is the run's input file (set_protected_input).
 #pragma once
 
 #include <cstdio>
@@ -55,6 +56,14 @@ class OutputFile {
   std::FILE* stream_ = nullptr;
   bool direct_ = false;
 };
+
+// Records the file `name` (when it exists) as the run's input, which no output may replace;
+// an empty name forgets it.
+void set_protected_input(const std::string& name);
+
+// Ends the run with fatal 233 when the output `name` is the input file: the same file found by
+// its device and inode, so that another path, a symbolic link or a hard link to it count too.
+void refuse_replacing_input(const std::string& name);
 
 // Opens /dev/null onto each of the descriptors 0, 1 and 2 that is closed, so that no file the
 // run opens later becomes its standard input, output or error and receives console lines. The

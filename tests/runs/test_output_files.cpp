@@ -260,6 +260,47 @@ TEST(Outputs, ClosedStandardDescriptorsLeaveTheReportClean) {
   }
 }
 
+struct ReplacingCase {
+  const char* name;
+  const char* added;  // lines added to the input n.mka (a copy of netz2d.mka)
+  const char* shell;  // the run
+};
+
+// Outputs that would replace the input file, by its name, another path or a link to it.
+const ReplacingCase kReplacing[] = {
+    {"report", "", "\"$QUAVI\" n.mka -a -v -on.mka"},
+    {"report_by_another_path", "", "\"$QUAVI\" n.mka -a -v -o./n.mka"},
+    {"report_through_a_link", "", "ln -s n.mka l.mka && exec \"$QUAVI\" n.mka -a -v -ol.mka"},
+    {"report_into_a_hard_link", "", "ln n.mka h.mka && exec \"$QUAVI\" h.mka -a -v -on.mka"},
+    {"coordinate_list", "", "\"$QUAVI\" n.mka -a -v -oout.erg,n.mka"},
+    {"log", "", "\"$QUAVI\" n.mka -a -v -oout.erg,qxx.txt,n.mka"},
+    {"template_output", ".Modell File=t.tpl Output=n.mka\n", "\"$QUAVI\" n.mka -a -v -oout.erg"},
+    {"residual_list", ".Residuen Output=n.mka Select=Multi\n", "\"$QUAVI\" n.mka -a -v -oout.erg"},
+};
+
+void PrintTo(const ReplacingCase& c, std::ostream* os) { *os << c.name << ": " << c.shell; }
+
+class ReplacingInput : public ::testing::TestWithParam<ReplacingCase> {};
+
+// The run ends with 233 before it writes anything; the input stays as it was.
+TEST_P(ReplacingInput, IsRefusedAndTheInputStays) {
+  const ReplacingCase& c = GetParam();
+  std::string dir = scratch_dir("output_replacing_input");
+  const std::string input = read_file(std::string(QUAVI_EXAMPLES) + "/netz2d.mka") + c.added;
+  write_file(dir + "/n.mka", input);
+  write_file(dir + "/t.tpl", "template\n");
+  Outcome run = run_shell(dir, c.shell);
+  EXPECT_EQ(run.exit_code, 233) << run.error_file;
+  EXPECT_TRUE(contains(run.error_file, "E0233 : ")) << run.error_file;
+  EXPECT_TRUE(contains(run.error_file, "Eingabedatei")) << run.error_file;
+  EXPECT_FALSE(std::filesystem::is_symlink(dir + "/n.mka"));
+  EXPECT_EQ(read_file(dir + "/n.mka"), input);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out.erg")) << "nothing is written before the refusal";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ReplacingInput, ::testing::ValuesIn(kReplacing),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A real full disk: a 64 KiB tmpfs in a private mount namespace. The error file lies outside,
 // so that it can hold the message.
 TEST(Outputs, FullDiskEndsWithTheReason) {
