@@ -19,6 +19,7 @@
 #include "base/eps.h"
 #include "base/message_table.h"
 #include "base/messages.h"
+#include "base/output_file.h"
 #include "base/run_state.h"
 #include "base/temp_files.h"
 #include "base/timer.h"
@@ -189,6 +190,26 @@ void output_stage(Run& run) {
   run.state.io_microseconds += io.lap();
 }
 
+namespace {
+
+// Ends the run with 233 when an output named on the command line or in the input file would
+// replace the input file, before any of them is written. The outputs with fixed names, and
+// names made while the run goes on, are checked as they are opened.
+void refuse_outputs_replacing_input(const RunInput& input) {
+  const RunOptions& o = input.options;
+  if (o.output) refuse_replacing_input(o.output_name);
+  if (o.second_report_asked) refuse_replacing_input(o.second_report_name);
+  if (o.plot) refuse_replacing_input(o.plot_name);
+  if (o.xml) refuse_replacing_input(o.xml_name);
+  if (o.scene) refuse_replacing_input(o.scene_name);
+  const Directives& directives = input.network.directives;
+  for (const TemplateOutput& t : directives.templates) refuse_replacing_input(t.output_name);
+  for (const ResidualList& list : directives.residual_lists) refuse_replacing_input(list.file_name);
+  for (const CorrelationList& list : directives.correlation_lists) refuse_replacing_input(list.file_name);
+}
+
+}  // namespace
+
 void start_run(int argc, char** argv, RunInput& input) {
   set_current_line(-1);
   input.state = RunState{};
@@ -218,6 +239,7 @@ void start_run(int argc, char** argv, RunInput& input) {
   if (o.debug) console("use time counter '%s'\n", time_source);
   start_memory_accounting(true);
   load_stage(input);
+  refuse_outputs_replacing_input(input);
   // A simulation replaces the observations by values from the coordinates, which then need
   // no approximate values.
   NetworkTables& tables = input.network.tables;
@@ -293,6 +315,7 @@ int guarded(Step&& step) {
 }  // namespace
 
 int run_main(int argc, char** argv) {
+  make_standard_descriptors_safe();
   RunInput input;
   return run_main(argc, argv, input);
 }

@@ -12,7 +12,8 @@ namespace quavi {
 
 // Runs the program with its command line and returns the process exit code: 0 after a complete
 // run, the message number after a numbered fatal error, 1 after an unnumbered error. "-h" or
-// "--help" prints the usage text to standard output and returns 0 without a run.
+// "--help" prints the usage text to standard output and returns 0 without a run. Standard
+// descriptors the process was started without are first opened onto /dev/null.
 int run_main(int argc, char** argv);
 
 // What the option scan and the loader fill for one run: the options, the run's identity and

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/output_file.h"
 
 namespace quavi {
 
@@ -111,6 +112,8 @@ void apply_output(RunOptions& o, const RunIdentity& id, const char* value) {
   }
   if (items.size() > 2) {
     o.log_name = items[2];
+    // Opening the log empties it: the input must be safe before.
+    refuse_replacing_input(o.log_name);
     open_log_file(o.log_name);
   }
 }
@@ -319,6 +322,7 @@ bool scan_options(int argc, char** argv, std::time_t start_time, RunOptions& o, 
   id.input_name = "TMP.MKA";
   if (argc <= 1) return false;
   if (argv[1][0] != '-') id.input_name = argv[1];
+  set_protected_input(id.input_name);
   id.run_header = make_run_header(start_time, argc, argv);
 
   for (int k = 1; k < argc; ++k) {

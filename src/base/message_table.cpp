@@ -310,6 +310,9 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     // A parameter whose uses need different kinds: its values would be read in two units or
     // meanings.
     {"Parameter '%s' hat schon die Art '%s', %s braucht die Art '%s': die Werte h\xE4tten verschiedene Einheiten oder Bedeutungen", MessageKind::fatal},  // 232
+    // An output named so that it would replace the file the run reads (by its name, another
+    // path, a link or a hard link).
+    {"Ausgabe '%s' w\xFCrde die Eingabedatei '%s' ersetzen", MessageKind::fatal},  // 233
 };
 
 }  // namespace

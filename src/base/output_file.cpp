@@ -27,6 +27,17 @@ std::vector<const OutputFile*>& open_files() {
 
 const char* kStandardOutputName = "Standardausgabe";
 
+// The run's input file, which no output may replace.
+struct ProtectedInput {
+  std::string name;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+ProtectedInput& protected_input() {
+  static ProtectedInput input;
+  return input;
+}
+
 std::string name_of(std::FILE* stream) {
   if (stream == stdout) return kStandardOutputName;
   for (const OutputFile* file : open_files())
@@ -55,9 +66,39 @@ std::string rename_target(const std::string& name) {
   return resolved;
 }
 
+// Creates the temporary file for `target` exclusively, never through a link or onto a file
+// that is there already (left by a killed run, or planted), with the mode the umask gives:
+// "<target>.<pid>.tmp", or "<target>.<pid>.<n>.tmp" when that name is taken. Returns the
+// descriptor, or -1 with errno set; `name` is the last name tried.
+int create_temporary(const std::string& target, std::string& name) {
+  const std::string stem = target + "." + std::to_string(static_cast<long>(::getpid()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = stem + (attempt == 0 ? std::string() : "." + std::to_string(attempt)) + ".tmp";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 }  // namespace
 
+void set_protected_input(const std::string& name) {
+  ProtectedInput& input = protected_input();
+  input = ProtectedInput{};
+  struct stat st;
+  if (name.empty() || ::stat(name.c_str(), &st) != 0) return;
+  input = ProtectedInput{name, st.st_dev, st.st_ino};
+}
+
+void refuse_replacing_input(const std::string& name) {
+  const ProtectedInput& input = protected_input();
+  struct stat st;
+  if (input.name.empty() || ::stat(name.c_str(), &st) != 0) return;
+  if (st.st_dev == input.device && st.st_ino == input.inode) fatal(233, name.c_str(), input.name.c_str());
+}
+
 OutputFile::OutputFile(std::string name, Mode mode) : name_(std::move(name)) {
+  refuse_replacing_input(name_);
   std::string target = mode == Mode::replace ? rename_target(name_) : std::string();
   direct_ = target.empty();
   if (direct_) {
@@ -68,13 +109,13 @@ OutputFile::OutputFile(std::string name, Mode mode) : name_(std::move(name)) {
     // A rename needs only the folder's permission; a file the user made read-only stays
     // protected as it would against writing in place.
     if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT) fatal(28, name_.c_str(), std::strerror(errno));
-    written_name_ = target + "." + std::to_string(static_cast<long>(::getpid())) + ".tmp";
-    // A file left by a killed run of the same process id is stale and may be overwritten.
-    int fd = ::open(written_name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = create_temporary(target, written_name_);
     if (fd < 0) fatal(28, name_.c_str(), std::strerror(errno));
-    // A file that is replaced keeps its permissions, as it would when written in place.
+    // A file that is replaced keeps its permissions, as it would when written in place, but
+    // only the user's own regular file lends its mode: never a link's or another user's file.
     struct stat old;
-    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_uid == ::geteuid())
+      ::fchmod(fd, old.st_mode & 0777);
     stream_ = ::fdopen(fd, "w");
     if (!stream_) {
       int error = errno;
@@ -116,6 +157,18 @@ void OutputFile::close() {
     error = errno;
     ::unlink(written_name_.c_str());
     fatal(176, written_name_.c_str(), name_.c_str(), std::strerror(error));
+  }
+}
+
+void make_standard_descriptors_safe() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open returns the lowest free descriptor, which is this one: the lower ones are open.
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
   }
 }
 

@@ -4,7 +4,10 @@
 // A regular file is written under a temporary name in its own folder ("<name>.<pid>.tmp", so
 // that a user who finds one after a killed run sees which output it was and that it is not one)
 // and renamed onto its name only when every byte is written and the file is closed. Until then
-// an earlier file of the same name stays as it was. A fatal message or an exception removes the
+// an earlier file of the same name stays as it was. The temporary file is created exclusively, never
+// through a symbolic link or onto a file already there (another name "<name>.<pid>.<n>.tmp" is
+// taken then), with the mode the umask gives; it takes the replaced file's mode only when that
+// is the user's own regular file. A fatal message or an exception removes the
 // temporary file, as the destructor runs while the run unwinds.
 //
 // Devices, pipes and other files that are not regular (/dev/stdout, /dev/full, a FIFO) cannot
@@ -15,7 +18,8 @@
 // Failures, each ending the run (RunEnd):
 //   28  the file (or its temporary file) cannot be created: "'<name>' <reason>";
 //   175 a write, the flush or the close failed: the data did not reach the file;
-//   176 the complete temporary file cannot be renamed onto the name.
+//   176 the complete temporary file cannot be renamed onto the name;
+//   233 the output is the run's input file (set_protected_input).
 #pragma once
 
 #include <cstdio>
@@ -52,6 +56,19 @@ class OutputFile {
   std::FILE* stream_ = nullptr;
   bool direct_ = false;
 };
+
+// Records the file `name` (when it exists) as the run's input, which no output may replace;
+// an empty name forgets it.
+void set_protected_input(const std::string& name);
+
+// Ends the run with fatal 233 when the output `name` is the input file: the same file found by
+// its device and inode, so that another path, a symbolic link or a hard link to it count too.
+void refuse_replacing_input(const std::string& name);
+
+// Opens /dev/null onto each of the descriptors 0, 1 and 2 that is closed, so that no file the
+// run opens later becomes its standard input, output or error and receives console lines. The
+// first thing a process does, before it opens any file.
+void make_standard_descriptors_safe();
 
 // Ends the run with fatal 175 when `result`, the return value of a stdio write call on
 // `stream` (negative or EOF = failed), says the write failed. The file is named by the

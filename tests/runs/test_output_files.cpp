@@ -183,6 +183,124 @@ TEST(Outputs, LinkStaysALink) {
   EXPECT_EQ(leftovers(dir + "/reports", "real.erg"), std::vector<std::string>{});
 }
 
+// A symbolic link planted at the temporary name ("out.erg.<pid>.tmp"; the shell's pid is the
+// program's after exec) is not written through: the file it names keeps its content and mode,
+// and the report still comes whole under its name.
+TEST(Outputs, LinkPlantedAtTheTemporaryNameIsNotFollowed) {
+  std::string dir = scratch_dir("output_planted");
+  std::string elsewhere = scratch_dir("output_planted_target");
+  write_file(dir + "/big.mka", large_network(10));
+  write_file(elsewhere + "/victim", "not for the report\n");
+  ::chmod((elsewhere + "/victim").c_str(), 0600);
+  Outcome run = run_shell(dir, "ln -s \"" + elsewhere + "/victim\" out.erg.$$.tmp && exec \"$QUAVI\" big.mka -v -oout.erg");
+  EXPECT_EQ(run.exit_code, 0) << run.error_file;
+  EXPECT_EQ(read_file(elsewhere + "/victim"), "not for the report\n");
+  struct stat st;
+  ASSERT_EQ(::stat((elsewhere + "/victim").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_FALSE(std::filesystem::is_symlink(dir + "/out.erg"));
+  EXPECT_TRUE(contains(read_file(dir + "/out.erg"), kTenthPoint));
+}
+
+// A replaced report keeps its permissions only when it is the user's own regular file; else the
+// new file gets the mode the umask gives (0666 & ~022 here).
+TEST(Outputs, ModeIsTakenOnlyFromTheUsersOwnFile) {
+  struct Case {
+    bool own;
+    mode_t earlier, expected;
+  };
+  const Case cases[] = {{true, 0640, 0640}, {false, 0600, 0644}};
+  for (const Case& c : cases) {
+    if (!c.own && ::geteuid() != 0) continue;  // only root can give the earlier file away
+    std::string dir = scratch_dir("output_mode");
+    write_file(dir + "/big.mka", large_network(10));
+    write_file(dir + "/out.erg", "earlier report\n");
+    ::chmod((dir + "/out.erg").c_str(), c.earlier);
+    if (!c.own) ASSERT_EQ(::chown((dir + "/out.erg").c_str(), 65534, 65534), 0);
+    Outcome run = run_shell(dir, "umask 022; exec \"$QUAVI\" big.mka -v -oout.erg");
+    ASSERT_EQ(run.exit_code, 0) << run.error_file;
+    struct stat st;
+    ASSERT_EQ(::stat((dir + "/out.erg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected) << "own file: " << c.own;
+  }
+}
+
+// The report without its time stamp line ("; [dd.mm.yyyy hh:mm:ss] <command line>").
+std::string without_time_stamp(const std::string& report) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < report.size()) {
+    std::size_t end = report.find('\n', start);
+    end = end == std::string::npos ? report.size() : end + 1;
+    if (report.compare(start, 3, "; [") != 0) kept += report.substr(start, end - start);
+    start = end;
+  }
+  return kept;
+}
+
+// A run started with its standard descriptors closed: the files it opens must not become its
+// console, so neither the report nor the error file holds console lines, and the report is the
+// one a run with open descriptors writes.
+TEST(Outputs, ClosedStandardDescriptorsLeaveTheReportClean) {
+  std::string dir = scratch_dir("output_closed_fds");
+  write_file(dir + "/big.mka", large_network(10));
+  Outcome open_run = run_shell(dir, "exec \"$QUAVI\" big.mka -oopen.erg");
+  ASSERT_EQ(open_run.exit_code, 0) << open_run.error_file;
+  ASSERT_FALSE(open_run.console.empty()) << "the run writes console lines that could go astray";
+  ASSERT_FALSE(contains(open_run.error_file, "Output on"));
+  for (const char* closing : {"<&- >&- 2>&-", ">&- 2>&-", "2>&-"}) {
+    std::filesystem::remove(dir + "/quavi.err");
+    Outcome closed = run_shell(dir, std::string("exec \"$QUAVI\" big.mka -oclosed.erg ") + closing);
+    EXPECT_EQ(closed.exit_code, 0) << closing;
+    EXPECT_EQ(without_time_stamp(read_file(dir + "/closed.erg")),
+              without_time_stamp(read_file(dir + "/open.erg"))) << closing;
+    // Console lines: the input's progress line and the report's name.
+    EXPECT_FALSE(contains(closed.error_file, "'big.mka'")) << closing << "\n" << closed.error_file;
+    EXPECT_FALSE(contains(closed.error_file, "Output on")) << closing << "\n" << closed.error_file;
+  }
+}
+
+struct ReplacingCase {
+  const char* name;
+  const char* added;  // lines added to the input n.mka (a copy of netz2d.mka)
+  const char* shell;  // the run
+};
+
+// Outputs that would replace the input file, by its name, another path or a link to it.
+const ReplacingCase kReplacing[] = {
+    {"report", "", "\"$QUAVI\" n.mka -a -v -on.mka"},
+    {"report_by_another_path", "", "\"$QUAVI\" n.mka -a -v -o./n.mka"},
+    {"report_through_a_link", "", "ln -s n.mka l.mka && exec \"$QUAVI\" n.mka -a -v -ol.mka"},
+    {"report_into_a_hard_link", "", "ln n.mka h.mka && exec \"$QUAVI\" h.mka -a -v -on.mka"},
+    {"coordinate_list", "", "\"$QUAVI\" n.mka -a -v -oout.erg,n.mka"},
+    {"log", "", "\"$QUAVI\" n.mka -a -v -oout.erg,qxx.txt,n.mka"},
+    {"template_output", ".Modell File=t.tpl Output=n.mka\n", "\"$QUAVI\" n.mka -a -v -oout.erg"},
+    {"residual_list", ".Residuen Output=n.mka Select=Multi\n", "\"$QUAVI\" n.mka -a -v -oout.erg"},
+};
+
+void PrintTo(const ReplacingCase& c, std::ostream* os) { *os << c.name << ": " << c.shell; }
+
+class ReplacingInput : public ::testing::TestWithParam<ReplacingCase> {};
+
+// The run ends with 233 before it writes anything; the input stays as it was.
+TEST_P(ReplacingInput, IsRefusedAndTheInputStays) {
+  const ReplacingCase& c = GetParam();
+  std::string dir = scratch_dir("output_replacing_input");
+  const std::string input = read_file(std::string(QUAVI_EXAMPLES) + "/netz2d.mka") + c.added;
+  write_file(dir + "/n.mka", input);
+  write_file(dir + "/t.tpl", "template\n");
+  Outcome run = run_shell(dir, c.shell);
+  EXPECT_EQ(run.exit_code, 233) << run.error_file;
+  EXPECT_TRUE(contains(run.error_file, "E0233 : ")) << run.error_file;
+  EXPECT_TRUE(contains(run.error_file, "Eingabedatei")) << run.error_file;
+  EXPECT_FALSE(std::filesystem::is_symlink(dir + "/n.mka"));
+  EXPECT_EQ(read_file(dir + "/n.mka"), input);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out.erg")) << "nothing is written before the refusal";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ReplacingInput, ::testing::ValuesIn(kReplacing),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A real full disk: a 64 KiB tmpfs in a private mount namespace. The error file lies outside,
 // so that it can hold the message.
 TEST(Outputs, FullDiskEndsWithTheReason) {
