@@ -216,7 +216,9 @@ TEST(Outputs, ModeIsTakenOnlyFromTheUsersOwnFile) {
     write_file(dir + "/big.mka", large_network(10));
     write_file(dir + "/out.erg", "earlier report\n");
     ::chmod((dir + "/out.erg").c_str(), c.earlier);
-    if (!c.own) ASSERT_EQ(::chown((dir + "/out.erg").c_str(), 65534, 65534), 0);
+    if (!c.own) {
+      ASSERT_EQ(::chown((dir + "/out.erg").c_str(), 65534, 65534), 0);
+    }
     Outcome run = run_shell(dir, "umask 022; exec \"$QUAVI\" big.mka -v -oout.erg");
     ASSERT_EQ(run.exit_code, 0) << run.error_file;
     struct stat st;
