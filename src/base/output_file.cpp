@@ -80,7 +80,35 @@ int create_temporary(const std::string& target, std::string& name) {
   return -1;
 }
 
+// Ends the run with 28 when something other than a regular file is under the made-up output
+// name `name`: a link would lead the output into another file, a pipe would stall the run.
+// The rename that puts the output under its name replaces a link planted after this check
+// without following it.
+void refuse_planted(const std::string& name) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return;
+  fatal(28, name.c_str(), S_ISLNK(st.st_mode) ? "ist ein symbolischer Link, dem nicht gefolgt wird"
+                                              : "ist keine gew\xF6hnliche Datei");
+}
+
 }  // namespace
+
+std::string file_name_part(const std::string& latin1) {
+  std::string part;
+  for (const char ch : latin1) {
+    const unsigned char byte = static_cast<unsigned char>(ch);
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                       (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '.';
+    if (plain) {
+      part += ch;
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "_%02x", byte);
+      part += hex;
+    }
+  }
+  return part;
+}
 
 void set_protected_input(const std::string& name) {
   ProtectedInput& input = protected_input();
@@ -97,11 +125,23 @@ void refuse_replacing_input(const std::string& name) {
   if (st.st_dev == input.device && st.st_ino == input.inode) fatal(233, name.c_str(), input.name.c_str());
 }
 
-OutputFile::OutputFile(std::string name, Mode mode) : name_(std::move(name)) {
+OutputFile::OutputFile(std::string name, Mode mode, Naming naming) : name_(std::move(name)) {
   refuse_replacing_input(name_);
+  if (naming == Naming::fixed) refuse_planted(name_);
   std::string target = mode == Mode::replace ? rename_target(name_) : std::string();
   direct_ = target.empty();
-  if (direct_) {
+  if (direct_ && naming == Naming::fixed) {
+    // Appending: a link planted between the check and the open is still not followed.
+    written_name_ = name_;
+    const int fd = ::open(name_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) fatal(28, name_.c_str(), std::strerror(errno));
+    stream_ = ::fdopen(fd, "a");
+    if (!stream_) {
+      const int error = errno;
+      ::close(fd);
+      fatal(28, name_.c_str(), std::strerror(error));
+    }
+  } else if (direct_) {
     written_name_ = name_;
     stream_ = std::fopen(name_.c_str(), mode == Mode::append ? "a" : "w");
     if (!stream_) fatal(28, name_.c_str(), std::strerror(errno));

@@ -20,6 +20,11 @@
 //   175 a write, the flush or the close failed: the data did not reach the file;
 //   176 the complete temporary file cannot be renamed onto the name;
 //   233 the output is the run's input file (set_protected_input).
+//
+// An output whose name the program makes up (a residual file, a scene layer, a matrix dump in
+// the working folder) is opened as Naming::fixed: whatever is found under that name was not
+// put there for this run, so a symbolic link there is never followed into another file, and
+// a link, a pipe or a device under such a name ends the run with 28 and the reason.
 #pragma once
 
 #include <cstdio>
@@ -30,9 +35,12 @@ namespace quavi {
 class OutputFile {
  public:
   enum class Mode { replace, append };
+  // chosen: a name the user gave; a link there is written through, the link staying a link.
+  // fixed: a name the program makes up; only a regular file (or none) may be there.
+  enum class Naming { chosen, fixed };
 
   // Creates the output `name` (fatal 28 with the reason when it cannot).
-  explicit OutputFile(std::string name, Mode mode = Mode::replace);
+  explicit OutputFile(std::string name, Mode mode = Mode::replace, Naming naming = Naming::chosen);
   // Without close(): closes and removes the temporary file; the name is left untouched.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -56,6 +64,12 @@ class OutputFile {
   std::FILE* stream_ = nullptr;
   bool direct_ = false;
 };
+
+// A name of the tables (a point, a parameter) made fit to be part of a file name that the
+// scene's table of contents also quotes as a URL: ASCII letters, digits, '-', '_' and '.'
+// stay, every other byte becomes "_xx" with its two hex digits, so that no name can leave the
+// working folder ('/'), break a URL ('%', '#', blanks) or depend on the file system's encoding.
+std::string file_name_part(const std::string& latin1);
 
 // Records the file `name` (when it exists) as the run's input, which no output may replace;
 // an empty name forgets it.

@@ -48,7 +48,7 @@ void nr_error(const char* text) {
 }
 
 void mat_dump(const char* name, const DenseMatrix& m, int rows, int cols) {
-  OutputFile output(std::string(name) + ".m");
+  OutputFile output(std::string(name) + ".m", OutputFile::Mode::replace, OutputFile::Naming::fixed);
   std::FILE* file = output.stream();
   std::fprintf(file, "X%s = [\n", name);
   for (int i = 0; i < rows; ++i) {

@@ -11,7 +11,7 @@
 namespace quavi {
 
 void write_pattern_plot(const char* file_name, int64_t size, const int64_t* Ap, const int64_t* Ai, bool permuted) {
-  OutputFile output(file_name);
+  OutputFile output(file_name, OutputFile::Mode::replace, OutputFile::Naming::fixed);
   std::FILE* file = output.stream();
   if (permuted)
     std::fprintf(file, "Plot of (symmetrized) permuted matrix pattern '%s':\n", file_name);

@@ -56,7 +56,7 @@ void write_matrix(std::FILE* file, const std::string& base, const SPARSE& m, boo
 
 void s_dump(const SPARSE& m, bool transposed) {
   std::string base = base_name(m.name);
-  OutputFile file(base + ".m");
+  OutputFile file(base + ".m", OutputFile::Mode::replace, OutputFile::Naming::fixed);
   write_matrix(file.stream(), base, m, transposed);
   file.close();
 }
@@ -69,7 +69,7 @@ void s_dump_as(SPARSE& m, const char* other_name) {
 }
 
 void s_dump_xerg(const char* prefix, const SPARSE& x, const SPARSE& s, const SPARSE& k) {
-  OutputFile file("xerg.m", OutputFile::Mode::append);
+  OutputFile file("xerg.m", OutputFile::Mode::append, OutputFile::Naming::fixed);
   std::string p = prefix;
   write_matrix(file.stream(), p + "x", x, false);
   write_matrix(file.stream(), p + "s", s, false);

@@ -6,7 +6,9 @@
 // option -p. Each fitted circle also writes "quavi.kreis_<centre>_<radius>.residuum" (point
 // name, direction in gon, radial residual in m), each fitted ellipse
 // "quavi.ellipse_<centre>_<parameter>.residuum" (point name, direction of the foot point and
-// azimuth of the normal there in gon, signed distance in m).
+// azimuth of the normal there in gon, signed distance in m). The names in them pass through
+// file_name_part, so that they stay in the working folder, and a link planted under such a
+// name is refused, not followed.
 //
 // It draws what the engine derived (ellipses, relative ellipses, circles, fitted ellipses,
 // rotation forms, adjusted and approximate coordinates, residuals); it computes only the page

@@ -115,7 +115,8 @@ void NetworkPlot::draw_circles(PlotCanvas& canvas) {
   for (const FittedCircle& c : circles) {
     const std::string centre_name = point_name(t_, c.centre);
     const std::string radius_name = parameter_name(t_, c.radius_parameter);
-    OutputFile file("quavi.kreis_" + centre_name + "_" + radius_name + ".residuum");
+    OutputFile file("quavi.kreis_" + file_name_part(centre_name) + "_" + file_name_part(radius_name) + ".residuum",
+                    OutputFile::Mode::replace, OutputFile::Naming::fixed);
     canvas.set_colour(4);
     canvas.set_line_width(0.5);
     const PlotPoint centre{c.east, c.north};
@@ -151,7 +152,8 @@ void NetworkPlot::draw_ellipses(PlotCanvas& canvas) {
   for (const FittedEllipse& e : ellipses_) {
     const std::string centre_name = point_name(t_, e.centre);
     const std::string parameter = parameter_name(t_, e.parameter);
-    OutputFile file("quavi.ellipse_" + centre_name + "_" + parameter + ".residuum");
+    OutputFile file("quavi.ellipse_" + file_name_part(centre_name) + "_" + file_name_part(parameter) + ".residuum",
+                    OutputFile::Mode::replace, OutputFile::Naming::fixed);
     canvas.set_colour(4);
     canvas.set_line_width(0.5);
     const PlotPoint centre{e.east, e.north};

@@ -184,7 +184,7 @@ std::FILE* SceneWriter::add_layer(const std::string& name, const std::string& ur
     for (int k = 0; k < 3; ++k) layer.offset[k] = offset[k];
   std::FILE* out = nullptr;
   if (!(parts & layer_model)) {
-    files_.push_back(std::make_unique<OutputFile>(folder_ + url));
+    files_.push_back(std::make_unique<OutputFile>(folder_ + url, OutputFile::Mode::replace, OutputFile::Naming::fixed));
     out = files_.back()->stream();
     write_layer_start(out, frame_, parts, when_, version_, maker_);
   }
@@ -199,7 +199,7 @@ std::FILE* SceneWriter::layer_stream(const std::string& url) const {
 }
 
 std::FILE* SceneWriter::residual_file(const std::string& name) {
-  files_.push_back(std::make_unique<OutputFile>(name));
+  files_.push_back(std::make_unique<OutputFile>(name, OutputFile::Mode::replace, OutputFile::Naming::fixed));
   return files_.back()->stream();
 }
 
@@ -398,7 +398,7 @@ void SceneWriter::write_spheres() {
   std::FILE* bodies = add_layer("Kugeln", "kugeln.wrl", nullptr, layer_header | layer_sphere_proto);
   for (int system : systems_) {
     const std::string name = point_name(t_, system);
-    add_layer("v_Kugel (" + name + ")", "kugel-abstaende-" + scene_file_part(name) + ".wrl", nullptr, layer_header);
+    add_layer("v_Kugel (" + name + ")", "kugel-abstaende-" + file_name_part(name) + ".wrl", nullptr, layer_header);
   }
   add_layer("v_Kugel (world)", "kugel-abstaende-world.wrl", nullptr, layer_header);
   std::FILE* outliers = add_layer("x_Kugel (world)", "kugel-ausreisser-world.wrl", nullptr, layer_header | layer_sphere_proto);
@@ -408,7 +408,7 @@ void SceneWriter::write_spheres() {
     if (sphere.system == -1) write_sphere(bodies, frame_, C.data(), r, "1 1 1");
     std::FILE* residuals = nullptr;
     if (run_.options.plot_R)
-      residuals = residual_file("quavi.kugel_" + scene_file_part(parameter_name(t_, sphere.parameter)) + ".residuum");
+      residuals = residual_file("quavi.kugel_" + file_name_part(parameter_name(t_, sphere.parameter)) + ".residuum");
     std::vector<Vec3> starts, ends;
     for (const ObservationRecord& o : sphere.observations) {
       Vec3 P;
@@ -433,7 +433,7 @@ void SceneWriter::write_spheres() {
     if (starts.empty()) continue;
     const std::string url = sphere.system == -1
                                 ? std::string("kugel-abstaende-world.wrl")
-                                : "kugel-abstaende-" + scene_file_part(point_name(t_, sphere.system)) + ".wrl";
+                                : "kugel-abstaende-" + file_name_part(point_name(t_, sphere.system)) + ".wrl";
     write_vectors(layer_stream(url), frame_, starts, ends, shape_colour(sphere.system));
   }
 }
@@ -443,7 +443,7 @@ void SceneWriter::write_planes() {
   std::FILE* surfaces = add_layer("Ebenen", "ebenen.wrl", nullptr, layer_header);
   for (int system : systems_) {
     const std::string name = point_name(t_, system);
-    add_layer("v_Ebene (" + name + ")", "ebene-abstaende-" + scene_file_part(name) + ".wrl", nullptr, layer_header);
+    add_layer("v_Ebene (" + name + ")", "ebene-abstaende-" + file_name_part(name) + ".wrl", nullptr, layer_header);
   }
   add_layer("v_Ebene world", "ebene-abstaende-world.wrl", nullptr, layer_header);
   std::FILE* outliers = add_layer("x_Ebene world", "ebene-ausreisser-world.wrl", nullptr, layer_header | layer_sphere_proto);
@@ -462,7 +462,7 @@ void SceneWriter::write_planes() {
     plane_frame(turned, R);
     std::FILE* residuals = nullptr;
     if (run_.options.plot_R)
-      residuals = residual_file("quavi.ebene_" + scene_file_part(parameter_name(t_, plane.parameter)) + ".residuum");
+      residuals = residual_file("quavi.ebene_" + file_name_part(parameter_name(t_, plane.parameter)) + ".residuum");
     std::vector<Vec3> starts, ends;
     std::vector<std::array<double, 2>> in_plane;
     double e_min = 0.0, e_max = 0.0;
@@ -500,7 +500,7 @@ void SceneWriter::write_planes() {
     }
     const std::string url = plane.system == -1
                                 ? std::string("ebene-abstaende-world.wrl")
-                                : "ebene-abstaende-" + scene_file_part(point_name(t_, plane.system)) + ".wrl";
+                                : "ebene-abstaende-" + file_name_part(point_name(t_, plane.system)) + ".wrl";
     write_vectors(layer_stream(url), frame_, starts, ends, shape_colour(plane.system));
     if (run_.options.scene_minmax_planes && !triangles.empty()) {
       // The planes through the smallest and the largest exaggerated residual.

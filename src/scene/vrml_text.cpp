@@ -131,23 +131,6 @@ std::string vrml_string_text(const std::string& latin1) {
   return text;
 }
 
-std::string scene_file_part(const std::string& latin1) {
-  std::string part;
-  for (const char ch : latin1) {
-    const unsigned char byte = static_cast<unsigned char>(ch);
-    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                       (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '.';
-    if (plain) {
-      part += ch;
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "_%02x", byte);
-      part += hex;
-    }
-  }
-  return part;
-}
-
 std::string SceneFrame::position(const double* c) const {
   char text[128];
   std::snprintf(text, sizeof text, "%lf %lf %lf", c[0] * scale[0], c[2] * scale[2], -c[1] * scale[1]);

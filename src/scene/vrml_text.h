@@ -19,11 +19,6 @@ void scene_print(std::FILE* out, const char* format, ...) __attribute__((format(
 
 std::string vrml_string_text(const std::string& latin1);
 
-// A name of the tables made fit for a file name that the scene's table of contents also
-// quotes as a URL: ASCII letters, digits, '-', '_' and '.' stay, every other byte becomes
-// "_xx" with its two hex digits, so that no name can leave the working folder ('/'), break a
-// URL ('%', '#', blanks) or depend on the file system's encoding.
-std::string scene_file_part(const std::string& latin1);
 
 // The frame of the scene: a point (Rechtswert, Hochwert, height) = (c0, c1, c2) is written as
 // (c0·s0, c2·s2, −c1·s1), the height up the VRML y axis and the Hochwert along −z; every top

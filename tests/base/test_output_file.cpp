@@ -1,6 +1,7 @@
 // The output-file type on its own: what stays under the name when a run ends between opening
 // and closing, and the rename failure that whole runs cannot provoke.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -86,6 +87,50 @@ TEST_F(OutputFileTest, AppendingKeepsTheContent) {
   file.close();
   EXPECT_EQ(read_file(name), "first\nsecond\n");
   EXPECT_EQ(entries(dir), 1u);
+}
+
+// A made-up name (a residual file, a matrix dump) under which something other than a regular
+// file was planted: a link is not followed into its target, in either mode, and a pipe does not
+// stall the run; each ends with 28 and the reason. A regular file there is appended to as ever.
+TEST_F(OutputFileTest, MadeUpNameRefusesWhatWasPlantedThere) {
+  struct Case {
+    const char* planted;  // "link" or "pipe"
+    OutputFile::Mode mode;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"link", OutputFile::Mode::replace, "ist ein symbolischer Link, dem nicht gefolgt wird"},
+      {"link", OutputFile::Mode::append, "ist ein symbolischer Link, dem nicht gefolgt wird"},
+      {"pipe", OutputFile::Mode::replace, "ist keine gew\xF6hnliche Datei"},
+      {"pipe", OutputFile::Mode::append, "ist keine gew\xF6hnliche Datei"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.planted) + (c.mode == OutputFile::Mode::append ? " append" : " replace"));
+    const std::string dir = scratch_dir("output_file_planted");
+    const std::string target = dir + "/target.txt";
+    const std::string name = dir + "/xerg.m";
+    write_file(target, "kept\n");
+    if (std::string(c.planted) == "link")
+      ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
+    else
+      ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    const std::size_t earlier = error_text().size();  // the cases before this one
+    EXPECT_EQ(exit_code_of([&] {
+                OutputFile file(name, c.mode, OutputFile::Naming::fixed);
+                std::fputs("dump\n", file.stream());
+                file.close();
+              }),
+              28);
+    EXPECT_EQ(error_text().substr(earlier), "E0028 : '" + name + "' " + c.reason + ".  \n");
+    EXPECT_EQ(read_file(target), "kept\n");
+    EXPECT_EQ(entries(dir), 2u) << "no temporary file left";
+  }
+  const std::string dir = scratch_dir("output_file_made_up");
+  write_file(dir + "/xerg.m", "first\n");
+  OutputFile file(dir + "/xerg.m", OutputFile::Mode::append, OutputFile::Naming::fixed);
+  std::fputs("second\n", file.stream());
+  file.close();
+  EXPECT_EQ(read_file(dir + "/xerg.m"), "first\nsecond\n");
 }
 
 }  // namespace

@@ -412,5 +412,74 @@ TEST(Outputs, ErrorFileOnAFullDeviceFailsTheRun) {
   EXPECT_TRUE(contains(read_file(dir + "/out.erg"), kTenthPoint));
 }
 
+// A fitted circle (radius 10 m around the centre; A on it, B 0.2 m outside, D 0.1 m inside),
+// its centre and radius named as given: the plot writes its residual file per circle.
+std::string circle_network(const std::string& centre, const std::string& radius) {
+  return ".Unbekannte\nP " + centre + " 11 100.0 100.0\nP A 00 110.0 100.0\nP B 00 100.0 110.2\nP D 00 90.1 100.0\n" +
+         "p " + radius + " 1 10.0\n.End\ns Kreis 0.001\nKreis " + radius + " " + centre + " A 0.0\nKreis " + radius +
+         " " + centre + " B 0.0\nKreis " + radius + " " + centre + " D 0.0\n";
+}
+
+// A symbolic link planted under a residual file's made-up name is not followed: the file it
+// points to stays as it was, and the run ends with 28 naming the link.
+TEST(Outputs, PlantedLinkAtAResidualFileIsNotFollowed) {
+  struct Case {
+    const char* input;  // empty: the circle network
+    const char* options;
+    const char* residual_file;
+  };
+  const std::string formen = std::string(QUAVI_EXAMPLES) + "/formen.mka";
+  const Case cases[] = {
+      {"", "-pnetz.svg -Psvg", "quavi.kreis_C_R.residuum"},
+      {formen.c_str(), "-3 -R", "quavi.kugel_rK.residuum"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.residual_file);
+    const std::string dir = scratch_dir("output_planted_link");
+    const std::string outside = scratch_dir("output_planted_link_target") + "/kept.txt";
+    write_file(outside, "unchanged\n");
+    ::chmod(outside.c_str(), 0600);
+    write_file(dir + "/n.mka", *c.input ? read_file(c.input) : circle_network("C", "R"));
+    write_file(dir + "/control.skel", read_file(std::string(QUAVI_EXAMPLES) + "/control.skel"));
+    ASSERT_EQ(::symlink(outside.c_str(), (dir + "/" + c.residual_file).c_str()), 0);
+    Outcome run = run_shell(dir, std::string("\"$QUAVI\" n.mka -on.erg ") + c.options);
+    EXPECT_EQ(read_file(outside), "unchanged\n");
+    struct stat st;
+    ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(run.exit_code, 28) << run.console;
+    EXPECT_TRUE(contains(run.console, std::string("'") + c.residual_file + "' ist ein symbolischer Link")) << run.console;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/" + c.residual_file));
+  }
+}
+
+// Point and parameter names inside a residual file's name are filtered as the scene's file
+// names are: a '/' cannot lead into another folder (or end the run because there is none).
+TEST(Outputs, NamesInResidualFileNamesStayInTheWorkingFolder) {
+  struct Case {
+    const char* centre;
+    const char* radius;
+    const char* residual_file;
+  };
+  const Case cases[] = {
+      {"R/M", "r", "quavi.kreis_R_2fM_r.residuum"},
+      {"C", "../x", "quavi.kreis_C_.._2fx.residuum"},
+      {"../../../y", "R", "quavi.kreis_.._2f.._2f.._2fy_R.residuum"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.residual_file);
+    const std::string dir = scratch_dir("output_filtered_names") + "/work";
+    std::filesystem::create_directories(dir);
+    // A folder the unfiltered name would lead into.
+    std::filesystem::create_directories(dir + "/quavi.kreis_C_..");
+    write_file(dir + "/n.mka", circle_network(c.centre, c.radius));
+    Outcome run = run_shell(dir, "\"$QUAVI\" n.mka -on.erg -pnetz.svg -Psvg");
+    EXPECT_EQ(run.exit_code, 0) << run.console;
+    EXPECT_EQ(read_file(dir + "/" + c.residual_file), "A 0.000000 0.000000\nB 100.000000 0.200000\nD 200.000000 -0.100000\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/../x.residuum"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/quavi.kreis_C_../x.residuum"));
+  }
+}
+
 }  // namespace
 }  // namespace quavi

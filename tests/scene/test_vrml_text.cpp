@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/output_file.h"
 #include "scene/vrml_text.h"
 
 namespace quavi {
@@ -36,7 +37,7 @@ class SceneTexts : public ::testing::TestWithParam<TextCase> {};
 TEST_P(SceneTexts, AsVrmlStringAndFileName) {
   const TextCase& c = GetParam();
   EXPECT_EQ(vrml_string_text(c.latin1), c.vrml);
-  EXPECT_EQ(scene_file_part(c.latin1), c.file);
+  EXPECT_EQ(file_name_part(c.latin1), c.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scene, SceneTexts, ::testing::ValuesIn(kTexts),
