@@ -310,6 +310,11 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     // A parameter whose uses need different kinds: its values would be read in two units or
     // meanings.
     {"Parameter '%s' hat schon die Art '%s', %s braucht die Art '%s': die Werte h\xE4tten verschiedene Einheiten oder Bedeutungen", MessageKind::fatal},  // 232
+    {"", MessageKind::unused},  // 233 (reserved)
+    // A NUL byte in an input line: the file is no text file, or the line was damaged.
+    {"Zeile enth\xE4lt in Spalte %ld ein Nullbyte; Eingabedateien m\xFCssen Textdateien sein", MessageKind::fatal},  // 234
+    // A second accuracy line for a group replaces the first for all its observations.
+    {"Genauigkeit der Gruppe '%s' ist schon in Zeile %ld angegeben; diese Zeile ersetzt sie f\xFCr alle Beobachtungen der Gruppe", MessageKind::warning},  // 235
 };
 
 }  // namespace
