@@ -104,7 +104,8 @@ const MisreadCase kMisreadCases[] = {
     {"an exponent without digits", "Ho 1 1.0\ns Ho 0.5e\n", 51, 51, 2},
     // A NUL byte ended the line's text: a line starting with it was dropped, the rest of a
     // line after it was lost.
-    {"a line starting with a NUL byte", "Ho 1 1.0\n" + std::string(1, '\0') + "Ho 1 2.0\nHo 1 3.0\n", 234, 234, 2},
+    {"a line starting with a NUL byte", "Ho 1 1.0\n" + std::string(1, '\0') + "Ho 1 2.0\nHo 1 3.0\n", 234, 234,
+     2},
     {"a NUL byte inside a line", "Ho 1 1.0\nHo 1 2.0" + std::string(1, '\0') + " 0.5\n", 234, 234, 2},
     {"a NUL byte in a comment", "; x" + std::string(1, '\0') + "\nHo 1 1.0\n", 234, 234, 1},
     // A second accuracy line for a group replaces the first for all its observations, also

@@ -178,7 +178,8 @@ const HostileCase kCases[] = {
     {"distance with two decimal points", {{"M 3   S   750.0043", "M 3 S 750.0043.3"}}, Outcome::message, 51},
     {"direction with two decimal points", {{"M 3   H    28.6218", "M 3 H 2.86.218"}}, Outcome::message, 51},
     {"hexadecimal distance", {{"M 3   S   750.0043", "M 3 S 0x2EE"}}, Outcome::message, 51},
-    {"sigma with two decimal points", {{"M 3   S   750.0043", "M 3 S 750.0043 0.00.3"}}, Outcome::message, 10},
+    {"sigma with two decimal points", {{"M 3   S   750.0043", "M 3 S 750.0043 0.00.3"}}, Outcome::message,
+     10},
     // Exponents, signs and a comment right after the number read as written.
     {"distance with an exponent, a sign and a comment", {{"M 3   S   750.0043", "M 3 S +7.500043E+02;x"}},
      Outcome::same, 0},
@@ -236,7 +237,7 @@ TEST(HostileValuesMessages, ANulByteInALineIsRefusedCitingTheLine) {
   const std::string distance = "M 3   S   750.0043";
   const std::size_t at = text.find(distance);
   ASSERT_NE(at, std::string::npos);
-  const long line = static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) + 1;
+  const long line = std::count(text.begin(), text.begin() + static_cast<long>(at), '\n') + 1;
   char cited[32];
   std::snprintf(cited, sizeof cited, " in Zeile %4ld ", line);
   for (const std::size_t offset : {std::size_t{0}, distance.size() - 4}) {
