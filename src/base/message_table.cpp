@@ -313,6 +313,10 @@ constexpr MessageEntry kMessages[kMessageCount] = {
     // An output named so that it would replace the file the run reads (by its name, another
     // path, a link or a hard link).
     {"Ausgabe '%s' w\xFCrde die Eingabedatei '%s' ersetzen", MessageKind::fatal},  // 233
+    // A NUL byte in an input line: the file is no text file, or the line was damaged.
+    {"Zeile enth\xE4lt in Spalte %ld ein Nullbyte; Eingabedateien m\xFCssen Textdateien sein", MessageKind::fatal},  // 234
+    // A second accuracy line for a group replaces the first for all its observations.
+    {"Genauigkeit der Gruppe '%s' ist schon in Zeile %ld angegeben; diese Zeile ersetzt sie f\xFCr alle Beobachtungen der Gruppe", MessageKind::warning},  // 235
 };
 
 }  // namespace

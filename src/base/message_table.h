@@ -5,7 +5,7 @@
 
 namespace quavi {
 
-inline constexpr int kMessageCount = 234;
+inline constexpr int kMessageCount = 236;
 
 // How a stage gives the message. `unused` entries are kept so that the numbers stay fixed.
 enum class MessageKind { fatal, warning, log, unused, warning_or_fatal };

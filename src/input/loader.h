@@ -5,9 +5,9 @@
 //
 // Line model: a line is read whole with its line end, whatever its length up to kLongestLine
 // characters (a longer one ends the run with message 183 on its line): the tail of a long
-// comment line must never become a record of its own. A line's text ends at its first NUL
-// byte, and a carriage return right before the line end is dropped, so files with DOS line
-// ends read as they do on DOS.
+// comment line must never become a record of its own. A line holding a NUL byte ends the run
+// with message kMessageNulByte on its line, and a carriage return right before the line end is
+// dropped, so files with DOS line ends read as they do on DOS.
 #pragma once
 
 #include <cstdio>
@@ -22,6 +22,8 @@ inline constexpr int kLineBuffer = 4098;
 // The longest line the loader reads; the program's patterns stay within their work budget for
 // lines well beyond it.
 inline constexpr long kLongestLine = 262144;
+// The message for a line that holds a NUL byte (its column).
+inline constexpr int kMessageNulByte = 234;
 
 // Reads the next piece of a line, at most kLineBuffer - 1 characters (with its "\n" when it
 // has one); false at the end of the file. `cut` tells that the piece filled the buffer before
@@ -30,7 +32,8 @@ inline constexpr long kLongestLine = 262144;
 bool read_input_line(std::FILE* file, std::string& line, bool utf8 = false, bool* cut = nullptr);
 // Reads the next line whole, joining the pieces read_input_line gives (`cut` tells that the
 // buffer ended inside the line); false at the end of the file. A line longer than kLongestLine
-// ends the run with fatal 183 citing `line_number`.
+// ends the run with fatal 183, a line holding a NUL byte with kMessageNulByte, citing
+// `line_number`.
 bool read_whole_line(std::FILE* file, std::string& line, bool utf8, long line_number);
 
 // True when `file` holds bytes above 127 and every one of them belongs to a well-formed UTF-8

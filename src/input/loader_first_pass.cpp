@@ -54,22 +54,23 @@ bool is_observation_line(std::string_view line) {
 }  // namespace
 
 bool read_input_line(std::FILE* file, std::string& line, bool utf8, bool* cut) {
-  char buffer[kLineBuffer];
-  // fgets writes the NUL into the last byte only when it filled the buffer.
-  buffer[kLineBuffer - 1] = 'x';
-  if (!std::fgets(buffer, sizeof buffer, file)) return false;
-  const bool filled = buffer[kLineBuffer - 1] == '\0' && buffer[kLineBuffer - 2] != '\n';
-  if (cut) *cut = filled;
-  std::size_t length = std::strlen(buffer);
-  if (length >= 2 && buffer[length - 1] == '\n' && buffer[length - 2] == '\r') {
-    buffer[length - 2] = '\n';
-    --length;
+  // Read byte by byte with the length kept: a NUL byte is part of the line, not its end, so
+  // that the line can be refused instead of losing the text after the NUL.
+  line.clear();
+  const std::size_t piece = static_cast<std::size_t>(kLineBuffer) - 1;
+  int c = 0;
+  while (line.size() < piece && (c = std::getc(file)) != EOF) {
+    line.push_back(static_cast<char>(c));
+    if (c == '\n') break;
   }
-  line.assign(buffer, length);
-  if (utf8 && length + 1 == sizeof buffer && line.back() != '\n') {
-    // The buffer ended inside the line: the continuation bytes of a cut character follow it.
-    int c;
-    while ((c = std::fgetc(file)) != EOF) {
+  if (line.empty()) return false;
+  const bool filled = line.size() == piece && line.back() != '\n';
+  if (cut) *cut = filled;
+  const std::size_t length = line.size();
+  if (length >= 2 && line[length - 1] == '\n' && line[length - 2] == '\r') line.erase(length - 2, 1);
+  if (utf8 && filled) {
+    // The piece ended inside the line: the continuation bytes of a cut character follow it.
+    while ((c = std::getc(file)) != EOF) {
       if ((c & 0xC0) != 0x80) {
         std::ungetc(c, file);
         break;
@@ -83,13 +84,9 @@ bool read_input_line(std::FILE* file, std::string& line, bool utf8, bool* cut) {
 bool read_whole_line(std::FILE* file, std::string& line, bool utf8, long line_number) {
   bool cut = false;
   if (!read_input_line(file, line, utf8, &cut)) return false;
-  // A piece shorter than the buffer although the buffer was filled held a NUL byte, where the
-  // line's text ends; the rest of the line is read past but not kept.
-  bool ended = cut && line.size() + 1 < static_cast<std::size_t>(kLineBuffer);
   std::string piece;
   while (cut && read_input_line(file, piece, utf8, &cut)) {
-    if (!ended) line += piece;
-    if (cut && piece.size() + 1 < static_cast<std::size_t>(kLineBuffer)) ended = true;
+    line += piece;
     if (line.size() > static_cast<std::size_t>(kLongestLine)) {
       set_current_line(line_number);
       fatal(183, kLongestLine);
@@ -98,6 +95,13 @@ bool read_whole_line(std::FILE* file, std::string& line, bool utf8, long line_nu
   // A DOS line end split between two pieces.
   const std::size_t n = line.size();
   if (n >= 2 && line[n - 1] == '\n' && line[n - 2] == '\r') line.erase(n - 2, 1);
+  // A NUL byte is no text: a line holding one was not written as text, and reading it as far
+  // as the NUL would drop the rest of the line (or the whole line) without a word.
+  const std::size_t nul = line.find('\0');
+  if (nul != std::string::npos) {
+    set_current_line(line_number);
+    fatal(kMessageNulByte, static_cast<long>(nul) + 1);
+  }
   return true;
 }
 

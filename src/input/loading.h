@@ -4,6 +4,7 @@
 // hands it to every reader; nothing of it outlives the load but what it fills.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,12 @@ struct Loading {
   Loading(const Loading&) = delete;
   Loading& operator=(const Loading&) = delete;
 
-  // The reading context and the section stack as before the first line.
+  // The reading context, the section stack and the accuracy lines as before the first line.
   void reset(int initial_section) {
     context = ReadingContext{};
     context.section = initial_section;
     sections.reset(initial_section);
+    accuracy_lines.clear();
   }
 
   NetworkData& data;
@@ -49,6 +51,9 @@ struct Loading {
   const RunOptions& options;
   ReadingContext context;
   SectionStack sections;
+  // The line of each group's accuracy record ('s'), by group name: a second one replaces the
+  // accuracy of every observation of the group, also of those above it (warning 235).
+  std::map<int, long> accuracy_lines;
 };
 
 }  // namespace quavi

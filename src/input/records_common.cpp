@@ -38,17 +38,23 @@ int checked_name(NetworkTables& tables, const std::string& name, int (*intern)(N
 
 }  // namespace
 
+void FieldScanner::refuse_broken() const {
+  if (broken_) fatal(10);
+}
+
 void FieldScanner::skip_blanks() {
   while (at_ < text_.size() && is_blank(text_[at_])) ++at_;
 }
 
 bool FieldScanner::at_end() const {
+  refuse_broken();
   std::size_t at = at_;
   while (at < text_.size() && is_blank(text_[at])) ++at;
   return at >= text_.size();
 }
 
 bool FieldScanner::word(std::string& out) {
+  refuse_broken();
   skip_blanks();
   std::size_t start = at_;
   while (at_ < text_.size() && !is_blank(text_[at_])) ++at_;
@@ -56,6 +62,34 @@ bool FieldScanner::word(std::string& out) {
   out.assign(text_, start, at_ - start);
   return true;
 }
+
+namespace {
+
+// True when `field` is a plain decimal number: an optional sign, digits with at most one
+// decimal point (at least one digit), and an optional exponent with its own digits. strtod
+// also reads hexadecimal ("0x2EE"), "inf" and "nan", and stops at a second point, so that
+// "750.0043.3" would read as 750.0043 and leave ".3" to be taken as the next field.
+bool is_decimal_number(std::string_view field) {
+  std::size_t at = 0;
+  if (at < field.size() && (field[at] == '+' || field[at] == '-')) ++at;
+  std::size_t digits = 0;
+  while (at < field.size() && std::isdigit(static_cast<unsigned char>(field[at]))) ++at, ++digits;
+  if (at < field.size() && field[at] == '.') {
+    ++at;
+    while (at < field.size() && std::isdigit(static_cast<unsigned char>(field[at]))) ++at, ++digits;
+  }
+  if (digits == 0) return false;
+  if (at < field.size() && (field[at] == 'e' || field[at] == 'E')) {
+    ++at;
+    if (at < field.size() && (field[at] == '+' || field[at] == '-')) ++at;
+    std::size_t exponent_digits = 0;
+    while (at < field.size() && std::isdigit(static_cast<unsigned char>(field[at]))) ++at, ++exponent_digits;
+    if (exponent_digits == 0) return false;
+  }
+  return at == field.size();
+}
+
+}  // namespace
 
 bool FieldScanner::number(double& out) {
   skip_blanks();
@@ -74,7 +108,18 @@ bool FieldScanner::number(double& out) {
   }
   // Refused without moving: a non-finite number must not reach the tables or the matrices.
   if (!std::isfinite(value)) return false;
-  at_ += static_cast<std::size_t>(end - start);
+  // A number ends at a blank, the line end or a ';' comment. Text that begins as a number but
+  // is none ("750.0043.3", "7.50.0043", "0x2EE", "86.24o5") ends the run: read as far as it
+  // converts, its tail would become the next field or be dropped.
+  std::size_t field_end = at_;
+  while (field_end < text_.size() && !is_blank(text_[field_end]) && text_[field_end] != ';') ++field_end;
+  if (!is_decimal_number(std::string_view(text_).substr(at_, field_end - at_))) {
+    // Not read, as a field that does not begin as a number: a record missing this value ends
+    // with its own message; one that goes on past it ends with message 10 (refuse_broken).
+    broken_ = true;
+    return false;
+  }
+  at_ = field_end;
   out = value;
   return true;
 }
@@ -86,6 +131,7 @@ int FieldScanner::numbers(double* values, int max) {
 }
 
 std::string FieldScanner::rest() const {
+  refuse_broken();
   std::size_t at = at_;
   while (at < text_.size() && is_blank(text_[at])) ++at;
   return text_.substr(at);

@@ -19,11 +19,15 @@ inline constexpr int kMaxCodeLength = 64;
 
 // Reads the text of one record field by field. `word` skips white space and takes the next run
 // of non-blank characters; `number` skips white space and converts the longest decimal prefix.
-// A number that does not convert, or converts to infinity or NaN (written "inf", "nan" or too
-// large such as 1e999), is refused: it counts as a field that does not convert, which stops
-// the reading of the record's numbers just as a failed "%lf" would. A number whose digits go on
-// after a comma ("179,5267") ends the run with message 161: read as far as the comma it would
-// lose its fraction.
+// A field that does not begin as a number, or converts to infinity or NaN (written "inf", "nan"
+// or too large such as 1e999), counts as a field that does not convert, which stops the reading
+// of the record's numbers just as a failed "%lf" would. A number ends at a blank, the line end
+// or a ';' comment and is a plain decimal (sign, digits with one point, exponent). A field that
+// begins as a number but is none ("750.0043.3", "0x2EE", "86.24o5") does not convert either, so
+// that a record missing it ends with the record's own message (51 or 10); reading on past it
+// (a word, the rest, the end) ends the run with message 10, so that an optional number such as
+// a sigma is not dropped. A number whose digits go on after a comma ("179,5267") ends the run with
+// message 161: read as far as the comma it would lose its fraction.
 class FieldScanner {
  public:
   explicit FieldScanner(const std::string& text) : text_(text) {}
@@ -37,8 +41,11 @@ class FieldScanner {
 
  private:
   void skip_blanks();
+  // Fatal 10 once a number was refused as no decimal number.
+  void refuse_broken() const;
   const std::string& text_;
   std::size_t at_ = 0;
+  bool broken_ = false;
 };
 
 // Ends the run with message 51 and the record's expected field count.

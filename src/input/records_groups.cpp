@@ -60,6 +60,8 @@ void read_group_accuracy(Loading& load, const std::string& rest) {
   warn_unread_text(in);
   NetworkTables& t = load.tables;
   int name = parameter_name_id(load, group_text);
+  const auto [earlier, first_accuracy] = load.accuracy_lines.try_emplace(name, current_line());
+  if (!first_accuracy) warning(235, group_text.c_str(), earlier->second);
   const bool exists = table_find(t.KLASS, name);
   GroupRecord g = exists ? t.KLASS.record : new_group(load, name, group_type(group_text));
   if (observation_type(g.type).kind == observation_type(type_h).kind) {

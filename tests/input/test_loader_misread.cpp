@@ -89,7 +89,28 @@ const MisreadCase kMisreadCases[] = {
        EXPECT_DOUBLE_EQ(observation(0).value, 86.2405);
        EXPECT_DOUBLE_EQ(observation(0).sigma, 0.3);
      }},
-    {"a mistyped digit ends the number", "S 1 1 0.0\nM 2 H 86.24o5\n", 0, 162, 2},
+    // A number ends at a blank, the line end or a ';': what strtod would take in part (a second
+    // point, a hexadecimal number, a mistyped digit) is no number. A missing value gives the
+    // record's message (51, or 10 for a typed line), an optional one message 10. "750.0043.3" was 750.0043
+    // with a sigma of 0.3, "7.50.0043" 7.5 with a sigma of 0.0043, "0x2EE" 750.
+    {"a mistyped digit ends the number", "S 1 1 0.0\nM 2 H 86.24o5\n", 51, 51, 2},
+    {"a value with two decimal points", "Ho 1 1.0\nHo 1 750.0043.3\n", 10, 10, 2},
+    {"an observation with two decimal points", "S 1 1 0.0\nM 2 H 7.50.0043\n", 51, 51, 2},
+    {"a hexadecimal value", "Ho 1 1.0\nHo 1 0x2EE\n", 10, 10, 2},
+    {"a hexadecimal coordinate", "P 1 00 0x2EE 2.0\nHo 1 1.0\n", 51, 51, 1},
+    {"a set-up's instrument height with two points", "S 1 1 0.0 1.5.2\nM 2 H 1.0\n", 10, 10, 1},
+    {"a sigma with two decimal points", "Ho 1 1.0\nHo 1 750.0 0.3.1\n", 10, 10, 2},
+    {"a covariance value with a letter", "Ho 1 1.0\nq 1.0x\n", 10, 10, 2},
+    {"an exponent without digits", "Ho 1 1.0\ns Ho 0.5e\n", 51, 51, 2},
+    // A NUL byte ended the line's text: a line starting with it was dropped, the rest of a
+    // line after it was lost.
+    {"a line starting with a NUL byte", "Ho 1 1.0\n" + std::string(1, '\0') + "Ho 1 2.0\nHo 1 3.0\n", 234, 234,
+     2},
+    {"a NUL byte inside a line", "Ho 1 1.0\nHo 1 2.0" + std::string(1, '\0') + " 0.5\n", 234, 234, 2},
+    {"a NUL byte in a comment", "; x" + std::string(1, '\0') + "\nHo 1 1.0\n", 234, 234, 1},
+    // A second accuracy line for a group replaces the first for all its observations, also
+    // those read before it.
+    {"a group accuracy given twice", "s Ho 0.5\nHo 1 1.0\ns Ho 0.7\nHo 1 2.0\n", 0, 235, 3},
     {"a height with a third number", "H 1 0 100.0 0.0 5.0\nHo 1 1.0\n", 0, 162, 1},
     {"a typed line with text after its sigma", "Ho 1 10.00 0.01 x\n", 0, 162, 1},
     {"a group accuracy with a fourth number", "s H 0.5 0 0 7\nHo 1 1.0\n", 0, 162, 1},
@@ -236,6 +257,14 @@ const QuietCase kQuietCases[] = {
     {"a point code takes the rest of the line", "P 1 00 1.0 2.0 Mauer Nord\nHo 1 1.0\n",
      [] { ASSERT_TRUE(point("1")); }},
     {"a number with an exponent", "p S34 0 1.182074400E+03 \nHo 1 1.0\n", [] {}},
+    {"numbers with exponents and signs", "P 1 00 1.5e-06 -0.25\nHo 1 +3.;x\nHo 1 -.5E+1 1e-3\n",
+     [] {
+       ASSERT_TRUE(point("1"));
+       EXPECT_DOUBLE_EQ(point("1")->north, 1.5e-06);
+       EXPECT_DOUBLE_EQ(point("1")->east, -0.25);
+       EXPECT_DOUBLE_EQ(observation(0).value, 3.0);
+       EXPECT_DOUBLE_EQ(observation(1).value, -5.0);
+     }},
     // Uses of one kind share a parameter: the radius of a circle, a sphere and a circle in
     // space; a plane, its circle and its distance to another; photos and their difference.
     {"uses of the same kind share a parameter",
@@ -362,8 +391,7 @@ TEST(Utf8Conversion, ALongLineIsNotCutInsideACharacter) {
 }
 
 // Whole lines from the pieces of one read each: a line of any length up to the longest comes
-// back as one line with its end; a NUL byte ends the line's text also when the rest of the
-// line comes in later pieces; a DOS line end split between two pieces is still dropped.
+// back as one line with its end; a DOS line end split between two pieces is still dropped.
 TEST(WholeLines, PiecesAreJoinedIntoTheirLine) {
   const std::string fill(kLineBuffer - 1, 'a');  // exactly one read
   struct Case {
@@ -376,7 +404,6 @@ TEST(WholeLines, PiecesAreJoinedIntoTheirLine) {
       {"one character more than a read", fill + "c\nb\n", {fill + "c\n", "b\n"}},
       {"three reads", fill + fill + "c\nb\n", {fill + fill + "c\n", "b\n"}},
       {"no end at the end of the file", fill + "c", {fill + "c"}},
-      {"NUL in the first piece", "ab" + std::string(1, '\0') + fill + "\nb\n", {"ab", "b\n"}},
       {"DOS end split between pieces", fill.substr(1) + "\r\nb\r\n", {fill.substr(1) + "\n", "b\n"}},
   };
   for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -172,6 +173,16 @@ const HostileCase kCases[] = {
     {"direction -400000 turns back", {{"M 3   H    28.6218", "M 3 H -399971.3782"}}, Outcome::same, 0},
     {"network 9e8 m north", shifted_network(), Outcome::shifted, 0},
     {"long comment line with a record-like tail", {{"S 1 1 0.0\n", kSetUpWithLongComment.c_str()}}, Outcome::same, 0},
+    // A number ends at a blank: "750.0043.3" was 750.0043 with a sigma of 0.3, "0x2EE" 750. A
+    // missing value gives the record's message 51, a broken sigma message 10.
+    {"distance with two decimal points", {{"M 3   S   750.0043", "M 3 S 750.0043.3"}}, Outcome::message, 51},
+    {"direction with two decimal points", {{"M 3   H    28.6218", "M 3 H 2.86.218"}}, Outcome::message, 51},
+    {"hexadecimal distance", {{"M 3   S   750.0043", "M 3 S 0x2EE"}}, Outcome::message, 51},
+    {"sigma with two decimal points", {{"M 3   S   750.0043", "M 3 S 750.0043 0.00.3"}}, Outcome::message,
+     10},
+    // Exponents, signs and a comment right after the number read as written.
+    {"distance with an exponent, a sign and a comment", {{"M 3   S   750.0043", "M 3 S +7.500043E+02;x"}},
+     Outcome::same, 0},
 };
 
 class HostileValues : public ::testing::TestWithParam<HostileCase> {
@@ -218,6 +229,27 @@ TEST_P(HostileValues, EndsWithItsMessageOrASoundResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Netz2d, HostileValues, ::testing::ValuesIn(kCases));
+
+// A NUL byte ended the line's text: a line starting with it was dropped (one observation
+// fewer, exit 0), the rest of a line after it lost. Now the line is refused with message 234.
+TEST(HostileValuesMessages, ANulByteInALineIsRefusedCitingTheLine) {
+  const std::string text = example();
+  const std::string distance = "M 3   S   750.0043";
+  const std::size_t at = text.find(distance);
+  ASSERT_NE(at, std::string::npos);
+  const long line = std::count(text.begin(), text.begin() + static_cast<long>(at), '\n') + 1;
+  char cited[32];
+  std::snprintf(cited, sizeof cited, " in Zeile %4ld ", line);
+  for (const std::size_t offset : {std::size_t{0}, distance.size() - 4}) {
+    std::string input = text;
+    input.insert(at + offset, 1, '\0');
+    const ChildRun run = run_child(input);
+    EXPECT_EQ(run.exit_code, 234) << "NUL at column " << offset + 1 << ": " << run.error_file;
+    const std::size_t message = run.error_file.find("E0234 : ");
+    ASSERT_NE(message, std::string::npos) << run.error_file;
+    EXPECT_NE(run.error_file.find(cited, message), std::string::npos) << run.error_file;
+  }
+}
 
 // The message cites the line of the observation that cannot be computed, with its reason.
 TEST(HostileValuesMessages, CoincidentPointsNameTheObservationLine) {
