@@ -67,10 +67,10 @@ bool parse_float_format(const char* format, FloatFormat& f) {
 }
 
 std::string formatted(const FloatFormat& f, int decimals, double value) {
-  const char spec[] = {'%', '*', '.', '*', f.conversion, '\0'};
+  const char conversion_format[] = {'%', '*', '.', '*', f.conversion, '\0'};
   // The largest double has 309 digits before the point, and no more than 40 decimals are asked.
   char text[400];
-  std::snprintf(text, sizeof text, spec, f.width, decimals, value);
+  std::snprintf(text, sizeof text, conversion_format, f.width, decimals, value);
   return text;
 }
 
