@@ -2,7 +2,6 @@
 // group residual lists.
 #include "engine/list_figures.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "base/eps.h"
@@ -48,9 +47,7 @@ double unknown_covariance(const UnknownAccuracy& a, int i, int j) {
 
 // As unknown_correlation: 0 beside an unknown without variance, rounding held within [-1, 1].
 double unknown_correlation_with(const UnknownAccuracy& a, int i, int j, double sigma_i, double sigma_j) {
-  if (sigma_i == 0.0 || sigma_j == 0.0) return 0.0;
-  const double covariance = a.s0_squared * unknown_cofactor(a, i, j);
-  return std::clamp(covariance / (sigma_i * sigma_j), -1.0, 1.0);
+  return correlation_of(a.s0_squared * unknown_cofactor(a, i, j), sigma_i, sigma_j);
 }
 
 CoordinateEllipsoid coordinate_ellipsoid(const UnknownAccuracy& a, const int (&index)[3]) {

@@ -2,7 +2,6 @@
 // their propagated cofactors.
 #include "engine/rotation_accuracy.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "base/eps.h"
@@ -44,10 +43,8 @@ double derived_sigma(const DerivedForm& d, int i, double s0_squared) {
 
 // As unknown_correlation: 0 beside a value without variance, rounding held within [-1, 1].
 double derived_correlation(const DerivedForm& d, int i, int j, double s0_squared) {
-  const double sigma_i = derived_sigma(d, i, s0_squared), sigma_j = derived_sigma(d, j, s0_squared);
-  if (sigma_i == 0.0 || sigma_j == 0.0) return 0.0;
-  const double covariance = s0_squared * d.Q[i * d.n + j];
-  return std::clamp(covariance / (sigma_i * sigma_j), -1.0, 1.0);
+  return correlation_of(s0_squared * d.Q[i * d.n + j], derived_sigma(d, i, s0_squared),
+                        derived_sigma(d, j, s0_squared));
 }
 
 bool plane_normal_form(const UnknownAccuracy& accuracy, const int* unknown, const double* value,

@@ -32,11 +32,13 @@ double unknown_sigma(const UnknownAccuracy& a, int index) {
 // has no variance (a coordinate a free network's datum fixes, such as those of two datum points
 // across their line) is rounding, and so is a quotient beyond +-1: neither may reach the report
 // as a correlation.
-double unknown_correlation(const UnknownAccuracy& a, int i, int j) {
-  const double sigma_i = unknown_sigma(a, i), sigma_j = unknown_sigma(a, j);
+double correlation_of(double covariance, double sigma_i, double sigma_j) {
   if (sigma_i == 0.0 || sigma_j == 0.0) return 0.0;
-  const double covariance = a.s0_squared * unknown_cofactor(a, i, j);
   return std::clamp(covariance / (sigma_i * sigma_j), -1.0, 1.0);
+}
+
+double unknown_correlation(const UnknownAccuracy& a, int i, int j) {
+  return correlation_of(a.s0_squared * unknown_cofactor(a, i, j), unknown_sigma(a, i), unknown_sigma(a, j));
 }
 
 // Two unknowns that move only together (two datum points of a free network, whose datum leaves

@@ -19,6 +19,9 @@ double unknown_cofactor(const UnknownAccuracy& a, int i, int j);
 double unknown_sigma(const UnknownAccuracy& a, int index);
 // s0² q_ij / (unknown_sigma(i) unknown_sigma(j)), held within [-1, 1]; 0 when either
 // standard deviation is 0 (an unknown without variance varies with nothing).
+// The correlation covariance / (sigma_i sigma_j): 0 beside a quantity without variance, and held
+// within [-1, 1], since |q_ij| <= sqrt(q_ii q_jj) and anything else is rounding.
+double correlation_of(double covariance, double sigma_i, double sigma_j);
 double unknown_correlation(const UnknownAccuracy& a, int i, int j);
 // The correlation in percent truncated towards zero; within 1e-9 of +-1 it is +-100.
 int unknown_correlation_percent(const UnknownAccuracy& a, int i, int j);
